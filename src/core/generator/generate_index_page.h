@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+#include "options/page_options.h"
+
+namespace mp3tohtml {
+
+class FileSystem;
+class PageFile;
+class Clock;
+class Shell;
+class MessageBox;
+class modMP3Header;
+
+struct GeneratorServices {
+  FileSystem& files;
+  PageFile& page;
+  Clock& clock;
+  Shell& shell;          // opens the written page
+  MessageBox& messages;  // "Unexpected Error"
+};
+
+// What a window follows of a run; the command line ignores it.
+class GenerationObserver {
+ public:
+  virtual ~GenerationObserver() = default;
+  // The walk made `index` the list's selected entry; the window raises its click handling here
+  // (which, with `searching` on, only copies the directory into `displayed`).
+  virtual void entrySelected(std::size_t index) { (void)index; }
+  // Text4 holds a new row count.
+  virtual void indexCountChanged() {}
+};
+
+struct GenerationResult {
+  bool written = false;
+  std::uint64_t rows = 0;
+  std::string pagePath;  // directory, "/", output name
+  std::string error;     // the reason, when not written
+};
+
+// "Auto HTML": writes the page of state.File1 into state.txtpath, replacing an earlier page only
+// once the new one is complete, then hands it to the shell. `searching` is cleared on every path.
+GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
+                                   GeneratorServices& services, GenerationObserver& observer);
+
+}  // namespace mp3tohtml

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mp3tohtml {
+
+struct IoStatus {
+  bool ok = true;
+  std::string message;  // path and system message when not ok
+  explicit operator bool() const { return ok; }
+  static IoStatus failure(std::string text) { return IoStatus{false, std::move(text)}; }
+};
+
+// The page being written. Nothing is visible under the target name until commit(); abandon()
+// removes only this writer's own temporary file, so an earlier page stays byte-identical.
+class PageFile {
+ public:
+  virtual ~PageFile() = default;
+  virtual IoStatus open(std::string_view directory, std::string_view name) = 0;
+  virtual IoStatus write(std::string_view bytes) = 0;
+  virtual IoStatus commit() = 0;
+  virtual void abandon() noexcept = 0;
+};
+
+}  // namespace mp3tohtml

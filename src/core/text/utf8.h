@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mp3tohtml {
+
+// One step through UTF-8 text. A byte that does not start a well-formed sequence (overlong,
+// surrogate, beyond U+10FFFF, truncated, stray continuation) is a step of its own: valid false,
+// value the byte, length 1. File names are bytes, so such steps do occur.
+struct Utf8Step {
+  char32_t value = 0;
+  std::uint8_t length = 1;
+  bool valid = true;
+};
+
+Utf8Step decodeUtf8At(std::string_view text, std::size_t pos);
+
+// Code points of text, an ill-formed byte counting as one.
+std::size_t countCodePoints(std::string_view text);
+
+// The last n code points of text, or nothing when text holds fewer than n.
+std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_t n);
+
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace mp3tohtml
