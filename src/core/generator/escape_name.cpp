@@ -1,0 +1,111 @@
+#include "generator/escape_name.h"
+
+#include <array>
+#include <cstdint>
+
+#include "text/utf8.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+struct EscapeEntry {
+  char32_t character;
+  std::uint8_t code;  // the Windows-1252 code that gives the escape's digits
+};
+
+// The escape table in its fixed order; a space becomes "+" and "&" only in the page form.
+constexpr std::array<EscapeEntry, 18> kEscapeTable = {{
+    {U'-', 0x2D},    {U'+', 0x2B},    {U'^', 0x5E},    {U'\u00A7', 0xA7}, {U'\u00AE', 0xAE},
+    {U'\u00C0', 0xC0}, {U'\u017D', 0x8E}, {U'\u00BA', 0xBA}, {U'\u00C1', 0xC1}, {U'\u00C2', 0xC2},
+    {U'\u00BE', 0xBE}, {U'\u00DF', 0xDF}, {U'\u00B7', 0xB7}, {U'&', 0x26},     {U'\u00C5', 0xC5},
+    {U'\u00AA', 0xAA}, {U' ', 0x20},    {U'\u00E9', 0xE9},
+}};
+
+// ASCII that a link address cannot carry raw either: quotes and angle brackets end the
+// attribute or the tag, "%" "#" "?" "\" change what the browser asks for, controls are invisible.
+constexpr std::string_view kUnsafeAscii = "\"<>%#?\\\x7F";
+
+enum class AsciiClass : std::uint8_t { kClean, kPercent, kPlus, kAmpersand };
+
+constexpr std::array<AsciiClass, 128> kAsciiClasses = [] {
+  std::array<AsciiClass, 128> classes{};
+  for (char32_t c = 0; c < 0x20; ++c) classes[c] = AsciiClass::kPercent;
+  for (char c : kUnsafeAscii) classes[static_cast<unsigned char>(c)] = AsciiClass::kPercent;
+  for (const EscapeEntry& entry : kEscapeTable) {
+    if (entry.character < 0x80) classes[entry.character] = AsciiClass::kPercent;
+  }
+  classes[' '] = AsciiClass::kPlus;
+  classes['&'] = AsciiClass::kAmpersand;
+  return classes;
+}();
+
+void appendPercent(std::string& out, std::uint8_t code) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const char escape[3] = {'%', kHex[code >> 4], kHex[code & 0x0F]};
+  out.append(escape, sizeof escape);
+}
+
+bool isCleanAscii(unsigned char byte, bool escapeAmpersand) {
+  if (byte >= 0x80) return false;
+  const AsciiClass c = kAsciiClasses[byte];
+  return c == AsciiClass::kClean || (c == AsciiClass::kAmpersand && !escapeAmpersand);
+}
+
+// The escape code of a non-ASCII character of the table, or 0 when it is copied as it is.
+std::uint8_t tableCode(char32_t cp) {
+  for (const EscapeEntry& entry : kEscapeTable) {
+    if (entry.character == cp) return entry.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void appendEscapedName(std::string& out, std::string_view name, bool escapeAmpersand) {
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    std::size_t clean = pos;
+    while (clean < name.size() &&
+           isCleanAscii(static_cast<unsigned char>(name[clean]), escapeAmpersand)) {
+      ++clean;
+    }
+    out.append(name, pos, clean - pos);
+    pos = clean;
+    if (pos == name.size()) return;
+
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte < 0x80) {
+      // Only escaping ASCII stops the clean run.
+      if (kAsciiClasses[byte] == AsciiClass::kPlus) {
+        out.push_back('+');
+      } else {
+        appendPercent(out, byte);
+      }
+      ++pos;
+      continue;
+    }
+
+    const Utf8Step step = decodeUtf8At(name, pos);
+    if (!step.valid) {
+      appendPercent(out, byte);
+    } else if (step.value < 0xA0) {
+      // C1 controls: their UTF-8 bytes, since a code page escape would name another character.
+      appendPercent(out, byte);
+      appendPercent(out, static_cast<unsigned char>(name[pos + 1]));
+    } else if (const std::uint8_t code = tableCode(step.value); code != 0) {
+      appendPercent(out, code);
+    } else {
+      out.append(name, pos, step.length);
+    }
+    pos += step.length;
+  }
+}
+
+std::string escapeName(std::string_view name, bool escapeAmpersand) {
+  std::string out;
+  appendEscapedName(out, name, escapeAmpersand);
+  return out;
+}
+
+}  // namespace mp3tohtml
