@@ -1,0 +1,102 @@
+#include "generator/html_text.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "text/utf8.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// A browser shows U+FFFD for a reference to a C1 control or to U+0000; writing it directly
+// keeps those references from being read as Windows-1252 characters (&#128; is the euro sign).
+constexpr std::string_view kReplacementCharacter = "&#65533;";
+
+constexpr bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+constexpr std::array<bool, 256> kLinkTextStops = [] {
+  std::array<bool, 256> stops{};
+  for (int b = 0; b < 256; ++b) {
+    stops[b] = b >= 0x80 || isControl(static_cast<unsigned char>(b));
+  }
+  stops['&'] = stops['<'] = stops['>'] = true;
+  return stops;
+}();
+
+// Text inside a script string inside a double-quoted attribute; non-ASCII passes unchanged.
+constexpr std::array<bool, 256> kPopupStops = [] {
+  std::array<bool, 256> stops{};
+  for (int b = 0; b < 0x80; ++b) stops[b] = isControl(static_cast<unsigned char>(b));
+  stops['&'] = stops['<'] = stops['>'] = stops['\\'] = true;
+  return stops;
+}();
+
+std::size_t cleanRunEnd(std::string_view text, std::size_t pos,
+                        const std::array<bool, 256>& stops) {
+  while (pos < text.size() && !stops[static_cast<unsigned char>(text[pos])]) ++pos;
+  return pos;
+}
+
+void appendCharacterReference(std::string& out, unsigned char byte) {
+  std::array<char, 8> buffer{'&', '#'};
+  char* end = std::to_chars(buffer.data() + 2, buffer.data() + buffer.size() - 1, byte).ptr;
+  *end = ';';
+  out.append(buffer.data(), end + 1);
+}
+
+}  // namespace
+
+void appendLinkText(std::string& out, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t clean = cleanRunEnd(name, pos, kLinkTextStops);
+    out.append(name, pos, clean - pos);
+    pos = clean;
+    if (pos == name.size()) return;
+
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte >= 0x80) {
+      const Utf8Step step = decodeUtf8At(name, pos);
+      if (step.valid && step.value < 0xA0) {
+        out.append(kReplacementCharacter);
+      } else {
+        // Ill-formed bytes too: the page writer passes them on as the bytes of the name.
+        out.append(name, pos, step.length);
+      }
+      pos += step.length;
+      continue;
+    }
+    switch (byte) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '\0': out.append(kReplacementCharacter); break;
+      default: appendCharacterReference(out, byte); break;
+    }
+    ++pos;
+  }
+}
+
+void appendPopupText(std::string& out, std::string_view field) {
+  std::size_t pos = 0;
+  while (pos < field.size()) {
+    const std::size_t clean = cleanRunEnd(field, pos, kPopupStops);
+    out.append(field, pos, clean - pos);
+    pos = clean;
+    if (pos == field.size()) return;
+
+    // The attribute decodes one level of entities, the pop-up's markup the second.
+    switch (field[pos]) {
+      case '&': out.append("&amp;amp;"); break;
+      case '<': out.append("&amp;lt;"); break;
+      case '>': out.append("&amp;gt;"); break;
+      case '\\': out.append(R"(\\)"); break;
+      default: break;  // controls: the box could not show them anyway
+    }
+    ++pos;
+  }
+}
+
+}  // namespace mp3tohtml

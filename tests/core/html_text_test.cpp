@@ -1,0 +1,78 @@
+#include "generator/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mp3tohtml {
+namespace {
+
+using namespace std::string_literals;
+
+std::string linkText(std::string_view name) {
+  std::string out;
+  appendLinkText(out, name);
+  return out;
+}
+
+std::string popupText(std::string_view field) {
+  std::string out;
+  appendPopupText(out, field);
+  return out;
+}
+
+TEST(HtmlTextTest, LinkTextEscapesMarkup) {
+  EXPECT_EQ(linkText(""), "");
+  EXPECT_EQ(linkText("Track 01.mp3"), "Track 01.mp3");
+  EXPECT_EQ(linkText("Tom & Jerry.mp3"), "Tom &amp; Jerry.mp3");
+  EXPECT_EQ(linkText("&amp;.mp3"), "&amp;amp;.mp3");
+  EXPECT_EQ(linkText("<script>alert(1)</script>.mp3"),
+            "&lt;script&gt;alert(1)&lt;/script&gt;.mp3");
+  // Text content, not an attribute: quotes and the escapes of the address stay as they are.
+  EXPECT_EQ(linkText(R"("it's" 100%#?\.mp3)"), R"("it's" 100%#?\.mp3)");
+}
+
+TEST(HtmlTextTest, LinkTextControlCharacters) {
+  EXPECT_EQ(linkText("a\nb.mp3"), "a&#10;b.mp3");
+  EXPECT_EQ(linkText("\x01\t\r\x1F\x7F"), "&#1;&#9;&#13;&#31;&#127;");
+  EXPECT_EQ(linkText("a\0b"s), "a&#65533;b");
+  EXPECT_EQ(linkText("a\u0080b\u009F"), "a&#65533;b&#65533;");
+}
+
+TEST(HtmlTextTest, LinkTextKeepsOtherCharactersAndBytes) {
+  EXPECT_EQ(linkText("Café Ž €\u00A0日本🎵"), "Café Ž €\u00A0日本🎵");
+  EXPECT_EQ(linkText("caf\xE9.mp3"), "caf\xE9.mp3");
+  EXPECT_EQ(linkText("\xC2<"), "\xC2&lt;");  // truncated sequence before markup
+  EXPECT_EQ(linkText("\xC0\x80\xED\xA0\x80\xFF"), "\xC0\x80\xED\xA0\x80\xFF");
+}
+
+TEST(HtmlTextTest, PopupTextEscapesForAttributeAndMarkup) {
+  EXPECT_EQ(popupText(""), "");
+  EXPECT_EQ(popupText("Abbey Road                    "), "Abbey Road                    ");
+  EXPECT_EQ(popupText("Rock & Roll"), "Rock &amp;amp; Roll");
+  EXPECT_EQ(popupText("<img src=x onerror=alert(1)>"),
+            "&amp;lt;img src=x onerror=alert(1)&amp;gt;");
+  EXPECT_EQ(popupText("&#39;);alert(1);//"), "&amp;amp;#39;);alert(1);//");
+  EXPECT_EQ(popupText(R"(AC\DC)"), R"(AC\\DC)");
+  EXPECT_EQ(popupText(R"(\)"), R"(\\)");
+}
+
+TEST(HtmlTextTest, PopupTextDropsControls) {
+  EXPECT_EQ(popupText("a\nb\rc\td\x1F" "e\x7F" "f"), "abcdef");
+  EXPECT_EQ(popupText("x\0y"s), "xy");
+  EXPECT_EQ(popupText("\x01\x02"), "");
+}
+
+TEST(HtmlTextTest, PopupTextKeepsOtherCharacters) {
+  EXPECT_EQ(popupText("Björk ~ 1997 {live} é\u0081"), "Björk ~ 1997 {live} é\u0081");
+}
+
+TEST(HtmlTextTest, AppendKeepsWhatIsThere) {
+  std::string out = "<A>";
+  appendLinkText(out, "a&b");
+  appendPopupText(out, "c<d");
+  EXPECT_EQ(out, "<A>a&amp;bc&amp;lt;d");
+}
+
+}  // namespace
+}  // namespace mp3tohtml
