@@ -1,0 +1,95 @@
+#include "metadata/id3v1_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "metadata/id3v1_fields.h"
+#include "ports/file_system.h"
+#include "text/codepage_1252.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+constexpr std::size_t kTagSize = 128;
+constexpr std::size_t kTagIdWidth = 3;
+
+struct TagField {
+  std::string Id3v1Tag::*text;
+  std::size_t width;
+};
+
+// The five texts after "TAG", in file order; the genre byte that ends the tag is not read.
+constexpr std::array<TagField, 5> kFields = {{
+    {&Id3v1Tag::songTitle, 30},
+    {&Id3v1Tag::artist, 30},
+    {&Id3v1Tag::album, 30},
+    {&Id3v1Tag::year, 4},
+    {&Id3v1Tag::comment, 30},
+}};
+
+Id3v1Tag blankTag() {
+  Id3v1Tag tag;
+  tag.tagId = blankField(kTagIdWidth);
+  for (const TagField& field : kFields) tag.*field.text = blankField(field.width);
+  return tag;
+}
+
+// Consecutive field reads over the bytes that came back; one that would run past them fails.
+class FieldWalk {
+ public:
+  explicit FieldWalk(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::optional<std::string> next(std::size_t width) {
+    if (bytes_.size() - offset_ < width) return std::nullopt;  // a short read is a failed read
+    std::string text = decodeWindows1252(bytes_.subspan(offset_, width));
+    offset_ += width;
+    return text;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t offset_ = 0;
+};
+
+// Fills the tag as far as the reading gets; a failure leaves the fields read so far uncleaned.
+void readFields(Id3v1Tag& tag, std::uint64_t length, std::span<const std::uint8_t> tail) {
+  if (length < kTagSize) return;  // the read position length-127 would be 0 or less
+  FieldWalk walk(tail.first(std::min(tail.size(), kTagSize)));
+  std::optional<std::string> tagId = walk.next(kTagIdWidth);
+  if (!tagId) return;
+  tag.tagId = std::move(*tagId);
+  if (tag.tagId != "TAG") return;  // case counts; the five fields stay blank
+  tag.hasTag = true;
+  for (const TagField& field : kFields) {
+    std::optional<std::string> text = walk.next(field.width);
+    if (!text) return;
+    tag.*field.text = std::move(*text);
+  }
+  for (const TagField& field : kFields) tag.*field.text = cleanField(tag.*field.text, field.width);
+}
+
+}  // namespace
+
+Id3v1Tag decodeTag(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  Id3v1Tag tag = blankTag();
+  readFields(tag, length, tail);
+  // The validity tests run on every path, the failed ones too.
+  for (const TagField& field : kFields) {
+    if (failsValidity(tag.*field.text)) tag.*field.text = blankField(field.width);
+  }
+  return tag;
+}
+
+Id3v1Tag readtag(FileSystem& files, std::string_view path) {
+  const std::optional<std::uint64_t> length = files.fileLength(path);
+  if (!length || *length < kTagSize) return decodeTag(length.value_or(0), {});
+  std::array<std::uint8_t, kTagSize> tail{};
+  const std::optional<std::size_t> count = files.readAt(path, *length - kTagSize, tail);
+  return decodeTag(*length, std::span<const std::uint8_t>(tail).first(std::min(count.value_or(0), kTagSize)));
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,172 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mp3tohtml {
+
+namespace {
+
+// strerror_r comes in two shapes (XSI returns int, GNU returns the text); both are thread-safe.
+[[maybe_unused]] const char* messageOf(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* messageOf(const char* result, const char*) { return result; }
+
+std::string systemMessage(int error) {
+  char buffer[256] = {};
+  return messageOf(::strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+std::string errorText(std::string_view path, int error) {
+  std::string text(path);
+  text += ": ";
+  text += systemMessage(error);
+  return text;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+class Directory {
+ public:
+  explicit Directory(const std::string& path) : dir_(::opendir(path.c_str())) {}
+  ~Directory() {
+    if (dir_) ::closedir(dir_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// Non-blocking, so a FIFO without a writer or a device cannot hold the caller; the descriptor
+// is only handed out for a regular file.
+FileDescriptor openRegular(const std::string& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  FileDescriptor file(fd);
+  if (!file.valid()) return file;
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileDescriptor(-1);
+  return file;
+}
+
+// Reads until out is full or the file ends. Nothing when the first read fails; after a partial
+// read that fails, the bytes that came.
+std::optional<std::size_t> readFully(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max() - static_cast<off_t>(out.size()))) {
+    return std::nullopt;
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done == 0 ? std::nullopt : std::optional<std::size_t>(done);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> regularLength(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool isRegularEntry(DIR* dir, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;  // directory, FIFO, socket, device
+  struct stat st {};
+  // Follows a link; a broken one fails here and is left out.
+  return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+ListResult PosixFileSystem::listFiles(std::string_view directory) {
+  ListResult result;
+  const std::string path(directory);
+  Directory dir(path);
+  if (!dir.get()) {
+    result.error = errorText(directory, errno);
+    return result;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) break;
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    if (isRegularEntry(dir.get(), *entry)) result.names.add(entry->d_name);
+  }
+  if (errno != 0) {
+    result.error = errorText(directory, errno);
+    result.names.clear();
+    return result;
+  }
+  result.names.sortListOrder();
+  return result;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::fileLength(std::string_view path) {
+  return regularLength(std::string(path));
+}
+
+std::optional<std::size_t> PosixFileSystem::readAt(std::string_view path, std::uint64_t offset,
+                                                   std::span<std::uint8_t> out) {
+  const FileDescriptor file = openRegular(std::string(path));
+  if (!file.valid()) return std::nullopt;
+  return readFully(file.get(), offset, out);
+}
+
+FileFacts PosixFileSystem::readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) {
+  FileFacts facts;
+  const std::string path = joinPath(directory, name);
+  // Measured by path first: a file that stat can measure but open refuses keeps its length.
+  facts.length = regularLength(path);
+  if (!facts.length || (!wanted.head && !wanted.tail)) return facts;
+  const FileDescriptor file = openRegular(path);
+  if (!file.valid()) return facts;
+  facts.opened = true;
+  if (wanted.head) {
+    const std::optional<std::size_t> count = readFully(file.get(), 0, facts.head);
+    // A head that cannot be read is a file that cannot be read: the header keeps its values.
+    if (!count) {
+      facts.opened = false;
+      return facts;
+    }
+    facts.headCount = *count;
+  }
+  if (wanted.tail && *facts.length >= facts.tail.size()) {
+    // A failed read leaves no tail bytes, which reads as no tag.
+    facts.tailCount = readFully(file.get(), *facts.length - facts.tail.size(), facts.tail).value_or(0);
+  }
+  return facts;
+}
+
+}  // namespace mp3tohtml
