@@ -46,11 +46,17 @@ void appendPercent(std::string& out, std::uint8_t code) {
   out.append(escape, sizeof escape);
 }
 
-bool isCleanAscii(unsigned char byte, bool escapeAmpersand) {
-  if (byte >= 0x80) return false;
-  const AsciiClass c = kAsciiClasses[byte];
-  return c == AsciiClass::kClean || (c == AsciiClass::kAmpersand && !escapeAmpersand);
+// Bytes that end a clean run: escaping ASCII, and every non-ASCII byte (decoded one by one).
+constexpr std::array<bool, 256> stopsFor(bool escapeAmpersand) {
+  std::array<bool, 256> stops{};
+  for (std::size_t b = 0; b < stops.size(); ++b) {
+    const AsciiClass c = b < 0x80 ? kAsciiClasses[b] : AsciiClass::kPercent;
+    stops[b] = c != AsciiClass::kClean && (c != AsciiClass::kAmpersand || escapeAmpersand);
+  }
+  return stops;
 }
+constexpr std::array<bool, 256> kPageStops = stopsFor(true);
+constexpr std::array<bool, 256> kPanelStops = stopsFor(false);
 
 // The escape code of a non-ASCII character of the table, or 0 when it is copied as it is.
 std::uint8_t tableCode(char32_t cp) {
@@ -63,13 +69,11 @@ std::uint8_t tableCode(char32_t cp) {
 }  // namespace
 
 void appendEscapedName(std::string& out, std::string_view name, bool escapeAmpersand) {
+  const std::array<bool, 256>& stops = escapeAmpersand ? kPageStops : kPanelStops;
   std::size_t pos = 0;
   while (pos < name.size()) {
     std::size_t clean = pos;
-    while (clean < name.size() &&
-           isCleanAscii(static_cast<unsigned char>(name[clean]), escapeAmpersand)) {
-      ++clean;
-    }
+    while (clean < name.size() && !stops[static_cast<unsigned char>(name[clean])]) ++clean;
     out.append(name, pos, clean - pos);
     pos = clean;
     if (pos == name.size()) return;
