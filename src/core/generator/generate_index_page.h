@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "generator/facts_source.h"
 #include "options/page_options.h"
 
 namespace mp3tohtml {
@@ -46,5 +47,11 @@ struct GenerationResult {
 // once the new one is complete, then hands it to the shell. `searching` is cleared on every path.
 GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
                                    GeneratorServices& services, GenerationObserver& observer);
+
+// The same run with the entries' facts gathered by a source of the caller's choice (the page is
+// byte for byte the same whichever source gathers them).
+GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
+                                   GeneratorServices& services, GenerationObserver& observer,
+                                   const FactsSourceFactory& makeFacts);
 
 }  // namespace mp3tohtml

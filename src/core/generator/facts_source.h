@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "ports/file_system.h"
+#include "ports/name_list.h"
+
+namespace mp3tohtml {
+
+// What a run will ask of the files, known before the walk starts, so a source may fetch ahead.
+struct FactsPlan {
+  std::string_view directory;
+  const NameList& names;
+  FactsWanted wanted;
+  bool skipPartial = false;  // entries that isSkippedEntry() leaves out are never asked for
+};
+
+// The facts of the list's entries, handed to the walk in list order.
+class FactsSource {
+ public:
+  virtual ~FactsSource() = default;
+  // The facts of entry `index`. The walk asks once for every entry it does not skip, with
+  // increasing indexes; the reference holds until the next call.
+  virtual const FileFacts& at(std::size_t index) = 0;
+};
+
+using FactsSourceFactory = std::function<std::unique_ptr<FactsSource>(FileSystem&, const FactsPlan&)>;
+
+// One entry at a time, on the calling thread.
+std::unique_ptr<FactsSource> makeSerialFactsSource(FileSystem& files, const FactsPlan& plan);
+
+// Names starting with "_" or "&" (partial downloads) get no row when the option is on.
+inline bool isSkippedEntry(std::string_view name, bool ignoreUnderscoreAmpersand) {
+  return ignoreUnderscoreAmpersand && !name.empty() && (name.front() == '_' || name.front() == '&');
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,169 @@
+#include "generator/file_row.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "generator/escape_name.h"
+#include "generator/grab.h"
+#include "generator/html_text.h"
+#include "generator/template_line.h"
+#include "metadata/id3v1_tag.h"
+#include "options/page_options.h"
+#include "text/utf8.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// A tag field shows when its first blank stands before position 25, or it has none.
+bool passes(std::string_view field) {
+  const std::size_t blank = field.find(' ');
+  if (blank == std::string_view::npos) return true;
+  if (blank < 24) return true;  // fewer bytes than 24 are fewer characters too
+  return countCodePoints(field.substr(0, blank)) < 24;
+}
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
+}
+
+// An empty text (nothing decoded yet) is no number, so no real bitrate either.
+bool isStandardBitrate(std::string_view bitrate) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(bitrate.data(), bitrate.data() + bitrate.size(), value);
+  if (error != std::errc() || end != bitrate.data() + bitrate.size() || bitrate.empty()) return false;
+  return value != 48 && value != 0;
+}
+
+void appendNumber(std::string& out, std::uint64_t number) {
+  std::array<char, 24> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.append(digits.data(), end);
+}
+
+}  // namespace
+
+bool isMp3Name(std::string_view name) {
+  const std::optional<std::string_view> tail = lastCodePoints(name, 3);
+  if (!tail || tail->size() != 3) return false;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  return lower((*tail)[0]) == 'm' && lower((*tail)[1]) == 'p' && (*tail)[2] == '3';
+}
+
+const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, const RowFacts& facts,
+                                     PageOptions& options) {
+  size_.clear();
+  appendGrab(size_, facts.length, options.commaSizes);
+  escapedName_.clear();
+  appendEscapedName(escapedName_, name, true);
+
+  std::string& link = row_.linkLine;
+  link.clear();
+  if (marked(options)) {
+    if (options.markerColour == MarkerColour::red) {
+      link += "<font color=red>";
+      link += options.markerCharacter;
+      link += "</font>";
+    } else {
+      link += options.markerCharacter;
+    }
+  }
+  link += "<a class=\"three\" HREF=\"/";
+  link += escapedName_;
+  link += '"';
+  if (options.javascriptEnabled && options.additionalInfo) {
+    appendPopupAttributes(facts);
+  } else {
+    link += '>';
+  }
+  appendLinkText(link, name);
+  appendEnding(name, facts, options);
+
+  std::string& number = row_.numberLine;
+  number.assign("<TR><TD ALIGN=LEFT>");
+  appendNumber(number, v);
+  number += "</TD><TD>";
+  return row_;
+}
+
+// Every selected entry up to the first match becomes current in turn, also with marking off.
+bool FileRowBuilder::marked(PageOptions& options) const {
+  std::array<std::optional<std::string_view>, 3> tails;
+  if (options.markLinks) {
+    tails = {lastCodePoints(escapedName_, 3), lastCodePoints(escapedName_, 4), lastCodePoints(escapedName_, 5)};
+  }
+  MarkedExtensions& list = options.markedExtensions;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    if (!list.entries[i].selected) continue;
+    list.current = static_cast<int>(i);
+    if (!options.markLinks) continue;
+    const std::string_view text = list.entries[i].text;
+    for (const auto& tail : tails) {
+      if (tail && *tail == text) return true;
+    }
+  }
+  return false;
+}
+
+void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
+  std::string& link = row_.linkLine;
+  if (facts.tag == nullptr || !facts.tag->hasTag) {
+    appendConvertd(link, "onMouseOver=*pop(3,'No additional information</TD></TR><TR><TD><HR>Filesize:<B>");
+    link += size_;
+    appendConvertd(link, "bytes</B></FONT>');* onMouseOut = *kill();*>");
+    return;
+  }
+  const Id3v1Tag& tag = *facts.tag;
+  link += "onMouseOver=\"pop(3,'";
+  // Only the Title piece opens the font element that the last piece closes.
+  if (passes(tag.songTitle)) {
+    link += "<font size=2>Title: ";
+    appendPopupText(link, tag.songTitle);
+  }
+  if (passes(tag.artist)) {
+    link += "</TD></TR><TR><TD>Artist: ";
+    appendPopupText(link, tag.artist);
+  }
+  if (passes(tag.album)) {
+    link += "</TD></TR><TR><TD>Album: ";
+    appendPopupText(link, tag.album);
+  }
+  if (passes(tag.year)) {
+    link += "</TD></TR><TR><TD>Date: ";
+    appendPopupText(link, tag.year);
+  }
+  if (passes(tag.comment)) {
+    link += "</TD></TR><TR><TD>Comment: ";
+    appendPopupText(link, trimTrailingBlanks(tag.comment));
+  }
+  link += "</TD></TR><TR><TD><HR>Filesize: <B>";
+  link += size_;
+  link += "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
+}
+
+void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options) {
+  std::string& link = row_.linkLine;
+  if (options.includeBitrate && isMp3Name(name)) {
+    // A header that could not be read for this file tells nothing about it.
+    if (!facts.headerRead || !isStandardBitrate(facts.bitrate)) {
+      link += "</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>";
+    } else {
+      link += "</A> (<B>";
+      link += facts.bitrate;
+      link += "bps</B>)</TD><TD ALIGN=RIGHT>";
+    }
+  } else {
+    link += "</A> </TD><TD ALIGN=RIGHT>";
+  }
+  link += size_;
+  link += "</TD></TR>";
+}
+
+FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, PageOptions& options) {
+  FileRowBuilder builder;
+  return builder.build(name, v, facts, options);
+}
+
+}  // namespace mp3tohtml

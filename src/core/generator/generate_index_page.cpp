@@ -1,0 +1,167 @@
+#include "generator/generate_index_page.h"
+
+#include <charconv>
+#include <span>
+
+#include "generator/closing_lines.h"
+#include "generator/fade_script.h"
+#include "generator/file_row.h"
+#include "generator/heading_line.h"
+#include "generator/page_writer.h"
+#include "generator/popup_script.h"
+#include "generator/start_line.h"
+#include "generator/style_block.h"
+#include "generator/table_key_row.h"
+#include "metadata/id3v1_reader.h"
+#include "metadata/mod_mp3_header.h"
+#include "ports/clock.h"
+#include "ports/file_system.h"
+#include "ports/message_box.h"
+#include "ports/page_file.h"
+#include "ports/shell.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+void setCount(std::string& text, std::uint64_t rows) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, rows).ptr;
+  text.assign(digits, end);
+}
+
+class Run {
+ public:
+  Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
+      GenerationObserver& observer)
+      : state_(state), options_(options), header_(header), services_(services), observer_(observer),
+        page_(services.page) {}
+
+  GenerationResult go(const FactsSourceFactory& makeFacts) {
+    state_.searching = true;
+    state_.displayed = state_.txtpath;
+    state_.Text4 = "1";
+    observer_.indexCountChanged();
+    if (state_.Text5.empty()) state_.Text5 = "index.html";
+    result_.pagePath = joinPath(state_.txtpath, state_.Text5);
+
+    const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
+    if (!opened) return fail(opened.message);
+    state_.v = 0;
+    state_.Text4.clear();
+    observer_.indexCountChanged();
+
+    writePrologue();
+    if (!page_.ok()) return fail(page_.error());
+    walk(makeFacts);
+    if (!page_.ok()) return fail(page_.error());
+    writeClosing();
+    page_.flush();
+    if (!page_.ok()) return fail(page_.error());
+    const IoStatus committed = services_.page.commit();
+    if (!committed) return fail(committed.message);
+
+    services_.shell.openFile(result_.pagePath);
+    state_.searching = false;
+    result_.written = true;
+    result_.rows = state_.v;
+    return result_;
+  }
+
+ private:
+  bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
+
+  void writePrologue() {
+    writeStartLine(page_, state_.texts);
+    writeBodyLine(page_, options_);
+    if (popups()) writePopupScript(page_);
+    if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page_);
+    if (options_.cssLinks) writeStyleBlock(page_, options_);
+    writeHeadingLine(page_, state_.texts);
+    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
+    writeTableKeyRow(page_, options_);
+  }
+
+  void walk(const FactsSourceFactory& makeFacts) {
+    const NameList& names = state_.File1.entries;
+    const FactsPlan plan{state_.txtpath, names, FactsWanted{options_.includeBitrate, popups()},
+                         options_.ignoreUnderscoreAmpersand};
+    const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
+    for (std::size_t p = 0; p < names.size(); ++p) {
+      state_.File1.current = static_cast<std::ptrdiff_t>(p);
+      observer_.entrySelected(p);
+      const std::string_view name = names[p];
+      if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand)) continue;
+      // A file that vanished since the listing gets no row and takes no number.
+      const FileFacts& file = facts->at(p);
+      if (!file.length) continue;
+      writeRow(name, file);
+      if (!page_.ok()) return;
+    }
+  }
+
+  void writeRow(std::string_view name, const FileFacts& file) {
+    RowFacts row;
+    row.length = *file.length;
+    if (popups()) {
+      state_.lastTag = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+      row.tag = &state_.lastTag;
+    }
+    if (options_.includeBitrate) {
+      // A file that could not be read leaves the decoder's fields as the earlier file left them.
+      if (file.opened) header_.decode(file.head);
+      row.headerRead = file.opened;
+      row.bitrate = header_.info().bitrate;
+    }
+    ++state_.v;
+    const FileRow& built = builder_.build(name, state_.v, row, options_);
+    page_.line(built.numberLine);
+    page_.line(built.linkLine);
+    setCount(state_.Text4, state_.v);
+    observer_.indexCountChanged();
+  }
+
+  void writeClosing() {
+    writeFooterLine(page_, state_.texts);
+    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
+      writeBottomMarquee(page_, options_);
+    }
+    if (options_.includeCreationTime) writeCreationLine(page_, services_.clock.now());
+    writeEndLine(page_);
+  }
+
+  GenerationResult fail(const std::string& reason) {
+    services_.page.abandon();
+    services_.messages.unexpectedError(reason);
+    state_.searching = false;
+    result_.written = false;
+    result_.rows = 0;
+    result_.error = reason;
+    return result_;
+  }
+
+  AppState& state_;
+  PageOptions& options_;
+  modMP3Header& header_;
+  GeneratorServices& services_;
+  GenerationObserver& observer_;
+  PageWriter page_;
+  FileRowBuilder builder_;
+  GenerationResult result_;
+};
+
+}  // namespace
+
+GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
+                                   GeneratorServices& services, GenerationObserver& observer,
+                                   const FactsSourceFactory& makeFacts) {
+  Run run(state, options, header, services, observer);
+  return run.go(makeFacts);
+}
+
+GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
+                                   GeneratorServices& services, GenerationObserver& observer) {
+  return generateIndexPage(state, options, header, services, observer, makeSerialFactsSource);
+}
+
+}  // namespace mp3tohtml

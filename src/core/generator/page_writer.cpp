@@ -1,0 +1,37 @@
+#include "generator/page_writer.h"
+
+#include <algorithm>
+
+#include "text/codepage_1252.h"
+
+namespace mp3tohtml {
+
+PageWriter::PageWriter(PageFile& file) : file_(file) { buffer_.reserve(kBufferSize + 4096); }
+
+void PageWriter::line(std::string_view utf8) {
+  if (!status_.ok) return;
+  appendWindows1252(buffer_, utf8);
+  endLine();
+}
+
+void PageWriter::templateLine(std::string_view textin) {
+  if (!status_.ok) return;
+  const std::size_t start = buffer_.size();
+  appendWindows1252(buffer_, textin);
+  // The encoder makes "*" only of "*": references and raw bytes hold none.
+  std::replace(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end(), '*', '"');
+  endLine();
+}
+
+void PageWriter::endLine() {
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kBufferSize) flush();
+}
+
+void PageWriter::flush() {
+  if (!status_.ok || buffer_.empty()) return;
+  status_ = file_.write(buffer_);
+  buffer_.clear();
+}
+
+}  // namespace mp3tohtml

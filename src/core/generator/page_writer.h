@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ports/page_file.h"
+
+namespace mp3tohtml {
+
+// Streams page lines to a PageFile: each line in Windows-1252 followed by CR LF, gathered in one
+// buffer that goes out only when full and at the end, so memory stays flat however many rows.
+// After the first failure every further call does nothing; the run asks ok() at its checkpoints.
+class PageWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  explicit PageWriter(PageFile& file);
+
+  // One line as it stands.
+  void line(std::string_view utf8);
+  // One template line: every "*" reaches the page as a double quote.
+  void templateLine(std::string_view textin);
+  // Hands over what is buffered.
+  void flush();
+
+  bool ok() const { return status_.ok; }
+  const std::string& error() const { return status_.message; }
+
+ private:
+  void endLine();
+
+  PageFile& file_;
+  std::string buffer_;
+  IoStatus status_;
+};
+
+}  // namespace mp3tohtml

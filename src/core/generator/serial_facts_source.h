@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "generator/facts_source.h"
+
+namespace mp3tohtml {
+
+// Reads each entry's facts when the walk asks for them.
+class SerialFactsSource final : public FactsSource {
+ public:
+  SerialFactsSource(FileSystem& files, const FactsPlan& plan);
+  const FileFacts& at(std::size_t index) override;
+
+ private:
+  FileSystem& files_;
+  std::string directory_;
+  const NameList& names_;
+  FactsWanted wanted_;
+  FileFacts current_;
+};
+
+}  // namespace mp3tohtml
