@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct DecodeCase {
   const char* bitrate;
   const char* frequency;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -105,6 +108,8 @@ struct FileCase {
   const char* bitrate;
   const char* frequency;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadHeaderFileTest : public ::testing::TestWithParam<FileCase> {};
 
@@ -166,6 +171,8 @@ struct LameCase {
   const char* bitrate;  // what the decoder makes of it
   const char* frequency;
 };
+
+void PrintTo(const LameCase& c, std::ostream* os) { *os << c.name; }
 
 class LameFixtureTest : public ::testing::TestWithParam<LameCase> {};
 
