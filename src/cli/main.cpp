@@ -1,6 +1,49 @@
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
-int main() {
-  std::puts("Usage: mp3tohtml [OPTIONS] DIRECTORY");
-  return 0;
+#include "cli/command_line.h"
+#include "cli/generation_command.h"
+#include "cli/source_date_epoch.h"
+#include "cli/usage_text.h"
+#include "cli/window_launcher.h"
+#include "platform/posix/system_clock.h"
+
+using namespace mp3tohtml;
+
+namespace {
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "mp3tohtml: %s\n%.*s\n", message.c_str(), static_cast<int>(kHelpHint.size()), kHelpHint.data());
+  return kExitUsage;
+}
+
+void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  switch (line.command) {
+    case CliCommand::help: print(stdout, kUsageText); return kExitWritten;
+    case CliCommand::version: print(stdout, kVersionText); return kExitWritten;
+    case CliCommand::startWindows:
+      startWindowProgram();
+      print(stderr, kUsageText);  // no window program to start
+      return kExitUsage;
+    case CliCommand::generate: break;
+  }
+  if (line.error != UsageError::none) return usageError(line.message);
+
+  const SourceDateEpoch epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+  if (epoch.status == EpochStatus::malformed) {
+    return usageError("SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799");
+  }
+  std::unique_ptr<Clock> clock;
+  if (epoch.status == EpochStatus::valid) {
+    clock = std::make_unique<FixedUtcClock>(epoch.seconds);
+  } else {
+    clock = std::make_unique<SystemClock>();
+  }
+  return runGenerationCommand(line, *clock);
 }

@@ -1,0 +1,77 @@
+#include "cli/generation_command.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/progress_line.h"
+#include "generator/generate_index_page.h"
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/xdg_open_shell.h"
+#include "ports/message_box.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// Without --open the page is not handed to the desktop.
+class NoShell final : public Shell {
+ public:
+  void openFile(std::string_view) override {}
+  void openUrl(std::string_view) override {}
+};
+
+// The reason is printed once the progress line is gone.
+class KeptMessage final : public MessageBox {
+ public:
+  void unexpectedError(std::string_view reason) override { reason_ = reason; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+void printError(const std::string& reason) { std::fprintf(stderr, "Unexpected Error: %s\n", reason.c_str()); }
+
+}  // namespace
+
+int runGenerationCommand(const CommandLine& line, Clock& clock) {
+  PosixFileSystem files;
+  ListResult listed = files.listFiles(line.directory);
+  if (!listed.error.empty()) {
+    printError(listed.error);
+    return kExitFailed;
+  }
+
+  AppState state;
+  state.txtpath = line.directory;
+  state.File1.directory = line.directory;
+  state.File1.entries = std::move(listed.names);
+  state.texts = line.texts;
+  state.Text5 = line.output;
+  PageOptions options = line.options;
+
+  modMP3Header header(files);
+  AtomicPageFile page;
+  NoShell noShell;
+  XdgOpenShell desktop;
+  KeptMessage messages;
+  GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages};
+  ProgressLine progress(state, state.File1.entries.size());
+
+  const GenerationResult result = generateIndexPage(state, options, header, services, progress);
+  progress.finish();
+  if (!result.written) {
+    printError(messages.reason().empty() ? result.error : messages.reason());
+    return kExitFailed;
+  }
+  std::string shown = line.directory;
+  if (shown.empty() || shown.back() != '/') shown += '/';
+  shown += state.Text5;
+  std::printf("Wrote %s (%llu rows)\n", shown.c_str(), static_cast<unsigned long long>(result.rows));
+  return kExitWritten;
+}
+
+}  // namespace mp3tohtml

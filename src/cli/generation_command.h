@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cli/command_line.h"
+
+namespace mp3tohtml {
+
+class Clock;
+
+enum ExitCode : int { kExitWritten = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// One generation run as the command line asks for it; prints the result line or the error.
+int runGenerationCommand(const CommandLine& line, Clock& clock);
+
+}  // namespace mp3tohtml

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "generator/generate_index_page.h"
+
+namespace mp3tohtml {
+
+// "rows / entries" on a terminal's standard error, once a run has taken more than about a
+// second; erased at the end. Silent when standard error is not a terminal.
+class ProgressLine final : public GenerationObserver {
+ public:
+  ProgressLine(const AppState& state, std::size_t entries);
+  void entrySelected(std::size_t index) override;
+  // Erases the line if one was shown.
+  void finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void show(std::size_t index);
+
+  const AppState& state_;
+  std::size_t entries_;
+  bool terminal_;
+  bool shown_ = false;
+  Clock::time_point start_;
+  Clock::time_point lastShown_;
+};
+
+}  // namespace mp3tohtml

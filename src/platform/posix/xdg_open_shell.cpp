@@ -1,0 +1,50 @@
+#include "platform/posix/xdg_open_shell.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mp3tohtml {
+
+namespace {
+
+// Double fork: the opener outlives us without ever being our zombie.
+void launchDetached(const std::string& argument) {
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    // Our standard output carries the program's own result line only.
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    char* const argv[] = {program.data(), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t opener = 0;
+    const int failed = ::posix_spawnp(&opener, "xdg-open", &actions, nullptr, argv, environ);
+    ::_exit(failed == 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void XdgOpenShell::openFile(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  launchDetached(error ? std::string(path) : absolute.lexically_normal().string());
+}
+
+void XdgOpenShell::openUrl(std::string_view url) { launchDetached(std::string(url)); }
+
+}  // namespace mp3tohtml
