@@ -1,0 +1,22 @@
+#pragma once
+
+namespace mp3tohtml {
+
+class FileSystem;
+class Dialogs;
+class Shell;
+class MessageBox;
+class Clock;
+class PageFile;
+
+// The platform services one run of the windows works through; tests hand in fakes.
+struct AppServices {
+  FileSystem& files;
+  Dialogs& dialogs;
+  Shell& shell;
+  MessageBox& messages;
+  Clock& clock;
+  PageFile& page;
+};
+
+}  // namespace mp3tohtml

@@ -1,0 +1,62 @@
+#include "app/details_panel.h"
+
+#include <string_view>
+
+#include "generator/escape_name.h"
+#include "metadata/id3v1_reader.h"
+#include "metadata/mod_mp3_header.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+bool hasRefusedCharacter(std::string_view name) {
+  // Every character counts, not only the first (the page's skip rule looks at the first alone).
+  return name.find_first_of("_&") != std::string_view::npos;
+}
+
+// Nothing decoded yet leaves the bitrate empty; it shows like the free and the bad code.
+std::string bitrateText(const std::string& bitrate) {
+  if (bitrate.empty() || bitrate == "48" || bitrate == "0") return "Opps";
+  return bitrate + "bps";
+}
+
+}  // namespace
+
+void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, modMP3Header& header,
+                     FileSystem& files, std::size_t index) {
+  state.displayed = state.txtpath;
+  if (index >= state.File1.entries.size()) return;
+  state.File1.current = static_cast<std::ptrdiff_t>(index);
+  if (state.searching) return;
+  state.Text4 = std::to_string(index + 1);
+
+  const std::string_view name = state.File1.entries[index];
+  if (options.ignoreUnderscoreAmpersand && hasRefusedCharacter(name)) {
+    panel.Text1 = "Name Error";
+    return;
+  }
+  panel.Text2 = name;
+  panel.Text1 = "/" + escapeName(name, false);
+
+  const std::string path = joinPath(state.txtpath, name);
+  // A file that vanished since the listing shows an empty size.
+  const std::optional<std::uint64_t> length = files.fileLength(path);
+  const std::string size = length ? std::to_string(*length) : std::string();
+
+  state.lastTag = readtag(files, path);
+  header.readheader(path);
+  panel.Text10 = bitrateText(header.info().bitrate);
+  panel.Text11 = header.info().frequency + "Hz";
+
+  const Id3v1Tag& tag = state.lastTag;
+  panel.Check2 = tag.hasTag;
+  panel.Text6 = tag.hasTag ? tag.artist : std::string();
+  panel.Text7 = tag.hasTag ? tag.songTitle : std::string();
+  panel.Text8 = tag.hasTag ? tag.album : std::string();
+  panel.Text9 = tag.hasTag ? tag.year : std::string();
+  panel.Text3 = size;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,25 @@
+#include "app/extension_commands.h"
+
+#include <string>
+
+namespace mp3tohtml {
+
+void addExtension(MarkedExtensions& list, std::string_view typed) {
+  if (typed.starts_with('.')) typed.remove_prefix(1);
+  list.entries.push_back(MarkedExtension{std::string(typed), true});
+}
+
+void removeCurrentExtension(MarkedExtensions& list) {
+  const int current = list.current;
+  if (current < 0 || static_cast<std::size_t>(current) >= list.entries.size()) return;
+  list.entries.erase(list.entries.begin() + current);
+  list.current = -1;
+}
+
+void clickExtension(MarkedExtensions& list, std::size_t index) {
+  if (index >= list.entries.size()) return;
+  list.current = static_cast<int>(index);
+  list.entries[index].selected = !list.entries[index].selected;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,33 @@
+#include "app/main_logic.h"
+
+#include <utility>
+
+#include "app/play_file.h"
+#include "app/startup.h"
+
+namespace mp3tohtml {
+
+MainLogic::MainLogic(AppServices services, std::string ownDirectory)
+    : services_(services), ownDirectory_(std::move(ownDirectory)), header_(services.files) {}
+
+void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, ownDirectory_); }
+
+void MainLogic::chooseDirectoryAgain() {
+  state_.displayed = state_.txtpath;
+  startup();
+}
+
+void MainLogic::refresh() { refreshFileList(state_, services_.files); }
+
+void MainLogic::fileClicked(std::size_t index) {
+  showFileDetails(state_, panel_, options_, header_, services_.files, index);
+}
+
+void MainLogic::play() { playSelectedFile(state_, services_.shell); }
+
+GenerationResult MainLogic::autoHtml(GenerationObserver& observer) {
+  GeneratorServices generator{services_.files, services_.page, services_.clock, services_.shell, services_.messages};
+  return generateIndexPage(state_, options_, header_, generator, observer);
+}
+
+}  // namespace mp3tohtml

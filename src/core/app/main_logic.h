@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/app_services.h"
+#include "app/app_state.h"
+#include "app/details_panel.h"
+#include "generator/generate_index_page.h"
+#include "metadata/mod_mp3_header.h"
+#include "options/page_options.h"
+
+namespace mp3tohtml {
+
+// The state of one run of the windows and the commands of the main window, free of any toolkit:
+// the windows call these and show what they leave.
+class MainLogic {
+ public:
+  MainLogic(AppServices services, std::string ownDirectory);
+
+  // Start-up at program start and again from the "Directory" menu item.
+  void startup();
+  void chooseDirectoryAgain();
+  void refresh();                    // "refresh"
+  void fileClicked(std::size_t index);  // File1's click, by the user or by the program
+  void play();                       // "Play/Open File"
+  GenerationResult autoHtml(GenerationObserver& observer);  // "Auto HTML"
+
+  AppState& state() { return state_; }
+  PageOptions& options() { return options_; }
+  const DetailsPanel& panel() const { return panel_; }
+  Shell& shell() { return services_.shell; }
+
+ private:
+  AppServices services_;
+  std::string ownDirectory_;
+  AppState state_;
+  PageOptions options_;
+  DetailsPanel panel_;
+  modMP3Header header_;
+};
+
+}  // namespace mp3tohtml

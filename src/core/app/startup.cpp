@@ -1,0 +1,68 @@
+#include "app/startup.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "ports/dialogs.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// `txtpath` has a change event that mirrors it into `displayed`.
+void setTxtpath(AppState& state, std::string_view directory) {
+  state.txtpath = directory;
+  state.displayed = state.txtpath;
+}
+
+void appendStartupExtensions(MarkedExtensions& list) {
+  for (const std::string_view text : kStartupExtensions) list.entries.push_back(MarkedExtension{std::string(text), false});
+  // Positions 0 and 1 again at every start-up; the other entries keep their flags.
+  for (std::size_t i = 0; i < 2 && i < list.entries.size(); ++i) list.entries[i].selected = true;
+}
+
+void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view ownDirectory) {
+  std::int16_t attempt = 0;
+  for (;;) {
+    if (attempt < std::numeric_limits<std::int16_t>::max()) ++attempt;
+    if (!state.startupDone && attempt == 2) {
+      state.File1.directory = ownDirectory;
+      setTxtpath(state, ownDirectory);
+      return;
+    }
+    state.workCount = 3;
+    const std::optional<ChosenFile> chosen = dialogs.chooseFileInDirectory();
+    if (!chosen) continue;
+    if (!chosen->fileName.empty()) state.workCount = static_cast<std::int16_t>(chosen->fileName.size());
+    // The chosen file's directory with its trailing "/": the full name minus the name itself.
+    const std::size_t nameLength = chosen->fileName.size() <= chosen->fullName.size() ? chosen->fileName.size() : 0;
+    setTxtpath(state, std::string_view(chosen->fullName).substr(0, chosen->fullName.size() - nameLength));
+    return;
+  }
+}
+
+}  // namespace
+
+void rereadFileList(FileList& list, FileSystem& files) {
+  ListResult listed = files.listFiles(list.directory);
+  list.entries = std::move(listed.names);
+  list.current = -1;
+}
+
+void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
+                std::string_view ownDirectory) {
+  state.texts = PageTexts{};
+  appendStartupExtensions(options.markedExtensions);
+  chooseDirectory(state, dialogs, ownDirectory);
+  state.startupDone = true;
+  state.File1.directory = state.txtpath;
+  rereadFileList(state.File1, files);
+}
+
+void refreshFileList(AppState& state, FileSystem& files) {
+  state.displayed = state.txtpath;
+  rereadFileList(state.File1, files);
+}
+
+}  // namespace mp3tohtml
