@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "metadata/id3v1_fields.h"
 #include "ports/file_system.h"
@@ -55,28 +56,29 @@ class FieldWalk {
   std::size_t offset_ = 0;
 };
 
-// Fills the tag as far as the reading gets; a failure leaves the fields read so far uncleaned.
-void readFields(Id3v1Tag& tag, std::uint64_t length, std::span<const std::uint8_t> tail) {
-  if (length < kTagSize) return;  // the read position length-127 would be 0 or less
+// The tag as far as the reading gets; a failure leaves the fields read so far uncleaned.
+Id3v1Tag readFields(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  Id3v1Tag tag = blankTag();
+  if (length < kTagSize) return tag;  // the read position length-127 would be 0 or less
   FieldWalk walk(tail.first(std::min(tail.size(), kTagSize)));
   std::optional<std::string> tagId = walk.next(kTagIdWidth);
-  if (!tagId) return;
+  if (!tagId) return tag;
   tag.tagId = std::move(*tagId);
-  if (tag.tagId != "TAG") return;  // case counts; the five fields stay blank
+  if (tag.tagId != "TAG") return tag;  // case counts; the five fields stay blank
   tag.hasTag = true;
   for (const TagField& field : kFields) {
     std::optional<std::string> text = walk.next(field.width);
-    if (!text) return;
+    if (!text) return tag;
     tag.*field.text = std::move(*text);
   }
   for (const TagField& field : kFields) tag.*field.text = cleanField(tag.*field.text, field.width);
+  return tag;
 }
 
 }  // namespace
 
 Id3v1Tag decodeTag(std::uint64_t length, std::span<const std::uint8_t> tail) {
-  Id3v1Tag tag = blankTag();
-  readFields(tag, length, tail);
+  Id3v1Tag tag = readFields(length, tail);
   // The validity tests run on every path, the failed ones too.
   for (const TagField& field : kFields) {
     if (failsValidity(tag.*field.text)) tag.*field.text = blankField(field.width);
