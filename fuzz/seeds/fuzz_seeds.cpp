@@ -1,0 +1,137 @@
+// Writes the seed corpus of every fuzz target: fuzz_seeds DIRECTORY makes DIRECTORY/<target>/.
+// Seeds are the inputs that reach the interesting paths at once: tags with quotes, apostrophes,
+// asterisks and accented bytes, and names a hostile directory can hold.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+// An ID3v1 tag: "TAG", the five fields padded with NUL as tag writers do, then the genre byte.
+Bytes tag(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
+          std::string_view comment) {
+  Bytes out = "TAG";
+  const auto field = [&out](std::string_view text, std::size_t width) {
+    Bytes padded(text.substr(0, width));
+    padded.resize(width, '\0');
+    out += padded;
+  };
+  field(title, 30);
+  field(artist, 30);
+  field(album, 30);
+  field(year, 4);
+  field(comment, 30);
+  out += '\x0C';
+  return out;
+}
+
+const std::vector<Bytes>& tags() {
+  static const std::vector<Bytes> all = {
+      tag("Song", "Artist", "Album", "2001", "Great song"),
+      tag("It's mine", "Say \"hi\"", "Star*Dust", "19*9", "a*b*c"),
+      tag("<img src=x onerror=alert(1)>", "&#39;);alert(1);//", "back\\slash", "<b>", "</TD></TR>"),
+      tag("Caf\xE9 \xC0 la \xDF", "\x80\x81\x8D\x9D\xFF", "tilde~del\x7F", "\x01\x02\x03\x04", "\r\n\t"),
+      tag("abcdefghijklmnopqrstuvwxyz1234", "word_of_24_characters___ x", "no blanks at all in here!!!!!!",
+          "    ", "                              "),
+      Bytes("tag") + Bytes(125, 'x'),
+      Bytes("TAG") + Bytes(125, '\0'),
+      Bytes("TAG") + Bytes(125, '\xFF'),
+  };
+  return all;
+}
+
+const std::vector<Bytes>& names() {
+  static const std::vector<Bytes> all = {
+      "My Song.mp3", "index.html", "a.shtml", "PAGE.HTML", "Tom & Jerry.mp3", "Caf\xC3\xA9.mp3",
+      "100%^.mp3", "\xC5\xBD\xC2\xB7\xC5\xBE.mp3", "<script>alert(1)</script>.mp3", "say \"hi\".mp3",
+      "it's.mp3", "&amp;.mp3", "a#b?c%d.mp3", "line\nbreak.mp3", "cr\rlf.mp3", "c1\xC2\x85.mp3",
+      "bad\xFF" "byte.mp3", "trunc\xE2\x82.mp3", "tab\tdel\x7F.mp3", "back\\slash.mp3", "\xF0\x9F\x8E\xB5.mp3",
+      "_partial.mp3", "&partial.mp3", "x", "", "--++^^  .htm",
+  };
+  return all;
+}
+
+// First four bytes of MPEG frames: MPEG-1 Layer III 128 kbit/s 44.1 kHz, MPEG-2 Layer III, zeros,
+// an ID3v2 start, and one with the reserved frequency.
+const std::vector<Bytes>& heads() {
+  static const std::vector<Bytes> all = {
+      Bytes("\xFF\xFB\x90\x64", 4), Bytes("\xFF\xF3\x90\xC4", 4), Bytes(4, '\0'), "ID3\x03",
+      Bytes("\xFF\xFB\x9C\x00", 4), Bytes("\xFF\xFB\xC0\x00", 4),
+  };
+  return all;
+}
+
+class SeedWriter {
+ public:
+  explicit SeedWriter(std::filesystem::path dir) : dir_(std::move(dir)) { std::filesystem::create_directories(dir_); }
+  void add(const Bytes& bytes) {
+    std::ofstream(dir_ / ("seed-" + std::to_string(count_++)), std::ios::binary) << bytes;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int count_ = 0;
+};
+
+void writeTagSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "tag_reader_fuzz");
+  for (const Bytes& t : tags()) {
+    out.add(t);
+    out.add(Bytes("\xFF\xFB\x90\x64", 4) + Bytes(200, '\0') + t);
+    out.add(t.substr(1));  // 127 bytes: too short for a tag
+  }
+}
+
+void writeHeaderSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "header_decoder_fuzz");
+  for (const Bytes& h : heads()) {
+    out.add(h);
+    out.add(h.substr(0, 2));  // shorter than four bytes
+  }
+}
+
+void writeNameSeeds(const std::filesystem::path& root, std::string_view target) {
+  SeedWriter out(root / std::string(target));
+  for (const Bytes& n : names()) out.add(n);
+}
+
+// file_row_fuzz input: option flags, the file length (8 bytes, little-endian), the first four
+// bytes, the 128-byte tag, then the name.
+void writeRowSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "file_row_fuzz");
+  const std::array<char, 5> flagSets = {'\x00', '\x0D', '\x3F', '\x7F', '\xBD'};
+  std::size_t i = 0;
+  for (const Bytes& n : names()) {
+    const Bytes& t = tags()[i % tags().size()];
+    const Bytes& h = heads()[i % heads().size()];
+    Bytes length(8, '\0');
+    length[0] = static_cast<char>(i * 37);
+    length[1] = static_cast<char>(i);
+    length[5] = 1;  // row numbers past 16 bits
+    out.add(Bytes(1, flagSets[i % flagSets.size()]) + length + h + t + n);
+    ++i;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: fuzz_seeds DIRECTORY\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path root(argv[1]);
+  writeTagSeeds(root);
+  writeHeaderSeeds(root);
+  writeNameSeeds(root, "escape_name_fuzz");
+  writeNameSeeds(root, "windows1252_fuzz");
+  writeRowSeeds(root);
+  return 0;
+}
