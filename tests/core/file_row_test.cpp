@@ -1,0 +1,267 @@
+#include "generator/file_row.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "metadata/id3v1_tag.h"
+#include "options/page_options.h"
+
+namespace mp3tohtml {
+namespace {
+
+std::string pad(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.resize(width, ' ');
+  return out;
+}
+
+Id3v1Tag tagOf(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
+               std::string_view comment) {
+  return Id3v1Tag{true, "TAG", pad(title, 30), pad(artist, 30), pad(album, 30), pad(year, 4), pad(comment, 30)};
+}
+
+RowFacts facts(std::uint64_t length, const Id3v1Tag* tag = nullptr, bool headerRead = false,
+               std::string_view bitrate = {}) {
+  return RowFacts{length, tag, headerRead, bitrate};
+}
+
+PageOptions defaults() {
+  PageOptions options;
+  options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false}};
+  return options;
+}
+
+constexpr std::string_view kPlainEnd = "</A> </TD><TD ALIGN=RIGHT>";
+std::string anchor(std::string_view href) { return "<a class=\"three\" HREF=\"/" + std::string(href) + "\""; }
+std::string plainRow(std::string_view prefix, std::string_view href, std::string_view text, std::string_view size) {
+  return std::string(prefix) + anchor(href) + ">" + std::string(text) + std::string(kPlainEnd) + std::string(size) +
+         "</TD></TR>";
+}
+
+struct RowCase {
+  const char* name;
+  std::string_view file;
+  std::uint64_t length;
+  std::function<void(PageOptions&)> change;
+  std::string link;
+};
+
+class FileRowLinkTest : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(FileRowLinkTest, BuildsTheLinkLine) {
+  PageOptions options = defaults();
+  if (GetParam().change) GetParam().change(options);
+  const FileRow row = buildFileRow(GetParam().file, 1, facts(GetParam().length), options);
+  EXPECT_EQ(row.linkLine, GetParam().link);
+}
+
+const std::string kRed = "<font color=red>@</font>";
+
+const RowCase kLinkCases[] = {
+    {"MarkedPage", "index.html", 1234, nullptr, plainRow(kRed, "index.html", "index.html", "1,234")},
+    {"SongWithoutMarker", "My Song.mp3", 3456789, nullptr,
+     plainRow("", "My+Song.mp3", "My Song.mp3", "3,456,789")},
+    {"ShtmlThroughItsHtmlTail", "a.shtml", 5, nullptr, plainRow(kRed, "a.shtml", "a.shtml", "5")},
+    {"CaseCounts", "PAGE.HTML", 5, nullptr, plainRow("", "PAGE.HTML", "PAGE.HTML", "5")},
+    {"FiveCharacterTail", "a.shtml", 5,
+     [](PageOptions& o) {
+       o.markedExtensions.entries[0].selected = o.markedExtensions.entries[1].selected = false;
+       o.markedExtensions.entries[2].selected = true;
+     },
+     plainRow(kRed, "a.shtml", "a.shtml", "5")},
+    {"UnselectedEntriesDoNotMark", "b.html", 5,
+     [](PageOptions& o) {
+       o.markedExtensions.entries[0].selected = o.markedExtensions.entries[1].selected = false;
+       o.markedExtensions.entries[2].selected = true;
+     },
+     plainRow("", "b.html", "b.html", "5")},
+    {"BlackMarker", "index.html", 5, [](PageOptions& o) { o.markerColour = MarkerColour::black; },
+     plainRow("@", "index.html", "index.html", "5")},
+    {"EmptyRedMarker", "index.html", 5, [](PageOptions& o) { o.markerCharacter.clear(); },
+     plainRow("<font color=red></font>", "index.html", "index.html", "5")},
+    {"MarkingOff", "index.html", 5, [](PageOptions& o) { o.markLinks = false; },
+     plainRow("", "index.html", "index.html", "5")},
+    {"NothingSelected", "index.html", 5,
+     [](PageOptions& o) { o.markedExtensions.entries[0].selected = o.markedExtensions.entries[1].selected = false; },
+     plainRow("", "index.html", "index.html", "5")},
+    {"EmptyList", "index.html", 5, [](PageOptions& o) { o.markedExtensions.entries.clear(); },
+     plainRow("", "index.html", "index.html", "5")},
+    {"NameIsItsOwnTail", "htm", 5, nullptr, plainRow(kRed, "htm", "htm", "5")},
+    {"ShortEntryNeverMatches", "a.h", 5, [](PageOptions& o) { o.markedExtensions.entries.push_back({"h", true}); },
+     plainRow("", "a.h", "a.h", "5")},
+    {"LongEntryNeverMatches", "a.foobar", 5,
+     [](PageOptions& o) { o.markedExtensions.entries.push_back({"foobar", true}); },
+     plainRow("", "a.foobar", "a.foobar", "5")},
+    {"NameShorterThanEveryTail", "ab", 5, [](PageOptions& o) { o.markedExtensions.entries.push_back({"ab", true}); },
+     plainRow("", "ab", "ab", "5")},
+    {"TailsCountCharacters", "x\xC3\xA4htm", 5,
+     [](PageOptions& o) { o.markedExtensions.entries = {{"\xC3\xA4htm", true}}; },
+     plainRow(kRed, "x\xC3\xA4htm", "x\xC3\xA4htm", "5")},
+    {"EntryMatchesTheEscapedForm", "a.h-m", 5,
+     [](PageOptions& o) { o.markedExtensions.entries = {{"h-m", true}, {"%2Dm", true}}; },
+     plainRow(kRed, "a.h%2Dm", "a.h-m", "5")},
+    {"EscapedFormOnlyWhenNotSelectedFirst", "a.h-m", 5,
+     [](PageOptions& o) { o.markedExtensions.entries = {{"h-m", true}}; }, plainRow("", "a.h%2Dm", "a.h-m", "5")},
+    {"LinkTextMapsMarkup", "a<b>&c.txt", 5, nullptr, plainRow("", "a%3Cb%3E%26c.txt", "a&lt;b&gt;&amp;c.txt", "5")},
+    {"CommasOff", "x.txt", 3456789, [](PageOptions& o) { o.commaSizes = false; },
+     plainRow("", "x.txt", "x.txt", "3456789")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileRowLinkTest, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileRowTest, NumberLineCarriesTheRowNumber) {
+  PageOptions options = defaults();
+  EXPECT_EQ(buildFileRow("index.html", 3, facts(1), options).numberLine, "<TR><TD ALIGN=LEFT>3</TD><TD>");
+  EXPECT_EQ(buildFileRow("index.html", 40000, facts(1), options).numberLine, "<TR><TD ALIGN=LEFT>40000</TD><TD>");
+}
+
+TEST(FileRowTest, MarkerSearchLeavesTheCurrentPositionOnTheLastEntryCompared) {
+  struct Case {
+    std::string_view file;
+    bool markLinks;
+    int current;
+  };
+  const Case cases[] = {
+      {"index.html", true, 0},  // stops at its first match
+      {"a.mp3", true, 1},       // goes through both selected entries
+      {"index.html", false, 1},
+  };
+  for (const Case& c : cases) {
+    PageOptions options = defaults();
+    options.markLinks = c.markLinks;
+    buildFileRow(c.file, 1, facts(1), options);
+    EXPECT_EQ(options.markedExtensions.current, c.current) << c.file;
+  }
+}
+
+TEST(FileRowTest, FirstMatchingEntryInListOrderDecides) {
+  PageOptions options = defaults();
+  options.markedExtensions.entries = {{"xml", false}, {"html", true}, {"tml", true}};
+  EXPECT_EQ(buildFileRow("a.html", 1, facts(1), options).linkLine,
+            plainRow(kRed, "a.html", "a.html", "1"));
+  EXPECT_EQ(options.markedExtensions.current, 1);
+}
+
+struct BitrateCase {
+  const char* name;
+  std::string_view file;
+  bool headerRead;
+  std::string_view bitrate;
+  std::string_view ending;
+};
+
+class FileRowBitrateTest : public ::testing::TestWithParam<BitrateCase> {};
+
+constexpr std::string_view kNonStandard = "</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>";
+
+TEST_P(FileRowBitrateTest, EndsTheLink) {
+  PageOptions options = defaults();
+  options.includeBitrate = true;
+  const BitrateCase& c = GetParam();
+  const FileRow row = buildFileRow(c.file, 1, facts(10, nullptr, c.headerRead, c.bitrate), options);
+  EXPECT_EQ(row.linkLine, anchor(c.file) + ">" + std::string(c.file) + std::string(c.ending) + "10</TD></TR>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FileRowBitrateTest,
+    ::testing::Values(BitrateCase{"Real", "Song.MP3", true, "128", "</A> (<B>128bps</B>)</TD><TD ALIGN=RIGHT>"},
+                      BitrateCase{"FortyEight", "song.mp3", true, "48", kNonStandard},
+                      BitrateCase{"Zero", "song.Mp3", true, "0", kNonStandard},
+                      BitrateCase{"NothingDecodedYet", "song.mp3", true, "", kNonStandard},
+                      BitrateCase{"HeaderOfThisFileUnread", "song.mp3", false, "128", kNonStandard},
+                      BitrateCase{"NotAnMp3", "notes.txt", true, "128", kPlainEnd},
+                      BitrateCase{"NameIsMp3", "mp3", true, "320", "</A> (<B>320bps</B>)</TD><TD ALIGN=RIGHT>"},
+                      BitrateCase{"NameShorterThanThree", "p3", true, "128", kPlainEnd},
+                      BitrateCase{"FullWidthLetters", "a.mp\xEF\xBC\x93", true, "128", kPlainEnd}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileRowTest, BitrateOffWritesNoAnnotation) {
+  PageOptions options = defaults();
+  EXPECT_EQ(buildFileRow("song.mp3", 1, facts(10, nullptr, true, "128"), options).linkLine,
+            plainRow("", "song.mp3", "song.mp3", "10"));
+}
+
+std::string popupRow(std::string_view attributes) {
+  return anchor("s.mp3") + std::string(attributes) + "s.mp3" + std::string(kPlainEnd) + "1,234</TD></TR>";
+}
+
+struct PopupCase {
+  const char* name;
+  bool hasTag;
+  Id3v1Tag tag;
+  std::string attributes;
+};
+
+class FileRowPopupTest : public ::testing::TestWithParam<PopupCase> {};
+
+TEST_P(FileRowPopupTest, BuildsThePopupAttributes) {
+  PageOptions options = defaults();
+  options.additionalInfo = true;
+  const Id3v1Tag tag = GetParam().tag;
+  const FileRow row = buildFileRow("s.mp3", 1, facts(1234, GetParam().hasTag ? &tag : nullptr), options);
+  EXPECT_EQ(row.linkLine, popupRow(GetParam().attributes));
+}
+
+std::string withText(std::string_view text) {
+  return "onMouseOver=\"pop(3,'" + std::string(text) + "</TD></TR><TR><TD><HR>Filesize: <B>1,234bytes</B></FONT>');\"" +
+         " onMouseOut = \"kill();\">";
+}
+
+const std::string kNoTag =
+    "onMouseOver=\"pop(3,'No additional information</TD></TR><TR><TD><HR>Filesize:<B>1,234bytes</B></FONT>');\" "
+    "onMouseOut = \"kill();\">";
+
+const PopupCase kPopupCases[] = {
+    {"NoTagRecord", false, {}, kNoTag},
+    {"TagFlagOff", true, Id3v1Tag{}, kNoTag},
+    {"AllFields", true, tagOf("Title One", "Artist", "Album", "2004", "Great song"),
+     withText("<font size=2>Title: " + pad("Title One", 30) + "</TD></TR><TR><TD>Artist: " + pad("Artist", 30) +
+              "</TD></TR><TR><TD>Album: " + pad("Album", 30) + "</TD></TR><TR><TD>Date: 2004" +
+              "</TD></TR><TR><TD>Comment: Great song")},
+    {"TitleBlankAt25Fails", true, tagOf("abcdefghijklmnopqrstuvwx yz", "A", "B", "1999", ""),
+     withText("</TD></TR><TR><TD>Artist: " + pad("A", 30) + "</TD></TR><TR><TD>Album: " + pad("B", 30) +
+              "</TD></TR><TR><TD>Date: 1999</TD></TR><TR><TD>Comment: ")},
+    {"TitleBlankAt24Passes", true, tagOf("abcdefghijklmnopqrstuvw xyz", "", "", "", ""),
+     withText("<font size=2>Title: " + pad("abcdefghijklmnopqrstuvw xyz", 30) + "</TD></TR><TR><TD>Artist: " +
+              pad("", 30) + "</TD></TR><TR><TD>Album: " + pad("", 30) + "</TD></TR><TR><TD>Date:     " +
+              "</TD></TR><TR><TD>Comment: ")},
+    {"ThirtyWithoutBlank", true, tagOf("abcdefghijklmnopqrstuvwxyz0123", "", "", "", ""),
+     withText("<font size=2>Title: abcdefghijklmnopqrstuvwxyz0123</TD></TR><TR><TD>Artist: " + pad("", 30) +
+              "</TD></TR><TR><TD>Album: " + pad("", 30) + "</TD></TR><TR><TD>Date:     " +
+              "</TD></TR><TR><TD>Comment: ")},
+    {"FieldsEscapedAfterThePassTest", true, tagOf("<img src=x onerror=alert(1)>", "a\\b", "&#39;);alert(1);//", "", ""),
+     withText("<font size=2>Title: &amp;lt;img src=x onerror=alert(1)&amp;gt;  </TD></TR><TR><TD>Artist: a\\\\b" +
+              pad("", 27) + "</TD></TR><TR><TD>Album: &amp;amp;#39;);alert(1);//" + pad("", 12) +
+              "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: ")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Popups, FileRowPopupTest, ::testing::ValuesIn(kPopupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileRowTest, PopupNeedsJavascriptToo) {
+  PageOptions options = defaults();
+  options.additionalInfo = true;
+  options.javascriptEnabled = false;
+  const Id3v1Tag tag = tagOf("T", "", "", "", "");
+  EXPECT_EQ(buildFileRow("s.mp3", 1, facts(1234, &tag), options).linkLine,
+            plainRow("", "s.mp3", "s.mp3", "1,234"));
+}
+
+TEST(FileRowTest, EachRowShowsOnlyItsOwnFacts) {
+  PageOptions options = defaults();
+  options.additionalInfo = true;
+  options.includeBitrate = true;
+  FileRowBuilder builder;
+  const Id3v1Tag tag = tagOf("T", "", "", "", "");
+  const std::string first = builder.build("a.mp3", 1, facts(1234, &tag, true, "128"), options).linkLine;
+  const std::string second = builder.build("b.mp3", 2, facts(1234, nullptr, false, "128"), options).linkLine;
+  EXPECT_NE(first.find("Title: T "), std::string::npos);
+  EXPECT_NE(first.find("128bps"), std::string::npos);
+  EXPECT_EQ(second, anchor("b.mp3") + kNoTag + "b.mp3" + std::string(kNonStandard) + "1,234</TD></TR>");
+}
+
+}  // namespace
+}  // namespace mp3tohtml

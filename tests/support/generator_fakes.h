@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator/generate_index_page.h"
+#include "generator/page_writer.h"
+#include "ports/clock.h"
+#include "ports/message_box.h"
+#include "ports/page_file.h"
+#include "ports/shell.h"
+
+namespace mp3tohtml::testing {
+
+// The page in memory: what commit() made visible, and faults on request.
+class MemoryPageFile final : public PageFile {
+ public:
+  IoStatus open(std::string_view directory, std::string_view name) override {
+    openedDirectory = directory;
+    openedName = name;
+    ++opens;
+    if (failOpen) return IoStatus::failure(std::string(name) + ": Permission denied");
+    pending.clear();
+    return {};
+  }
+  IoStatus write(std::string_view bytes) override {
+    ++writes;
+    if (failWriteAfter && pending.size() + bytes.size() > *failWriteAfter) {
+      return IoStatus::failure(openedName + ": File too large");
+    }
+    pending.append(bytes);
+    return {};
+  }
+  IoStatus commit() override {
+    if (failCommit) return IoStatus::failure(openedName + ": No space left on device");
+    committed = pending;
+    ++commits;
+    return {};
+  }
+  void abandon() noexcept override {
+    ++abandons;
+    pending.clear();
+  }
+
+  bool failOpen = false;
+  std::optional<std::size_t> failWriteAfter;  // bytes accepted before writes fail
+  bool failCommit = false;
+  std::string openedDirectory;
+  std::string openedName;
+  std::string pending;
+  std::optional<std::string> committed;
+  int opens = 0;
+  int writes = 0;
+  int commits = 0;
+  int abandons = 0;
+};
+
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(DateTime when) : when_(when) {}
+  DateTime now() override {
+    ++calls;
+    return when_;
+  }
+  int calls = 0;
+
+ private:
+  DateTime when_;
+};
+
+class RecordingShell final : public Shell {
+ public:
+  void openFile(std::string_view path) override { files.emplace_back(path); }
+  void openUrl(std::string_view url) override { urls.emplace_back(url); }
+  std::vector<std::string> files;
+  std::vector<std::string> urls;
+};
+
+class RecordingMessages final : public MessageBox {
+ public:
+  void unexpectedError(std::string_view reason) override { reasons.emplace_back(reason); }
+  std::vector<std::string> reasons;
+};
+
+// What a window would see: each selection with the state's busy flag at that moment.
+class RecordingObserver final : public GenerationObserver {
+ public:
+  explicit RecordingObserver(const AppState* state = nullptr) : state_(state) {}
+  void entrySelected(std::size_t index) override {
+    selected.push_back(index);
+    if (state_ && !state_->searching) selectedWhileIdle = true;
+  }
+  void indexCountChanged() override {
+    if (state_) counts.push_back(state_->Text4);
+  }
+  std::vector<std::size_t> selected;
+  std::vector<std::string> counts;
+  bool selectedWhileIdle = false;
+
+ private:
+  const AppState* state_;
+};
+
+// The bytes that `write(PageWriter&)` puts on a page.
+template <typename Write>
+std::string pageBytes(Write&& write) {
+  MemoryPageFile file;
+  PageWriter page(file);
+  write(page);
+  page.flush();
+  return file.pending;
+}
+
+// Lines joined as the page holds them: each followed by CR LF.
+template <typename Lines>
+std::string crlfLines(const Lines& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    out.append(line);
+    out.append("\r\n");
+  }
+  return out;
+}
+
+}  // namespace mp3tohtml::testing
