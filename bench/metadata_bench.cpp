@@ -1,0 +1,72 @@
+// readtag and readheader on a file in the page cache: the cost of the system calls per file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "metadata/id3v1_reader.h"
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace mp3tohtml {
+namespace {
+
+// A 1 KiB MPEG file with an ID3v1 tag, in a fresh temporary directory.
+class CachedMp3 {
+ public:
+  CachedMp3() {
+    char pattern[] = "/tmp/mp3tohtml-bench-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    path_ = dir_ + "/song.mp3";
+    std::vector<unsigned char> bytes(1024, 0);
+    bytes[0] = 0xFF, bytes[1] = 0xFB, bytes[2] = 0x90, bytes[3] = 0x64;
+    const std::string tag = "TAGMorning Song";
+    std::copy(tag.begin(), tag.end(), bytes.end() - 128);
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  ~CachedMp3() {
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  CachedMp3(const CachedMp3&) = delete;
+  CachedMp3& operator=(const CachedMp3&) = delete;
+  const std::string& directory() const { return dir_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+void BM_readtagReadheader(benchmark::State& state) {
+  const CachedMp3 file;
+  PosixFileSystem files;
+  modMP3Header header(files);
+  for (auto _ : state) {
+    const Id3v1Tag tag = readtag(files, file.path());
+    header.readheader(file.path());
+    benchmark::DoNotOptimize(tag.hasTag);
+    benchmark::DoNotOptimize(header.info().bitrate.data());
+  }
+}
+BENCHMARK(BM_readtagReadheader);
+
+// The same facts with one open: the length by path, then the head and the tail.
+void BM_readFacts(benchmark::State& state) {
+  const CachedMp3 file;
+  PosixFileSystem files;
+  for (auto _ : state) {
+    const FileFacts facts = files.readFacts(file.directory(), "song.mp3", FactsWanted{true, true});
+    benchmark::DoNotOptimize(facts.tailCount);
+  }
+}
+BENCHMARK(BM_readFacts);
+
+}  // namespace
+}  // namespace mp3tohtml

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Times the command line against the job's plain C limit (bench/limit.c) and against the page a
+# user would make with tree instead, on directories of 1,000, 10,000 and 100,000 files, and its
+# start-up against a C program that only prints a line. Prints the tables and the goals' checks.
+#   bench/run.sh            ROUNDS=9 by default; SIZES="1000 10000 100000"; BENCH_DATA=build/bench-data
+# Everything runs on a warm cache: each command runs once untimed before the timed rounds, and the
+# rounds are interleaved (A B C D E A B C D E ...), medians reported.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
+
+build=$here/build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
+  -DMP3TOHTML_TESTS=OFF >/dev/null
+cmake --build "$build" --target mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench >/dev/null
+
+data=${BENCH_DATA:-$here/build/bench-data}
+rounds=${ROUNDS:-9}
+sizes=${SIZES:-"1000 10000 100000"}
+cli=$build/src/cli/mp3tohtml
+limit=$build/bench/limit
+timeit=$build/bench/timeit
+maker=$build/bench/make_bench_files
+generator_version=1  # raise when make_bench_files makes other files
+mkdir -p "$data"
+export SOURCE_DATE_EPOCH=1700000000  # the same creation line in every page
+
+cores=$(nproc)
+echo "mp3tohtml benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $cores, $rounds rounds, $(uname -r)"
+echo
+
+declare -A median peak names_bytes page_bytes
+for n in $sizes; do
+  dir=$data/$n
+  stamp=$data/$n.stamp
+  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
+    rm -rf "$dir"
+    echo "making $n files in $dir"
+    echo "$generator_version $("$maker" "$dir" "$n")" >"$stamp"
+  fi
+  names_bytes[$n]=$(cut -d' ' -f3 "$stamp")
+  tree_out=$data/tree-$n.html
+
+  # One name per command, in the order timeit gets them.
+  runs=(defaults all limit limit-all tree)
+  mapfile -t lines < <("$timeit" "$rounds" \
+    "$cli" "$dir" ::: \
+    "$cli" --id3-popup --bitrate "$dir" ::: \
+    "$limit" "$dir" ::: \
+    "$limit" --all "$dir" ::: \
+    tree -H . -s -o "$tree_out" "$dir")
+  for i in "${!runs[@]}"; do
+    median[$n,${runs[$i]}]=$(cut -d' ' -f1 <<<"${lines[$i]}")
+  done
+
+  # Peak memory as GNU time reports it, one untimed run each.
+  commands=("$cli $dir" "$cli --id3-popup --bitrate $dir" "$limit $dir" "$limit --all $dir"
+    "tree -H . -s -o $tree_out $dir")
+  for i in "${!runs[@]}"; do
+    IFS=' ' read -r -a argv <<<"${commands[$i]}"
+    peak[$n,${runs[$i]}]=$(/usr/bin/time -f %M "${argv[@]}" 2>&1 >/dev/null | tail -1)
+  done
+  "$cli" "$dir" >/dev/null && page_bytes[$n,defaults]=$(stat -c %s "$dir/index.html")
+  "$cli" --id3-popup --bitrate "$dir" >/dev/null && page_bytes[$n,all]=$(stat -c %s "$dir/index.html")
+  "$limit" "$dir" >/dev/null && page_bytes[$n,limit]=$(stat -c %s "$dir/index.html")
+  "$limit" --all "$dir" >/dev/null && page_bytes[$n,limit-all]=$(stat -c %s "$dir/index.html")
+  page_bytes[$n,tree]=$(stat -c %s "$tree_out")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+
+printf '%-8s %-44s %10s %9s %8s %12s %11s\n' files run "median ms" "/ limit" "/ tree" "peak RSS KB" "page bytes"
+for n in $sizes; do
+  for run in defaults all limit limit-all tree; do
+    case $run in
+      defaults) label="mp3tohtml (defaults)"; base=limit ;;
+      all) label="mp3tohtml --id3-popup --bitrate"; base=limit-all ;;
+      limit) label="limit (defaults)"; base=limit ;;
+      limit-all) label="limit --all"; base=limit-all ;;
+      tree) label="tree -H . -s"; base= ;;
+    esac
+    t=${median[$n,$run]}
+    to_limit=-
+    [ -n "$base" ] && to_limit=$(ratio "$t" "${median[$n,$base]}")
+    printf '%-8s %-44s %10s %9s %8s %12s %11s\n' "$n" "$label" "$(ms "$t")" "$to_limit" \
+      "$(ratio "$t" "${median[$n,tree]}")" "${peak[$n,$run]}" "${page_bytes[$n,$run]}"
+  done
+done
+echo
+
+startup_rounds=$((rounds * 40))
+mapfile -t lines < <("$timeit" "$startup_rounds" "$build/bench/hello" ::: "$cli" --version)
+hello=$(cut -d' ' -f1 <<<"${lines[0]}")
+version=$(cut -d' ' -f1 <<<"${lines[1]}")
+printf 'start-up (%d runs each, median): hello %s ms, mp3tohtml --version %s ms, difference %s ms\n' \
+  "$startup_rounds" "$(ms "$hello")" "$(ms "$version")" "$(ms "$(awk -v a="$version" -v b="$hello" 'BEGIN { print a - b }')")"
+echo
+
+# The goals, each checked on this run's figures.
+verdict() { if awk "BEGIN { exit !($1) }"; then echo reached; else echo "NOT reached"; fi; }
+goal() { printf '  %-72s %s\n' "$1" "$2"; }
+echo "goals (nproc $cores):"
+largest=${sizes##* }
+middle=$(awk '{ print $(NF > 1 ? NF - 1 : 1) }' <<<"$sizes")
+bound=0.8
+[ "$cores" -lt 4 ] && bound=1.0
+r=$(ratio "${median[$largest,all]}" "${median[$largest,limit-all]}")
+goal "$largest files, every option on: $r x limit (<= $bound)" "$(verdict "$r <= $bound")"
+r=$(ratio "${median[$largest,defaults]}" "${median[$largest,limit]}")
+goal "$largest files, defaults: $r x limit (<= 1.0)" "$(verdict "$r <= 1.0")"
+r1=$(ratio "${median[$middle,defaults]}" "${median[$middle,limit]}")
+r2=$(ratio "${median[$middle,all]}" "${median[$middle,limit-all]}")
+goal "$middle files: defaults $r1 x, every option $r2 x limit (<= 1.3)" "$(verdict "$r1 <= 1.3 && $r2 <= 1.3")"
+worst=0
+for n in $sizes; do
+  for run in defaults all; do
+    worst=$(awk -v w="$worst" -v r="$(ratio "${median[$n,$run]}" "${median[$n,tree]}")" 'BEGIN { print (r > w ? r : w) }')
+  done
+done
+goal "faster than tree -H -s everywhere: slowest $worst x tree (< 1)" "$(verdict "$worst < 1")"
+d=$(awk -v a="$version" -v b="$hello" 'BEGIN { printf "%.2f", (a - b) * 1000 }')
+goal "start-up: $d ms over hello (<= 2)" "$(verdict "$d <= 2")"
+smallest=${sizes%% *}
+allowance=$(( (2 * ${names_bytes[$largest]} + 4 * 1024 * 1024) / 1024 ))
+for run in defaults all; do
+  grown=$(( ${peak[$largest,$run]} - ${peak[$smallest,$run]} ))
+  goal "memory ($run): RSS at $largest - at $smallest = $grown KB (<= $allowance KB)" "$(verdict "$grown <= $allowance")"
+done
