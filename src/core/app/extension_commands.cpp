@@ -16,10 +16,4 @@ void removeCurrentExtension(MarkedExtensions& list) {
   list.current = -1;
 }
 
-void clickExtension(MarkedExtensions& list, std::size_t index) {
-  if (index >= list.entries.size()) return;
-  list.current = static_cast<int>(index);
-  list.entries[index].selected = !list.entries[index].selected;
-}
-
 }  // namespace mp3tohtml

@@ -14,7 +14,4 @@ void addExtension(MarkedExtensions& list, std::string_view typed);
 // "Remove": the current entry only; nothing when none is current. Afterwards no entry is current.
 void removeCurrentExtension(MarkedExtensions& list);
 
-// A click on an entry: it becomes current and its selected flag turns over.
-void clickExtension(MarkedExtensions& list, std::size_t index);
-
 }  // namespace mp3tohtml

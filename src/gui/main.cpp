@@ -1,0 +1,37 @@
+// mp3tohtml-gui: the main window over the platform services of the desktop.
+#include <QApplication>
+#include <QFile>
+#include <QStyleFactory>
+
+#include "app/main_logic.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#include "platform/qt/qt_directory_dialog.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_shell.h"
+#include "ui/form1.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("mp3tohtml"));
+  QApplication::setDesktopFileName(QStringLiteral("mp3tohtml"));
+  // One look on every desktop, the one the layouts were checked with.
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+
+  mp3tohtml::PosixFileSystem files;
+  mp3tohtml::AtomicPageFile page;
+  mp3tohtml::SystemClock clock;
+  mp3tohtml::QtShell shell;
+  mp3tohtml::QtDirectoryDialog dialogs;
+  mp3tohtml::QtMessageBox messages;
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page},
+                             QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+
+  mp3tohtml::Form1 window(logic);
+  messages.setOwner(&window);
+  window.startUp();  // before the window is first shown
+  dialogs.setOwner(&window);
+  window.show();
+  return QApplication::exec();
+}

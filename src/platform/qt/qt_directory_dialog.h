@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "ports/dialogs.h"
+
+class QFileDialog;
+class QWidget;
+
+namespace mp3tohtml {
+
+// `cdmain`: Qt's own file dialog, where the user picks or types any file name inside the wanted
+// directory. It offers the last chosen full name again.
+class QtDirectoryDialog final : public Dialogs {
+ public:
+  explicit QtDirectoryDialog(QWidget* owner = nullptr) : owner_(owner) {}
+  void setOwner(QWidget* owner) { owner_ = owner; }
+
+  std::optional<ChosenFile> chooseFileInDirectory() override;
+
+  // The dialog as it is shown, for the window and for tests.
+  void configure(QFileDialog& dialog) const;
+  const QString& lastFullName() const { return lastFullName_; }
+
+ private:
+  QWidget* owner_;
+  QString lastFullName_;
+};
+
+}  // namespace mp3tohtml
