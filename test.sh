@@ -10,7 +10,23 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMP3TOHTML_SANITIZE=ON -DMP3TOHTML_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
+# The load test measures memory on the optimised command line, not on the sanitizer build.
+cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF -DMP3TOHTML_TESTS=OFF >/dev/null
+cmake --build build/test-release --target mp3tohtml -j "$jobs"
+export MP3TOHTML_RELEASE_CLI="$here/build/test-release/src/cli/mp3tohtml"
+
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# Generated pages in headless Chromium.
+command -v npm >/dev/null || tools/ensure-packages.sh npm
+(cd tests/browser && npm ci --no-audit --no-fund --silent)
+MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
+
+# A short run of every fuzz target, all at once; any finding fails the suite.
+CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TOHTML_GUI=OFF \
+  -DMP3TOHTML_TESTS=OFF -DMP3TOHTML_FUZZ=ON -DMP3TOHTML_WERROR=ON >/dev/null
+cmake --build build/test-fuzz --target fuzz_all -j "$jobs"
+fuzz/run.sh build/test-fuzz 15
