@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mp3tohtml::testing {
+
+struct ChildSetup {
+  std::vector<std::string> environment;  // the whole environment of the child ("NAME=value")
+  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
+  bool unprivileged = false;  // drop to uid/gid 65534 (with no supplementary groups) before exec
+  std::string workingDirectory;
+};
+
+struct ChildResult {
+  int exitCode = -1;  // -1 when the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path) with the setup and collects both output streams. Throws when the child
+// cannot be prepared, so a test never passes because it could not run.
+ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& setup);
+
+// The environment a command-line test starts from: PATH, and the sanitizer settings of the suite.
+std::vector<std::string> baseEnvironment();
+
+}  // namespace mp3tohtml::testing
