@@ -33,6 +33,12 @@ QString fromBytes(std::string_view bytes) {
 }
 QString fromText(const std::string& text) { return QString::fromStdString(text); }
 
+// A box shows the start of a long text (tag fields end in blanks), as the original boxes did.
+void showText(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  box->setCursorPosition(0);
+}
+
 template <class Widget>
 Widget* control(QWidget* client, const char* name) {
   return client->findChild<Widget*>(QLatin1String(name));
@@ -152,7 +158,7 @@ void Form1::onFileClicked(int row) {
   if (row < 0) return;
   logic_.fileClicked(static_cast<std::size_t>(row));
   if (logic_.state().searching) {
-    m_displayed->setText(fromBytes(logic_.state().displayed));
+    showText(m_displayed, fromBytes(logic_.state().displayed));
     return;
   }
   showPanel();
@@ -176,7 +182,7 @@ void Form1::indexCountChanged() {
   if (sinceCountShown_.elapsed() < kCountRepaintMs) return;
   sinceCountShown_.restart();
   // Painted at once, without taking any event: the run holds the only thread.
-  m_Text4->setText(fromText(logic_.state().Text4));
+  showText(m_Text4, fromText(logic_.state().Text4));
   m_Text4->repaint();
 }
 
@@ -225,29 +231,29 @@ void Form1::showFileList() {
 
 void Form1::showState() {
   const AppState& state = logic_.state();
-  m_txtpath->setText(fromBytes(state.txtpath));
-  m_displayed->setText(fromBytes(state.displayed));
-  m_Text4->setText(fromText(state.Text4));
+  showText(m_txtpath, fromBytes(state.txtpath));
+  showText(m_displayed, fromBytes(state.displayed));
+  showText(m_Text4, fromText(state.Text4));
   const QString output = fromBytes(state.Text5);
-  if (m_Text5->text() != output) m_Text5->setText(output);
-  m_title->setText(fromText(state.texts.title));
-  m_head->setText(fromText(state.texts.head));
-  m_foot->setText(fromText(state.texts.foot));
+  if (m_Text5->text() != output) showText(m_Text5, output);
+  showText(m_title, fromText(state.texts.title));
+  showText(m_head, fromText(state.texts.head));
+  showText(m_foot, fromText(state.texts.foot));
   m_Check1->setChecked(state.startupDone);
   m_searching->setChecked(state.searching);
 }
 
 void Form1::showPanel() {
   const DetailsPanel& panel = logic_.panel();
-  m_Text1->setText(fromText(panel.Text1));
-  m_Text2->setText(fromBytes(panel.Text2));
-  m_Text3->setText(fromText(panel.Text3));
-  m_Text6->setText(fromText(panel.Text6));
-  m_Text7->setText(fromText(panel.Text7));
-  m_Text8->setText(fromText(panel.Text8));
-  m_Text9->setText(fromText(panel.Text9));
-  m_Text10->setText(fromText(panel.Text10));
-  m_Text11->setText(fromText(panel.Text11));
+  showText(m_Text1, fromText(panel.Text1));
+  showText(m_Text2, fromBytes(panel.Text2));
+  showText(m_Text3, fromText(panel.Text3));
+  showText(m_Text6, fromText(panel.Text6));
+  showText(m_Text7, fromText(panel.Text7));
+  showText(m_Text8, fromText(panel.Text8));
+  showText(m_Text9, fromText(panel.Text9));
+  showText(m_Text10, fromText(panel.Text10));
+  showText(m_Text11, fromText(panel.Text11));
   m_Check2->setChecked(panel.Check2);
 }
 

@@ -36,6 +36,7 @@ Form4::Form4(PageOptions& options) : options_(options) {
   m_Command2 = findChild<QPushButton*>(QStringLiteral("Command2"));
   m_Command3 = findChild<QPushButton*>(QStringLiteral("Command3"));
   m_Text2->setMaxLength(1);
+  findChild<QLineEdit*>(QStringLiteral("Text1"))->setCursorPosition(0);
 
   for (const FlagControl& flag : kFlagControls) {
     connect(findChild<QCheckBox*>(qtName(flag.name)), &QCheckBox::clicked, this, &Form4::onCheckBoxClicked);
@@ -63,7 +64,9 @@ void Form4::showOptions() {
   }
   for (const TextControl& box : kTextControls) {
     QLineEdit* edit = findChild<QLineEdit*>(qtName(box.name));
-    if (edit->text() != qtText(options_.*box.field)) edit->setText(qtText(options_.*box.field));
+    if (edit->text() == qtText(options_.*box.field)) continue;
+    edit->setText(qtText(options_.*box.field));
+    edit->setCursorPosition(0);
   }
   showExtensions();
   applyEnablingRules();

@@ -1,0 +1,95 @@
+// mp3tohtml-screenshots DIRECTORY OUTDIR: the four windows over DIRECTORY, each grabbed into a PNG
+// (form1.png ... form4.png), for the documentation and for looking at the layouts.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <cstdio>
+
+#include "app/main_logic.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#include "ports/dialogs.h"
+#include "ports/message_box.h"
+#include "ports/shell.h"
+#include "ui/file_list_box.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/form4.h"
+
+namespace {
+
+class ChosenDirectory final : public mp3tohtml::Dialogs {
+ public:
+  explicit ChosenDirectory(std::string directory) : directory_(std::move(directory)) {}
+  std::optional<mp3tohtml::ChosenFile> chooseFileInDirectory() override {
+    return mp3tohtml::ChosenFile{directory_ + "/any.mp3", "any.mp3"};
+  }
+
+ private:
+  std::string directory_;
+};
+
+class NoShell final : public mp3tohtml::Shell {
+ public:
+  void openFile(std::string_view) override {}
+  void openUrl(std::string_view) override {}
+};
+
+class NoMessages final : public mp3tohtml::MessageBox {
+ public:
+  void unexpectedError(std::string_view) override {}
+};
+
+bool save(QWidget* window, const QString& path) {
+  const bool saved = window->grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fputs("usage: mp3tohtml-screenshots DIRECTORY OUTDIR\n", stderr);
+    return 2;
+  }
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  const QString out = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(out);
+
+  mp3tohtml::PosixFileSystem files;
+  mp3tohtml::AtomicPageFile page;
+  mp3tohtml::SystemClock clock;
+  NoShell shell;
+  NoMessages messages;
+  ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page}, ".");
+
+  mp3tohtml::Form1 form1(logic);
+  form1.startUp();
+  form1.show();
+  // The first tagged song, so the details panel shows every box filled.
+  auto* list = form1.findChild<mp3tohtml::FileListBox*>(QStringLiteral("File1"));
+  const auto found = list->findItems(QStringLiteral("Morning Song.mp3"), Qt::MatchExactly);
+  list->setCurrentEntry(found.isEmpty() ? 0 : list->row(found.front()));
+  bool ok = save(&form1, out + QStringLiteral("/form1.png"));
+
+  mp3tohtml::Form2 form2(shell);
+  form2.show();
+  ok = save(&form2, out + QStringLiteral("/form2.png")) && ok;
+  mp3tohtml::PageTexts texts;
+  mp3tohtml::Form3 form3(texts);
+  form3.setAttribute(Qt::WA_DeleteOnClose, false);
+  form3.show();
+  ok = save(&form3, out + QStringLiteral("/form3.png")) && ok;
+  mp3tohtml::Form4& form4 = *form1.optionsWindow();
+  form4.showOptions();
+  form4.show();
+  ok = save(&form4, out + QStringLiteral("/form4.png")) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_logic.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#include "ports/dialogs.h"
+#include "ports/message_box.h"
+#include "ports/shell.h"
+
+namespace mp3tohtml::testing {
+
+// Hands out the scripted answers in order: nullopt is a cancel. When the script runs out it cancels.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  std::optional<ChosenFile> chooseFileInDirectory() override {
+    ++shown;
+    if (script.empty()) return std::nullopt;
+    std::optional<ChosenFile> next = script.front();
+    script.pop_front();
+    return next;
+  }
+  std::deque<std::optional<ChosenFile>> script;
+  int shown = 0;
+};
+
+class RecordingShell final : public Shell {
+ public:
+  void openFile(std::string_view path) override { files.emplace_back(path); }
+  void openUrl(std::string_view url) override { urls.emplace_back(url); }
+  std::vector<std::string> files;
+  std::vector<std::string> urls;
+};
+
+class CountingMessages final : public MessageBox {
+ public:
+  void unexpectedError(std::string_view) override { ++shown; }
+  int shown = 0;
+};
+
+// Real files, a pinned clock and fakes for everything that would reach the desktop.
+struct FakeApp {
+  explicit FakeApp(std::int64_t epoch = 1084223223) : clock(epoch) {}
+  PosixFileSystem files;
+  AtomicPageFile page;
+  FixedUtcClock clock;
+  RecordingShell shell;
+  ScriptedDialogs dialogs;
+  CountingMessages messages;
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page}, "/own/dir"};
+};
+
+// A choice of the file `name` in `directory` (no trailing "/").
+inline ChosenFile chosen(const std::string& directory, const std::string& name) {
+  return ChosenFile{directory + "/" + name, name};
+}
+
+}  // namespace mp3tohtml::testing

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Grabs the four windows (offscreen platform) and a headless Chromium view of the sample
+# directory's page into build/screenshots/: form1.png ... form4.png, page.png.
+#   tools/screenshots.sh [BUILD_DIR]   (default build/release, built here when missing)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/release}
+out=$here/build/screenshots
+if [ ! -x "$build/src/gui/mp3tohtml-screenshots" ] || [ ! -x "$build/src/cli/mp3tohtml" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF >/dev/null
+  cmake --build "$build" --target mp3tohtml mp3tohtml-screenshots
+fi
+mkdir -p "$out"
+sample=$(mktemp -d)
+profile=$(mktemp -d)
+trap 'rm -rf "$sample" "$profile"' EXIT
+"$here/tools/make-sample.sh" "$sample"
+
+QT_QPA_PLATFORM=offscreen "$build/src/gui/mp3tohtml-screenshots" "$sample" "$out"
+
+SOURCE_DATE_EPOCH=1084223223 "$build/src/cli/mp3tohtml" "$sample"
+sandbox=()
+[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" \
+  --hide-scrollbars --screenshot="$out/page.png" --window-size=800,420 \
+  "file://$sample/index.html" 2>/dev/null
+echo "wrote $out/page.png"
