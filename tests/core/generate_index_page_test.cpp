@@ -20,16 +20,7 @@ namespace {
 using testing::crlfLines;
 
 constexpr testing::TagText kCafeTag{"Cafe Blues", "Quiet Trio", "Late", "2001", "Slow"};
-constexpr testing::TagText kPartialTag{"Partial", "Nobody", "", "", ""};
-
-// Listed as _partial.mp3, Café Blues.mp3, notes.htm, Odd Rate.MP3, readme.txt.
-void makeFixture(const testing::TempDir& dir) {
-  dir.write("_partial.mp3", testing::mp3Bytes(testing::kHeader128, 300, &kPartialTag));
-  dir.write("Café Blues.mp3", testing::mp3Bytes(testing::kHeader128, 1234, &kCafeTag));
-  dir.write("notes.htm", std::string_view("<html>notes</html>"));
-  dir.write("Odd Rate.MP3", testing::mp3Bytes(testing::kHeader48, 20000, nullptr));
-  dir.write("readme.txt", std::string_view("Plain\n"));
-}
+void makeFixture(const testing::TempDir& dir) { testing::writePageFixture(dir); }
 
 // A file system that refuses to open some files, as permissions would for another user.
 class RefusingFileSystem final : public FileSystem {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/temp_dir.h"
+
 namespace mp3tohtml::testing {
 
 namespace {
@@ -32,6 +34,16 @@ std::string mp3Bytes(std::array<std::uint8_t, 4> header, std::size_t size, const
   out.append(size - out.size() - tail.size(), '\0');
   out.append(tail);
   return out;
+}
+
+void writePageFixture(const TempDir& dir) {
+  static constexpr TagText kPartial{"Partial", "Nobody", "", "", ""};
+  static constexpr TagText kCafe{"Cafe Blues", "Quiet Trio", "Late", "2001", "Slow"};
+  dir.write("_partial.mp3", mp3Bytes(kHeader128, 300, &kPartial));
+  dir.write("Café Blues.mp3", mp3Bytes(kHeader128, 1234, &kCafe));
+  dir.write("notes.htm", std::string_view("<html>notes</html>"));
+  dir.write("Odd Rate.MP3", mp3Bytes(kHeader48, 20000, nullptr));
+  dir.write("readme.txt", std::string_view("Plain\n"));
 }
 
 }  // namespace mp3tohtml::testing

@@ -8,6 +8,8 @@
 
 namespace mp3tohtml::testing {
 
+class TempDir;
+
 struct TagText {
   std::string_view title, artist, album, year, comment;
 };
@@ -22,5 +24,10 @@ std::string mp3Bytes(std::array<std::uint8_t, 4> header, std::size_t size, const
 // decodes as 48 (no real bitrate).
 inline constexpr std::array<std::uint8_t, 4> kHeader128 = {0xFF, 0xFB, 0x90, 0x64};
 inline constexpr std::array<std::uint8_t, 4> kHeader48 = {0xFF, 0xFB, 0x30, 0x00};
+
+// The page fixture, listed as _partial.mp3 (300 bytes, tagged), Café Blues.mp3 (1234 bytes,
+// 128 kbit/s, tag Cafe Blues / Quiet Trio / Late / 2001 / Slow), notes.htm (18 bytes),
+// Odd Rate.MP3 (20000 bytes, bitrate code 48, no tag), readme.txt (6 bytes).
+void writePageFixture(const TempDir& dir);
 
 }  // namespace mp3tohtml::testing
