@@ -1,0 +1,214 @@
+// Entries that stop being regular files between the listing and the reading: a FIFO, a device,
+// a link to a device, a directory, a vanished file. The run must neither hang nor crash; each such
+// entry simply gets no row. Every run is a child process killed after a deadline.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "faults/directory_fixture.h"
+#include "faults/watched_run.h"
+#include "generator/generate_index_page.h"
+#include "metadata/id3v1_reader.h"
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/generator_fakes.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml::testing {
+namespace {
+
+using std::chrono::seconds;
+
+// What each raced name becomes once it has been listed as a regular file.
+struct Swap {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+const std::vector<Swap> kSwaps = {
+    {"fifo.mp3", [](const std::string& p) { check(::mkfifo(p.c_str(), 0644) == 0, "mkfifo " + p); }},
+    {"device.mp3",  // the suite runs as root; a test that cannot make its device fails, it does not skip
+     [](const std::string& p) { check(::mknod(p.c_str(), S_IFCHR | 0644, ::makedev(1, 5)) == 0, "mknod " + p); }},
+    {"zero-link.mp3", [](const std::string& p) { check(::symlink("/dev/zero", p.c_str()) == 0, "symlink " + p); }},
+    {"directory.mp3", [](const std::string& p) { check(::mkdir(p.c_str(), 0755) == 0, "mkdir " + p); }},
+    {"vanished.mp3", [](const std::string&) {}},
+};
+
+void swapAll(const std::string& dir, const std::string& prefix) {
+  for (const Swap& swap : kSwaps) {
+    const std::string path = dir + "/" + prefix + swap.name;
+    check(::unlink(path.c_str()) == 0, "unlink " + path);
+    swap.make(path);
+  }
+}
+
+void makeRacers(const std::string& dir, const std::string& prefix) {
+  for (const Swap& swap : kSwaps) writeBytes(dir + "/" + prefix + swap.name, taggedMp3("Raced"));
+}
+
+// The row numbers of a page, in page order, and whether any row links to a raced name.
+std::vector<unsigned long> rowNumbers(const std::string& page) {
+  static const std::regex number("\r\n<TR><TD ALIGN=LEFT>([0-9]+)</TD><TD>\r\n");
+  std::vector<unsigned long> numbers;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), number); it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stoul((*it)[1]));
+  }
+  return numbers;
+}
+
+void expectNumberedOneToN(const std::vector<unsigned long>& numbers, std::size_t n) {
+  ASSERT_EQ(numbers.size(), n);
+  for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], i + 1) << "row " << i;
+}
+
+// The real file system, with the swap made right after the listing, before any entry is read.
+class SwapAfterListing final : public FileSystem {
+ public:
+  SwapAfterListing(std::function<void()> swap) : swap_(std::move(swap)) {}
+  ListResult listFiles(std::string_view directory) override {
+    ListResult listed = real_.listFiles(directory);
+    swap_();
+    return listed;
+  }
+  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
+  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return real_.readAt(path, offset, out);
+  }
+  FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
+    return real_.readFacts(directory, name, wanted);
+  }
+
+ private:
+  PosixFileSystem real_;
+  std::function<void()> swap_;
+};
+
+// Runs `body` in a child process; its exit status, or nothing when it had to be killed.
+std::optional<int> inChild(const std::function<int()>& body, seconds deadline) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ::_exit(body());
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(128 + WTERMSIG(status));
+}
+
+TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
+  TempDir dir;
+  TempDir out;
+  makeTracks(dir.path(), 10);
+  makeRacers(dir.path(), "");
+
+  const std::optional<int> status = inChild(
+      [&] {
+        SwapAfterListing files([&] { swapAll(dir.path(), ""); });
+        AppState state;
+        state.txtpath = dir.path();
+        state.File1.entries = files.listFiles(dir.path()).names;
+        if (state.File1.entries.size() != 10 + kSwaps.size()) return 3;
+        PageOptions options;
+        options.additionalInfo = true;
+        options.includeBitrate = true;
+        modMP3Header header(files);
+        MemoryPageFile page;
+        FixedClock clock(DateTime{});
+        RecordingShell shell;
+        RecordingMessages messages;
+        RecordingObserver observer;
+        GeneratorServices services{files, page, clock, shell, messages};
+        const GenerationResult result = generateIndexPage(state, options, header, services, observer);
+        if (!result.written || !page.committed) return 1;
+        writeBytes(out.file("page.html"), *page.committed);
+        return 0;
+      },
+      seconds(20));
+
+  ASSERT_TRUE(status.has_value()) << "the run hung and was killed";
+  ASSERT_EQ(*status, 0);
+  const std::string page = readFile(out.file("page.html"));
+  expectNumberedOneToN(rowNumbers(page), 10);
+  for (const Swap& swap : kSwaps) EXPECT_EQ(page.find(swap.name), std::string::npos) << swap.name;
+}
+
+// The readers that open by name without a listing (the details panel's tag and header reads):
+// a FIFO without a writer, a device, a link to a device or a directory is refused, not waited on.
+TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
+  TempDir dir;
+  makeRacers(dir.path(), "");
+  swapAll(dir.path(), "");
+  for (const Swap& swap : kSwaps) {
+    const std::string path = dir.file(swap.name);
+    const std::optional<int> status = inChild(
+        [&] {
+          PosixFileSystem files;
+          std::array<std::uint8_t, 128> bytes{};
+          if (files.readAt(path, 0, bytes)) return 1;
+          modMP3Header header(files);
+          header.readheader(path);
+          if (!header.info().bitrate.empty()) return 2;
+          return readtag(files, path).hasTag ? 3 : 0;
+        },
+        seconds(20));
+    ASSERT_TRUE(status.has_value()) << swap.name << ": the read hung and was killed";
+    EXPECT_EQ(*status, 0) << swap.name;
+  }
+}
+
+// The command line on a real directory, swapped while it runs: the raced names sort after 20,000
+// tracks, and the swap comes once the page has its first rows, so the listing is done and the
+// raced entries are not read yet.
+TEST(EntryRaceTest, CommandLineRacedWhileWritingNeitherHangsNorCrashes) {
+  TempDir dir;
+  constexpr std::size_t kTracks = 20'000;
+  const std::string path = std::filesystem::canonical(dir.path());
+  makeTracks(path, kTracks);
+  makeRacers(path, "zz ");
+
+  WatchedRun run({MP3TOHTML_CLI, "--id3-popup", "--bitrate", path}, {"SOURCE_DATE_EPOCH=0"});
+  bool swapped = false;
+  const auto until = std::chrono::steady_clock::now() + seconds(60);
+  while (!swapped && run.running() && std::chrono::steady_clock::now() < until) {
+    if (const auto offset = run.pageOffset(path); offset && *offset > 0) {
+      swapAll(path, "zz ");
+      swapped = true;
+    }
+  }
+  const WatchedOutcome outcome = run.wait(seconds(20));
+  ASSERT_TRUE(swapped) << "the run ended before it had written any rows";
+  ASSERT_FALSE(outcome.timedOut) << "the run hung and was killed";
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "Wrote " + path + "/index.html (" + std::to_string(kTracks) + " rows)\n");
+
+  const std::string page = readFile(path + "/index.html");
+  expectNumberedOneToN(rowNumbers(page), kTracks);
+  // No raced name has a row: the swap came before the walk reached them, so the race was real.
+  EXPECT_EQ(page.find("zz+"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mp3tohtml::testing
