@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/details_panel.h"
+#include "app/play_file.h"
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/posix_file_system.h"
+#include "ports/shell.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+std::string field(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), '\0'); }
+
+// First bytes, some audio bytes, then an ID3v1 tag when a title is given.
+std::string song(const std::string& head, const std::string& title = {}, const std::string& artist = {},
+                 const std::string& album = {}, const std::string& year = {}) {
+  std::string bytes = head + std::string(200, '\0');
+  if (title.empty()) return bytes;
+  return bytes + "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + field("", 30) + '\x0c';
+}
+
+const std::string k128At44100 = "\xff\xfb\x90\x64";  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz
+const std::string kFreeBitrate = "\xff\xfb\x00\x64";
+const std::string kId3v2Start = "ID3\x03";
+
+std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+
+class DetailsPanelTest : public ::testing::Test {
+ protected:
+  DetailsPanelTest() : header(files) {
+    dir.write("Tom & Jerry-Live.mp3", song(k128At44100, "Cartoon", "Tom", "Chase", "1940"));
+    dir.write("free.mp3", song(kFreeBitrate));
+    dir.write("id3v2.mp3", song(kId3v2Start, "Tagged"));
+    dir.write("plain.mp3", song(k128At44100));
+    dir.write("quote.mp3", song(k128At44100, "It's here", "Band", "Album", "2001"));
+    dir.write("song.mp3", song(k128At44100, "Morning Song", "The Larks", "Daybreak", "2004"));
+    dir.write("x_y.mp3", song(kFreeBitrate, "Other", "Other", "Other", "1999"));
+    state.txtpath = dir.path() + "/";
+    state.File1.directory = state.txtpath;
+    state.File1.entries = files.listFiles(dir.path()).names;
+  }
+  std::size_t indexOf(const std::string& name) const {
+    for (std::size_t i = 0; i < state.File1.entries.size(); ++i) {
+      if (state.File1.entries[i] == name) return i;
+    }
+    throw std::runtime_error("no entry " + name);
+  }
+  void click(const std::string& name) { showFileDetails(state, panel, options, header, files, indexOf(name)); }
+
+  testing::TempDir dir;
+  PosixFileSystem files;
+  modMP3Header header;
+  AppState state;
+  PageOptions options;
+  DetailsPanel panel;
+};
+
+TEST_F(DetailsPanelTest, ATaggedSongFillsEveryBoxWithTheTagFieldsPadded) {
+  click("song.mp3");
+  EXPECT_EQ(state.Text4, std::to_string(indexOf("song.mp3") + 1));
+  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(panel.Text1, "/song.mp3");
+  EXPECT_EQ(panel.Text2, "song.mp3");
+  EXPECT_EQ(panel.Text3, "332");
+  EXPECT_EQ(panel.Text10, "128bps");
+  EXPECT_EQ(panel.Text11, "44100Hz");
+  EXPECT_TRUE(panel.Check2);
+  EXPECT_EQ(panel.Text6, padded("The Larks", 30));
+  EXPECT_EQ(panel.Text7, padded("Morning Song", 30));
+  EXPECT_EQ(panel.Text8, padded("Daybreak", 30));
+  EXPECT_EQ(panel.Text9, "2004");
+}
+
+TEST_F(DetailsPanelTest, TheFirstEntryShowsPositionOne) {
+  click("free.mp3");
+  EXPECT_EQ(state.Text4, "1");
+}
+
+TEST_F(DetailsPanelTest, AnUnderscoreAnywhereGivesNameErrorAndKeepsTheEarlierFile) {
+  click("song.mp3");
+  const DetailsPanel before = panel;
+  click("x_y.mp3");
+  EXPECT_EQ(panel.Text1, "Name Error");
+  EXPECT_EQ(state.Text4, std::to_string(indexOf("x_y.mp3") + 1));
+  EXPECT_EQ(panel.Text2, before.Text2);
+  EXPECT_EQ(panel.Text3, before.Text3);
+  EXPECT_EQ(panel.Text10, before.Text10);
+  EXPECT_EQ(panel.Text6, before.Text6);
+  EXPECT_TRUE(panel.Check2);
+}
+
+TEST_F(DetailsPanelTest, WithTheOptionOffTheAmpersandStaysInTheAddress) {
+  options.ignoreUnderscoreAmpersand = false;
+  click("Tom & Jerry-Live.mp3");
+  EXPECT_EQ(panel.Text1, "/Tom+&+Jerry%2DLive.mp3");
+  EXPECT_EQ(panel.Text2, "Tom & Jerry-Live.mp3");
+}
+
+TEST_F(DetailsPanelTest, WithTheOptionOnTheAmpersandIsANameError) {
+  click("Tom & Jerry-Live.mp3");
+  EXPECT_EQ(panel.Text1, "Name Error");
+  EXPECT_EQ(panel.Text2, "");
+}
+
+struct OppsCase {
+  const char* name;
+  const char* file;
+};
+
+class OppsTest : public DetailsPanelTest, public ::testing::WithParamInterface<OppsCase> {};
+
+TEST_P(OppsTest, ShowsOpps) {
+  click(GetParam().file);
+  EXPECT_EQ(panel.Text10, "Opps");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitrates, OppsTest,
+                         ::testing::Values(OppsCase{"Id3v2StartDecodesAs48", "id3v2.mp3"},
+                                           OppsCase{"FreeBitrateDecodesAs0", "free.mp3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DetailsPanelTest, AFileWithoutTagUnchecksAndEmptiesTheTagBoxes) {
+  click("song.mp3");
+  click("plain.mp3");
+  EXPECT_FALSE(panel.Check2);
+  EXPECT_EQ(panel.Text6, "");
+  EXPECT_EQ(panel.Text7, "");
+  EXPECT_EQ(panel.Text8, "");
+  EXPECT_EQ(panel.Text9, "");
+}
+
+TEST_F(DetailsPanelTest, AFieldTheReaderBlankedShowsAsSpacesWithTheTagChecked) {
+  click("quote.mp3");
+  EXPECT_TRUE(panel.Check2);
+  EXPECT_EQ(panel.Text7, std::string(30, ' '));
+  EXPECT_EQ(panel.Text6, padded("Band", 30));
+}
+
+TEST_F(DetailsPanelTest, AVanishedFileShowsNameAndAddressAndAnEmptySize) {
+  click("song.mp3");
+  dir.write("gone.mp3", "");
+  state.File1.entries = files.listFiles(dir.path()).names;
+  ASSERT_EQ(std::remove(dir.file("gone.mp3").c_str()), 0);
+  click("gone.mp3");
+  EXPECT_EQ(panel.Text2, "gone.mp3");
+  EXPECT_EQ(panel.Text1, "/gone.mp3");
+  EXPECT_EQ(panel.Text3, "");
+  EXPECT_EQ(panel.Text10, "128bps");  // the decoder keeps the earlier file's fields
+  EXPECT_EQ(panel.Text11, "44100Hz");
+  EXPECT_FALSE(panel.Check2);
+}
+
+TEST_F(DetailsPanelTest, NothingDecodedYetShowsOppsAndABareHz) {
+  dir.write("gone.mp3", "");
+  state.File1.entries = files.listFiles(dir.path()).names;
+  ASSERT_EQ(std::remove(dir.file("gone.mp3").c_str()), 0);
+  click("gone.mp3");
+  EXPECT_EQ(panel.Text10, "Opps");
+  EXPECT_EQ(panel.Text11, "Hz");
+}
+
+TEST_F(DetailsPanelTest, WhileSearchingOnlyTheDirectoryIsShownAgain) {
+  click("song.mp3");
+  const DetailsPanel before = panel;
+  const std::string count = state.Text4;
+  state.searching = true;
+  state.displayed = "typed";
+  click("plain.mp3");
+  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(state.Text4, count);
+  EXPECT_EQ(panel.Text2, before.Text2);
+  EXPECT_TRUE(panel.Check2);
+}
+
+class RecordingShell final : public Shell {
+ public:
+  void openFile(std::string_view path) override { opened.emplace_back(path); }
+  void openUrl(std::string_view) override {}
+  std::vector<std::string> opened;
+};
+
+TEST_F(DetailsPanelTest, PlayOpensTheSelectedFileAndNothingWithoutSelection) {
+  RecordingShell shell;
+  playSelectedFile(state, shell);
+  EXPECT_TRUE(shell.opened.empty());
+  click("song.mp3");
+  state.displayed = "typed";
+  playSelectedFile(state, shell);
+  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(shell.opened, std::vector<std::string>{dir.path() + "//song.mp3"});
+}
+
+}  // namespace
+}  // namespace mp3tohtml

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/posix/posix_file_system.h"
+#include "ports/dialogs.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+// Answers in order; nullopt is a cancel.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  explicit ScriptedDialogs(std::deque<std::optional<ChosenFile>> script) : script_(std::move(script)) {}
+  std::optional<ChosenFile> chooseFileInDirectory() override {
+    ++shown;
+    if (script_.empty()) throw std::runtime_error("dialog shown more often than scripted");
+    std::optional<ChosenFile> next = script_.front();
+    script_.pop_front();
+    return next;
+  }
+  int shown = 0;
+
+ private:
+  std::deque<std::optional<ChosenFile>> script_;
+};
+
+std::vector<std::string> names(const FileList& list) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) out.emplace_back(list.entries[i]);
+  return out;
+}
+
+std::vector<bool> selection(const PageOptions& options) {
+  std::vector<bool> out;
+  for (const MarkedExtension& e : options.markedExtensions.entries) out.push_back(e.selected);
+  return out;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    own.write("mp3tohtml", "program");
+    music.write("b.mp3", "b");
+    music.write("A.mp3", "a");
+  }
+  testing::TempDir own;
+  testing::TempDir music;
+  PosixFileSystem files;
+  AppState state;
+  PageOptions options;
+};
+
+TEST_F(StartupTest, FirstStartCancelTakesTheOwnDirectoryWithoutShowingTheDialogAgain) {
+  ScriptedDialogs dialogs({std::nullopt});
+  runStartup(state, options, dialogs, files, own.path());
+  EXPECT_EQ(dialogs.shown, 1);
+  EXPECT_EQ(state.txtpath, own.path());
+  EXPECT_NE(state.txtpath.back(), '/');
+  EXPECT_EQ(state.displayed, own.path());
+  EXPECT_EQ(state.File1.directory, own.path());
+  EXPECT_EQ(names(state.File1), std::vector<std::string>{"mp3tohtml"});
+  EXPECT_TRUE(state.startupDone);
+}
+
+TEST_F(StartupTest, FirstStartWithAFileTakesItsDirectoryWithTheSeparator) {
+  ScriptedDialogs dialogs({ChosenFile{music.path() + "/b.mp3", "b.mp3"}});
+  runStartup(state, options, dialogs, files, own.path());
+  EXPECT_EQ(dialogs.shown, 1);
+  EXPECT_EQ(state.txtpath, music.path() + "/");
+  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(state.workCount, 5);
+  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+  EXPECT_EQ(state.File1.current, -1);
+  EXPECT_EQ(selection(options), (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_TRUE(state.startupDone);
+}
+
+TEST_F(StartupTest, ATypedNameThatDoesNotExistStillGivesItsDirectory) {
+  ScriptedDialogs dialogs({ChosenFile{music.path() + "/no such file", "no such file"}});
+  runStartup(state, options, dialogs, files, own.path());
+  EXPECT_EQ(state.txtpath, music.path() + "/");
+  EXPECT_EQ(state.File1.entries.size(), 2u);
+}
+
+TEST_F(StartupTest, AFileInTheRootGivesTheRoot) {
+  ScriptedDialogs dialogs({ChosenFile{"/x.mp3", "x.mp3"}});
+  runStartup(state, options, dialogs, files, own.path());
+  EXPECT_EQ(state.txtpath, "/");
+  EXPECT_EQ(state.File1.directory, "/");
+}
+
+TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) {
+  ScriptedDialogs first({std::nullopt});
+  runStartup(state, options, first, files, own.path());
+  // The user's own choices since: texts, and flags of positions 1 to 4.
+  state.texts.title = "My Songs";
+  state.texts.foot.clear();
+  options.markedExtensions.entries[1].selected = false;
+  options.markedExtensions.entries[2].selected = true;
+  options.markedExtensions.entries[4].selected = true;
+
+  ScriptedDialogs again({std::nullopt, std::nullopt, std::nullopt, ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
+  state.displayed = state.txtpath;
+  runStartup(state, options, again, files, own.path());
+  EXPECT_EQ(again.shown, 4);
+  EXPECT_EQ(state.txtpath, music.path() + "/");
+  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+  const PageTexts defaults;
+  EXPECT_EQ(state.texts.title, defaults.title);
+  EXPECT_EQ(state.texts.head, defaults.head);
+  EXPECT_EQ(state.texts.foot, defaults.foot);
+  ASSERT_EQ(options.markedExtensions.entries.size(), 10u);
+  const std::vector<std::string> texts = {"html", "htm", "shtml", "cgi", "xml", "html", "htm", "shtml", "cgi", "xml"};
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(options.markedExtensions.entries[i].text, texts[i]);
+  EXPECT_EQ(selection(options),
+            (std::vector<bool>{true, true, true, false, true, false, false, false, false, false}));
+}
+
+TEST_F(StartupTest, RefreshShowsFilesAddedSinceAndTheDirectoryAgain) {
+  ScriptedDialogs dialogs({ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
+  runStartup(state, options, dialogs, files, own.path());
+  music.write("c.mp3", "c");
+  state.displayed = "typed by the user";
+  refreshFileList(state, files);
+  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3", "c.mp3"}));
+}
+
+}  // namespace
+}  // namespace mp3tohtml
