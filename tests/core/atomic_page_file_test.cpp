@@ -165,5 +165,42 @@ TEST(AtomicPageFileTest, OneObjectWritesPageAfterPage) {
   }
 }
 
+// Where O_TMPFILE is missing, a hidden named file takes its place, with the same guarantees.
+TEST(AtomicPageFileNamedTest, WritesBesideTheTargetUnderAHiddenNameAndRenames) {
+  UmaskScope scope(027);
+  TempDir dir;
+  dir.write("index.html", std::string_view("old"));
+  ::chmod(dir.file("index.html").c_str(), 0604);
+  AtomicPageFile page(AtomicPageFile::Temporary::namedOnly);
+  ASSERT_TRUE(page.open(dir.path(), "index.html"));
+  ASSERT_TRUE(page.write("new"));
+  const std::set<std::string> during = entries(dir.path());
+  ASSERT_EQ(during.size(), 2u);
+  const std::string hidden = *during.begin();
+  EXPECT_EQ(hidden.rfind(".index.html.", 0), 0u);
+  EXPECT_EQ(hidden.size(), std::string(".index.html.").size() + 6);
+  ASSERT_TRUE(page.commit());
+  EXPECT_EQ(readFile(dir.file("index.html")), "new");
+  EXPECT_EQ(modeOf(dir.file("index.html")) & 07777, 0604u);
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"index.html"});
+
+  AtomicPageFile fresh(AtomicPageFile::Temporary::namedOnly);
+  ASSERT_TRUE(fresh.open(dir.path(), "new.html"));
+  ASSERT_TRUE(fresh.commit());
+  EXPECT_EQ(modeOf(dir.file("new.html")) & 07777, 0640u);
+}
+
+TEST(AtomicPageFileNamedTest, AbandonRemovesOnlyItsOwnFile) {
+  TempDir dir;
+  dir.write("index.html", std::string_view("old page"));
+  dir.write(".index.html.AAAAAA", std::string_view("not ours"));
+  AtomicPageFile page(AtomicPageFile::Temporary::namedOnly);
+  ASSERT_TRUE(page.open(dir.path(), "index.html"));
+  ASSERT_TRUE(page.write("half"));
+  page.abandon();
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{".index.html.AAAAAA", "index.html"}));
+  EXPECT_EQ(readFile(dir.file("index.html")), "old page");
+}
+
 }  // namespace
 }  // namespace mp3tohtml

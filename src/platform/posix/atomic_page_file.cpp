@@ -96,9 +96,9 @@ IoStatus AtomicPageFile::judgeTarget() {
 
 IoStatus AtomicPageFile::createTemporary() {
   // An unnamed file in the directory: a run that dies leaves nothing behind.
-  fd_ = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (temporary_ == Temporary::unnamedFirst) fd_ = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    const int error = errno;
+    const int error = temporary_ == Temporary::unnamedFirst ? errno : EOPNOTSUPP;
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT) return failure(error);
     // No O_TMPFILE here: a hidden named file instead.
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {

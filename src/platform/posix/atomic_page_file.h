@@ -12,7 +12,11 @@ namespace mp3tohtml {
 // symlink: a link of the page's name is replaced, never written through into another directory.
 class AtomicPageFile final : public PageFile {
  public:
+  // namedOnly: the hidden ".NAME.XXXXXX" file that file systems without O_TMPFILE get.
+  enum class Temporary { unnamedFirst, namedOnly };
+
   AtomicPageFile() = default;
+  explicit AtomicPageFile(Temporary temporary) : temporary_(temporary) {}
   ~AtomicPageFile() override;
   AtomicPageFile(const AtomicPageFile&) = delete;
   AtomicPageFile& operator=(const AtomicPageFile&) = delete;
@@ -29,6 +33,7 @@ class AtomicPageFile final : public PageFile {
   IoStatus failure(int error) const;
   void closeAll() noexcept;
 
+  Temporary temporary_ = Temporary::unnamedFirst;
   std::string directory_;
   std::string name_;
   std::string targetPath_;  // what messages name
