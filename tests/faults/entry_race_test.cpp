@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "faults/directory_fixture.h"
+#include "faults/page_rows.h"
 #include "faults/watched_run.h"
 #include "generator/generate_index_page.h"
 #include "metadata/id3v1_reader.h"
@@ -63,19 +63,10 @@ void makeRacers(const std::string& dir, const std::string& prefix) {
   for (const Swap& swap : kSwaps) writeBytes(dir + "/" + prefix + swap.name, taggedMp3("Raced"));
 }
 
-// The row numbers of a page, in page order, and whether any row links to a raced name.
-std::vector<unsigned long> rowNumbers(const std::string& page) {
-  static const std::regex number("\r\n<TR><TD ALIGN=LEFT>([0-9]+)</TD><TD>\r\n");
-  std::vector<unsigned long> numbers;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), number); it != std::sregex_iterator(); ++it) {
-    numbers.push_back(std::stoul((*it)[1]));
-  }
-  return numbers;
-}
-
-void expectNumberedOneToN(const std::vector<unsigned long>& numbers, std::size_t n) {
-  ASSERT_EQ(numbers.size(), n);
-  for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], i + 1) << "row " << i;
+void expectNumberedOneToN(const std::string& page, std::size_t n) {
+  const std::vector<PageRow> rows = pageRows(page);
+  ASSERT_EQ(rows.size(), n);
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].number, i + 1) << "row " << i;
 }
 
 // The real file system, with the swap made right after the listing, before any entry is read.
@@ -151,7 +142,7 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
   ASSERT_TRUE(status.has_value()) << "the run hung and was killed";
   ASSERT_EQ(*status, 0);
   const std::string page = readFile(out.file("page.html"));
-  expectNumberedOneToN(rowNumbers(page), 10);
+  expectNumberedOneToN(page, 10);
   for (const Swap& swap : kSwaps) EXPECT_EQ(page.find(swap.name), std::string::npos) << swap.name;
 }
 
@@ -205,7 +196,7 @@ TEST(EntryRaceTest, CommandLineRacedWhileWritingNeitherHangsNorCrashes) {
   EXPECT_EQ(outcome.out, "Wrote " + path + "/index.html (" + std::to_string(kTracks) + " rows)\n");
 
   const std::string page = readFile(path + "/index.html");
-  expectNumberedOneToN(rowNumbers(page), kTracks);
+  expectNumberedOneToN(page, kTracks);
   // No raced name has a row: the swap came before the walk reached them, so the race was real.
   EXPECT_EQ(page.find("zz+"), std::string::npos);
 }
