@@ -1,0 +1,277 @@
+// The main window and its three child windows: which is enabled when, how each is left, what the
+// page texts and options windows keep, and what the main window shows of the logic.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include "options/about_texts.h"
+#include "support/fake_services.h"
+#include "ui/file_list_box.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/form4.h"
+
+using namespace mp3tohtml;
+
+namespace {
+
+// Records whether the main window was enabled at the moment a child window was shown.
+class ShowWatcher : public QObject {
+ public:
+  explicit ShowWatcher(QWidget* main) : main_(main) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) mainEnabledAtShow = main_->isEnabled();
+    return QObject::eventFilter(watched, event);
+  }
+  bool mainEnabledAtShow = false;
+
+ private:
+  QWidget* main_;
+};
+
+template <class W>
+W* child(QWidget* window, const char* name) {
+  W* w = window->findChild<W*>(QLatin1String(name));
+  if (!w) qFatal("no control %s", name);
+  return w;
+}
+
+void click(QWidget* window, const char* button) { QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton); }
+
+void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+class FormWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { app_ = std::make_unique<testing::FakeApp>(); }
+  void cleanup() { app_.reset(); }
+
+  void optionsShowsFirstThenDisablesAndOkEnables() {
+    Form1 main(app_->logic);
+    main.show();
+    ShowWatcher watcher(&main);
+    main.optionsWindow()->installEventFilter(&watcher);
+    click(&main, "Command3");
+    QVERIFY(watcher.mainEnabledAtShow);
+    QVERIFY(main.optionsWindow()->isVisible());
+    QVERIFY(!main.isEnabled());
+    QVERIFY(main.optionsWindow()->isEnabled());
+    click(main.optionsWindow(), "Command1");
+    QVERIFY(main.isEnabled());
+    QVERIFY(main.optionsWindow()->isHidden());
+  }
+
+  void optionsCloseBoxActsAsOk() {
+    Form1 main(app_->logic);
+    main.show();
+    click(&main, "Command3");
+    child<QCheckBox>(main.optionsWindow(), "Check14")->click();
+    main.optionsWindow()->close();
+    QVERIFY(main.isEnabled());
+    QVERIFY(app_->logic.options().includeBitrate);
+    click(&main, "Command3");
+    QVERIFY(child<QCheckBox>(main.optionsWindow(), "Check14")->isChecked());
+  }
+
+  void titleDisablesFirstAndOkCopiesTheTexts() {
+    Form1 main(app_->logic);
+    main.show();
+    click(&main, "Command8");
+    QPointer<Form3> texts = main.pageTextsWindow();
+    QVERIFY(texts && texts->isVisible());
+    QVERIFY(!main.isEnabled());
+    ShowWatcher watcher(&main);
+    child<QLineEdit>(texts, "Text1")->setText(QStringLiteral("My Songs"));
+    click(texts, "Command1");
+    deleteClosed();
+    QVERIFY(texts.isNull());
+    QVERIFY(main.isEnabled());
+    QCOMPARE(app_->logic.state().texts.title, std::string("My Songs"));
+    QCOMPARE(child<QLineEdit>(&main, "title")->text(), QStringLiteral("My Songs"));
+
+    // Opened again, it shows the defaults, and Ok without editing sets them back.
+    click(&main, "Command8");
+    texts = main.pageTextsWindow();
+    texts->hide();
+    texts->installEventFilter(&watcher);
+    texts->show();
+    QVERIFY(!watcher.mainEnabledAtShow);
+    QCOMPARE(child<QLineEdit>(texts, "Text1")->text(), QStringLiteral("Shared Files"));
+    click(texts, "Command1");
+    QCOMPARE(app_->logic.state().texts.title, std::string("Shared Files"));
+  }
+
+  void titleEmptyBoxesGiveEmptyTexts() {
+    Form1 main(app_->logic);
+    click(&main, "Command8");
+    Form3* texts = main.pageTextsWindow();
+    for (const char* box : {"Text1", "Text2", "Text3"}) child<QLineEdit>(texts, box)->clear();
+    click(texts, "Command1");
+    QCOMPARE(app_->logic.state().texts.title, std::string());
+    QCOMPARE(app_->logic.state().texts.head, std::string());
+    QCOMPARE(app_->logic.state().texts.foot, std::string());
+  }
+
+  void titleCloseBoxKeepsTheTextsInForce() {
+    Form1 main(app_->logic);
+    app_->logic.state().texts.title = "Kept";
+    click(&main, "Command8");
+    QPointer<Form3> texts = main.pageTextsWindow();
+    child<QLineEdit>(texts, "Text1")->setText(QStringLiteral("Dropped"));
+    texts->close();
+    deleteClosed();
+    QVERIFY(texts.isNull());
+    QVERIFY(main.isEnabled());
+    QCOMPARE(app_->logic.state().texts.title, std::string("Kept"));
+  }
+
+  void aboutLinksOpenPagesAndCloseLeaves() {
+    Form1 main(app_->logic);
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("Aboutm"))->trigger();
+    QPointer<Form2> about = main.aboutWindow();
+    QVERIFY(about && about->isVisible());
+    QVERIFY(!main.isEnabled());
+    QTest::mouseClick(child<QLabel>(about, "Label2"), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(about, "Label4"), Qt::LeftButton);
+    QVERIFY(about->isVisible());
+    QCOMPARE(app_->shell.urls, (std::vector<std::string>{std::string(kChatClientPage), std::string(kAuthorHomePage)}));
+    QTest::mouseClick(child<QLabel>(about, "Label5"), Qt::LeftButton);
+    deleteClosed();
+    QVERIFY(about.isNull());
+    QVERIFY(main.isEnabled());
+  }
+
+  void aboutClosedByTheWindowManagerActsAsClose() {
+    Form1 main(app_->logic);
+    main.findChild<QAction*>(QStringLiteral("Aboutm"))->trigger();
+    main.aboutWindow()->close();
+    QVERIFY(main.isEnabled());
+  }
+
+  void optionsRulesAndValuesLastAcrossOpenings() {
+    Form1 main(app_->logic);
+    click(&main, "Command3");
+    Form4* options = main.optionsWindow();
+    child<QCheckBox>(options, "Check1")->click();  // JavaScript off
+    QVERIFY(!child<QCheckBox>(options, "Check3")->isEnabled());
+    QVERIFY(child<QCheckBox>(options, "Check3")->isChecked());
+    child<QCheckBox>(options, "Check12")->click();  // marker off
+    for (const char* name : {"Text2", "List1", "Option10", "Option11", "Command3", "Command2", "Text3"}) {
+      QVERIFY2(!child<QWidget>(options, name)->isEnabled(), name);
+    }
+    click(options, "Command1");
+    click(&main, "Command3");
+    QVERIFY(!child<QCheckBox>(options, "Check1")->isChecked());
+    QVERIFY(!child<QCheckBox>(options, "Check2")->isEnabled());
+    QVERIFY(!app_->logic.options().javascriptEnabled);
+    QVERIFY(app_->logic.options().fadeOut);
+    child<QCheckBox>(options, "Check1")->click();
+    QVERIFY(child<QCheckBox>(options, "Check3")->isEnabled());
+    QVERIFY(child<QCheckBox>(options, "Check3")->isChecked());
+  }
+
+  void addTypedExtensionSelectsItAndEmptiesTheBox() {
+    app_->dialogs.script = {testing::chosen("/", "x")};
+    Form1 main(app_->logic);
+    main.startUp();
+    click(&main, "Command3");
+    Form4* options = main.optionsWindow();
+    QTest::keyClicks(child<QLineEdit>(options, "Text3"), QStringLiteral(".mp3"));
+    click(options, "Command2");
+    auto* list = child<QListWidget>(options, "List1");
+    QCOMPARE(list->count(), 6);
+    QCOMPARE(list->item(5)->text(), QStringLiteral("mp3"));
+    QVERIFY(list->item(5)->isSelected());
+    QVERIFY(list->item(0)->isSelected() && list->item(1)->isSelected() && !list->item(2)->isSelected());
+    QCOMPARE(child<QLineEdit>(options, "Text3")->text(), QString());
+    QCOMPARE(app_->logic.options().markedExtensions.entries.back().text, std::string("mp3"));
+  }
+
+  void clickOnAnExtensionMakesItCurrentAndTurnsItOver() {
+    app_->dialogs.script = {testing::chosen("/", "x")};
+    Form1 main(app_->logic);
+    main.startUp();
+    click(&main, "Command3");
+    auto* list = child<QListWidget>(main.optionsWindow(), "List1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    const MarkedExtensions& marked = app_->logic.options().markedExtensions;
+    QCOMPARE(marked.current, 1);
+    QVERIFY(!marked.entries[1].selected);
+    click(main.optionsWindow(), "Command3");  // Remove
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("shtml"));
+    QCOMPARE(marked.current, -1);
+  }
+
+  void directoryMenuAfterCancelsListsTheChosenDirectory() {
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
+    app_->dialogs.script = {std::nullopt};
+    Form1 main(app_->logic);
+    main.startUp();
+    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/own/dir"));
+    QCOMPARE(app_->dialogs.shown, 1);
+    app_->dialogs.script = {std::nullopt, std::nullopt, std::nullopt, testing::chosen(dir.path().toStdString(), "a.mp3")};
+    main.findChild<QAction*>(QStringLiteral("Directory"))->trigger();
+    QCOMPARE(app_->dialogs.shown, 5);
+    auto* list = child<QListWidget>(&main, "File1");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), dir.path() + "/");
+    QCOMPARE(app_->logic.options().markedExtensions.entries.size(), std::size_t(10));
+  }
+
+  void listClickShowsTheDetailsAndSearchingKeepsThemQuiet() {
+    QTemporaryDir dir;
+    QFile song(dir.filePath(QStringLiteral("song one.mp3")));
+    song.open(QIODevice::WriteOnly);
+    song.write("\xff\xfb\x90\x64", 4);
+    song.close();
+    QFile(dir.filePath(QStringLiteral("two.mp3"))).open(QIODevice::WriteOnly);
+    app_->dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
+    Form1 main(app_->logic);
+    main.startUp();
+    main.show();
+    auto* list = child<FileListBox>(&main, "File1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(child<QLineEdit>(&main, "Text1")->text(), QStringLiteral("/song+one.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "Text3")->text(), QStringLiteral("4"));
+    QCOMPARE(child<QLineEdit>(&main, "Text10")->text(), QStringLiteral("128bps"));
+    QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
+
+    QTest::mouseClick(child<QCheckBox>(&main, "searching"), Qt::LeftButton);
+    QVERIFY(app_->logic.state().searching);
+    list->setCurrentEntry(1);
+    QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QStringLiteral("song one.mp3"));
+  }
+
+  void playOpensTheSelectedFile() {
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
+    app_->dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
+    Form1 main(app_->logic);
+    main.startUp();
+    click(&main, "Command4");
+    QVERIFY(app_->shell.files.empty());
+    child<FileListBox>(&main, "File1")->setCurrentEntry(0);
+    click(&main, "Command4");
+    QCOMPARE(app_->shell.files, std::vector<std::string>{dir.path().toStdString() + "//a.mp3"});
+  }
+
+ private:
+  std::unique_ptr<testing::FakeApp> app_;
+};
+
+QTEST_MAIN(FormWindowsTest)
+#include "form_windows_test.moc"
