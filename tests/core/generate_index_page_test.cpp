@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -360,6 +361,26 @@ TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
   EXPECT_EQ(result.rows, 33000u);
   EXPECT_EQ(h.state.Text4, "33000");
   EXPECT_NE(h.page.committed->find(number(33000) + "<a class=\"three\" HREF=\"/f132999\">f132999</A>"), std::string::npos);
+}
+
+TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
+  class Throwing final : public GenerationObserver {
+   public:
+    void entrySelected(std::size_t index) override {
+      if (index == 2) throw std::runtime_error("handler failed");
+    }
+  } throwing;
+  testing::TempDir dir;
+  makeFixture(dir);
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages};
+  EXPECT_THROW(generateIndexPage(h.state, h.options, h.header, services, throwing), std::runtime_error);
+  EXPECT_FALSE(h.state.searching);
+  EXPECT_GE(h.page.abandons, 1);
+  EXPECT_FALSE(h.page.committed.has_value());
+  EXPECT_TRUE(h.shell.files.empty());
 }
 
 struct FailureCase {

@@ -156,7 +156,14 @@ GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3
                                    GeneratorServices& services, GenerationObserver& observer,
                                    const FactsSourceFactory& makeFacts) {
   Run run(state, options, header, services, observer);
-  return run.go(makeFacts);
+  try {
+    return run.go(makeFacts);
+  } catch (...) {
+    // Out of memory, or a window's handler that threw: the old page and the busy flag come back.
+    services.page.abandon();
+    state.searching = false;
+    throw;
+  }
 }
 
 GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
