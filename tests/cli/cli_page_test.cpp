@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/cli_runner.h"
+#include "support/page_fixture.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::ChildResult;
+using testing::ChildSetup;
+using testing::golden;
+using testing::kFixedEpoch;
+using testing::readFile;
+using testing::runCli;
+using testing::TempDir;
+
+TEST(CliTest, GoldenPageOfTheDefaults) {
+  TempDir dir;
+  testing::writePageFixture(dir);
+  const ChildResult result = runCli({dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Wrote " + dir.path() + "/index.html (4 rows)\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(dir.file("index.html")), golden("default.html"));
+}
+
+const std::vector<std::string> kEveryOption = {
+    "--javascript", "--fade-in", "--fade-out", "--id3-popup", "--bitrate", "--skip-partial", "--commas", "--css",
+    "--marquee", "--creation-time", "--mark-links", "--hover-colour", "blue", "--link-colour", "red",
+    "--table-key-colour", "blue", "--marquee-position", "top", "--marquee-text", "Hello *there*", "--marker", "#",
+    "--marker-colour", "black", "--marked-extensions", "htm,txt", "--title", "My <i>Songs</i>", "--heading",
+    "All of them", "--footer", "Bye", "-o", "songs.html"};
+
+TEST(CliTest, GoldenPageWithEveryOptionOn) {
+  TempDir dir;
+  testing::writePageFixture(dir);
+  std::vector<std::string> args = kEveryOption;
+  args.push_back(dir.path() + "/");
+  const ChildResult result = runCli(args, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Wrote " + dir.path() + "/songs.html (4 rows)\n");
+  EXPECT_EQ(readFile(dir.file("songs.html")), golden("all-options.html"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("index.html")));
+}
+
+// Each --x/--no-x pair: the last one given wins.
+TEST(CliTest, LastOfAFlagPairWins) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string present;  // a piece of the page that shows the flag's final value
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--no-css", "--css"}, "<style type=", true},
+      {{"--css", "--no-css"}, "<style type=", false},
+      {{"--no-javascript"}, "<SCRIPT", false},
+      {{"--no-javascript", "--javascript"}, "<SCRIPT", true},
+      {{"--fade-in", "--no-fade-in"}, "onLoad=", false},
+      {{"--no-fade-out"}, "onUnload=", false},
+      {{"--id3-popup"}, "topdeck", true},
+      {{"--id3-popup", "--no-id3-popup"}, "topdeck", false},
+      {{"--bitrate"}, "128bps", true},
+      {{"--bitrate", "--no-bitrate"}, "128bps", false},
+      {{"--no-skip-partial"}, "_partial.mp3", true},
+      {{"--no-skip-partial", "--skip-partial"}, "_partial.mp3", false},
+      {{"--no-commas"}, "20000<", true},
+      {{"--no-commas", "--commas"}, "20,000<", true},
+      {{"--marquee"}, "<MARQUEE>", true},
+      {{"--marquee", "--no-marquee"}, "<MARQUEE>", false},
+      {{"--marquee", "--marquee-position", "bottom"}, "<P><MARQUEE>Welcome", true},
+      {{"--no-creation-time"}, "Page Created on", false},
+      {{"--no-mark-links"}, "@", false},
+      {{"--no-mark-links", "--mark-links"}, "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\">", true},
+      {{"--marker", ""}, "<font color=red></font><a class=\"three\" HREF=\"/notes.htm\">", true},
+      {{"--marker", "\xC3\xA9"}, "<font color=red>\xE9</font>", true},
+      {{"--footer", ""}, "</TABLE>\r\n<P><CENTER><TT>", true},
+      {{"--title", ""}, "<HTML>\r\n<BODY", true},
+      {{"--marked-extensions", ""}, "@", false},
+      {{"--marked-extensions", "txt,htm"}, "<font color=red>@</font><a class=\"three\" HREF=\"/readme.txt\">", true},
+      {{"--marked-extensions", "html,"}, "@", false},
+  };
+  TempDir dir;
+  testing::writePageFixture(dir);
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(dir.path());
+    const ChildResult result = runCli(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readFile(dir.file("index.html"));
+    ::unlink(dir.file("index.html").c_str());  // not a row of the next case's page
+    EXPECT_EQ(page.find(c.present) != std::string::npos, c.expected) << c.args.front() << " " << c.present;
+  }
+}
+
+TEST(CliTest, ResultLineNamesThePageAsTheDirectoryWasGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string workingDirectory;
+    std::string out;
+  };
+  TempDir dir;
+  const std::vector<Case> cases = {
+      {{dir.path()}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
+      {{dir.path() + "/"}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
+      {{"-o", "", "."}, dir.path(), "Wrote ./index.html (1 rows)\n"},
+      {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (1 rows)\n"},
+      {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (2 rows)\n"},  // the earlier page is listed
+  };
+  dir.write("one.mp3", std::string_view("x"));
+  for (const Case& c : cases) {
+    ::unlink(dir.file("index.html").c_str());
+    const ChildResult result = runCli(c.args, ChildSetup{{}, {}, false, c.workingDirectory});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(CliTest, EpochShowsItsInstantInUtcAndAnEmptyOneMeansNow) {
+  TempDir dir;
+  ASSERT_EQ(runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH=253402300799", "TZ=Asia/Tokyo"}, {}, false, {}}).exitCode, 0);
+  EXPECT_NE(readFile(dir.file("index.html")).find("Page Created on 12-31-9999 at 23:59:59"), std::string::npos);
+  ASSERT_EQ(runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH=0"}, {}, false, {}}).exitCode, 0);
+  EXPECT_NE(readFile(dir.file("index.html")).find("Page Created on 01-01-1970 at 00:00:00"), std::string::npos);
+  ASSERT_EQ(runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH="}, {}, false, {}}).exitCode, 0);
+  EXPECT_EQ(readFile(dir.file("index.html")).find("Page Created on 01-01-1970"), std::string::npos);
+}
+
+// Without --open the desktop is never asked; with it, xdg-open gets the page's absolute path.
+TEST(CliTest, OpenHandsTheAbsolutePathToXdgOpen) {
+  TempDir dir;
+  const std::string bin = dir.mkdir("bin");
+  const std::string music = dir.mkdir("music");
+  const std::string log = dir.file("opened.txt");
+  dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + log + "\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+
+  ASSERT_EQ(runCli({"music"}, ChildSetup{{path}, {}, false, dir.path()}).exitCode, 0);
+  ASSERT_EQ(runCli({"--open", "music/"}, ChildSetup{{path}, {}, false, dir.path()}).exitCode, 0);
+  for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i) ::usleep(20000);  // it runs detached
+  EXPECT_EQ(readFile(log), music + "/index.html\n");
+}
+
+
+}  // namespace
+}  // namespace mp3tohtml

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/cli_runner.h"
+#include "support/page_fixture.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::ChildResult;
+using testing::ChildSetup;
+using testing::entries;
+using testing::runCli;
+using testing::TempDir;
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string err;  // the whole of standard error
+};
+
+class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsageTest, RefusesWithExitTwoAndAHint) {
+  TempDir dir;
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& a : args) {
+    if (a == "DIR") a = dir.path();
+  }
+  const ChildResult result = runCli(args, ChildSetup{GetParam().env, {}, false, {}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "mp3tohtml: " + GetParam().err + "\n" + testing::kHelpHint);
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsageTest,
+    ::testing::Values(
+        UsageCase{"NoDirectory", {"--no-css"}, {}, "no DIRECTORY given"},
+        UsageCase{"TwoDirectories", {"DIR", "DIR"}, {}, "more than one DIRECTORY given"},
+        UsageCase{"UnknownLongOption", {"--frobnicate", "DIR"}, {}, "unknown option '--frobnicate'"},
+        UsageCase{"UnknownShortOption", {"-x", "DIR"}, {}, "unknown option '-x'"},
+        UsageCase{"HoverColour", {"--hover-colour", "purple", "DIR"}, {}, "bad value 'purple' for --hover-colour (green, blue or red)"},
+        UsageCase{"LinkColour", {"--link-colour=green", "DIR"}, {}, "bad value 'green' for --link-colour (black, red or blue)"},
+        UsageCase{"TableKeyColour", {"--table-key-colour", "red", "DIR"}, {}, "bad value 'red' for --table-key-colour (green or blue)"},
+        UsageCase{"MarqueePosition", {"--marquee-position", "Top", "DIR"}, {}, "bad value 'Top' for --marquee-position (top or bottom)"},
+        UsageCase{"MarkerColour", {"--marker-colour", "blue", "DIR"}, {}, "bad value 'blue' for --marker-colour (red or black)"},
+        UsageCase{"MarkerOfTwoCharacters", {"--marker", "ab", "DIR"}, {}, "bad value 'ab' for --marker (at most one character)"},
+        UsageCase{"MissingValue", {"DIR", "--title"}, {}, "option '--title' needs a value"},
+        UsageCase{"MissingShortValue", {"DIR", "-o"}, {}, "option '-o' needs a value"},
+        UsageCase{"ValueForAFlag", {"--open=yes", "DIR"}, {}, "option '--open' takes no value"},
+        UsageCase{"EpochLetters", {"DIR"}, {"SOURCE_DATE_EPOCH=12ab"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
+        UsageCase{"EpochNegative", {"DIR"}, {"SOURCE_DATE_EPOCH=-1"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
+        UsageCase{"EpochBlank", {"DIR"}, {"SOURCE_DATE_EPOCH= 1"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
+        UsageCase{"EpochPastYear9999", {"DIR"}, {"SOURCE_DATE_EPOCH=253402300800"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
+        UsageCase{"EpochHuge", {"DIR"}, {"SOURCE_DATE_EPOCH=99999999999999999999999"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliTest, HelpAndVersionGoToStandardOutput) {
+  const ChildResult help = runCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: mp3tohtml [OPTIONS] DIRECTORY\n", 0), 0u);
+  for (const char* option : {"--output", "--title", "--heading", "--footer", "--[no-]javascript", "--[no-]fade-in",
+                             "--[no-]fade-out", "--[no-]id3-popup", "--[no-]bitrate", "--[no-]skip-partial",
+                             "--[no-]commas", "--[no-]css", "--hover-colour", "--link-colour", "--table-key-colour",
+                             "--[no-]marquee", "--marquee-text", "--marquee-position", "--[no-]creation-time",
+                             "--[no-]mark-links", "--marker CHAR", "--marker-colour", "--marked-extensions", "--open"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const ChildResult version = runCli({"--version", "--frobnicate"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "mp3tohtml 1.0.0\n");
+}
+
+TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
+  struct Layout {
+    const char* cli;
+    const char* gui;
+  };
+  for (const Layout layout : {Layout{"bin", "bin"}, Layout{"cli", "gui"}}) {
+    TempDir dir;
+    dir.mkdir(layout.cli);
+    dir.mkdir(layout.gui);
+    const std::string cli = dir.file(std::string(layout.cli) + "/mp3tohtml");
+    std::filesystem::copy_file(MP3TOHTML_CLI, cli);
+    ::chmod(cli.c_str(), 0755);
+    const std::string gui = dir.write(std::string(layout.gui) + "/mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
+    ::chmod(gui.c_str(), 0755);
+    const ChildResult result = testing::runChild({cli}, ChildSetup{testing::baseEnvironment(), {}, false, {}});
+    EXPECT_EQ(result.exitCode, 0) << layout.gui;
+    EXPECT_EQ(result.out, "windows started\n") << layout.gui;
+  }
+}
+
+TEST(CliTest, NoArgumentsAndNoWindowProgramPrintsTheUsage) {
+  TempDir dir;
+  const std::string cli = dir.file("mp3tohtml");
+  std::filesystem::copy_file(MP3TOHTML_CLI, cli);
+  ::chmod(cli.c_str(), 0755);
+  std::vector<std::string> env = testing::baseEnvironment();
+  env[0] = "PATH=" + dir.mkdir("empty");
+  const ChildResult result = testing::runChild({cli}, ChildSetup{env, {}, false, {}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("Usage: mp3tohtml [OPTIONS] DIRECTORY\n", 0), 0u);
+}
+
+
+}  // namespace
+}  // namespace mp3tohtml

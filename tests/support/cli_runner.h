@@ -1,0 +1,43 @@
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+// Inline: MP3TOHTML_CLI and MP3TOHTML_SOURCE_DIR are defined for the test programs only.
+namespace mp3tohtml::testing {
+
+inline constexpr const char* kFixedEpoch = "SOURCE_DATE_EPOCH=1084223223";  // 05-10-2004 21:07:03 UTC
+inline constexpr const char* kHelpHint = "Try 'mp3tohtml --help' for more information.\n";
+
+// The built mp3tohtml with args; the setup's variables take the place of the base ones.
+inline ChildResult runCli(std::vector<std::string> args, ChildSetup setup = {}) {
+  args.insert(args.begin(), MP3TOHTML_CLI);
+  std::vector<std::string> env = baseEnvironment();
+  for (const std::string& own : setup.environment) {
+    const std::string name = own.substr(0, own.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env.push_back(own);
+  }
+  setup.environment = env;
+  return runChild(args, setup);
+}
+
+// Every name in dir, hidden ones included.
+inline std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A checked-in page of tests/golden.
+inline std::string golden(const char* name) {
+  return readFile(std::string(MP3TOHTML_SOURCE_DIR) + "/tests/golden/" + name);
+}
+
+}  // namespace mp3tohtml::testing
