@@ -1,0 +1,244 @@
+#include "generator/generate_index_page.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "generation_harness.h"
+
+namespace mp3tohtml {
+namespace {
+
+using namespace runtest;
+
+constexpr testing::TagText kCafeTag{"Cafe Blues", "Quiet Trio", "Late", "2001", "Slow"};
+
+TEST(GenerateIndexPageTest, RunLeavesStateAsAWindowExpects) {
+  testing::TempDir dir;
+  makeFixture(dir);
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  h.state.Text5.clear();
+  h.state.displayed = "typed by the user";
+  h.options.additionalInfo = true;
+  const GenerationResult result = h.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(h.state.Text5, "index.html");
+  EXPECT_EQ(h.page.openedName, "index.html");
+  EXPECT_EQ(h.page.openedDirectory, dir.path());
+  EXPECT_EQ(h.shell.files, std::vector<std::string>{dir.path() + "/index.html"});
+  EXPECT_EQ(result.pagePath, dir.path() + "/index.html");
+  EXPECT_EQ(h.state.displayed, dir.path());
+  EXPECT_FALSE(h.state.searching);
+  EXPECT_FALSE(h.observer.selectedWhileIdle);
+  EXPECT_EQ(h.observer.selected, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(h.observer.counts, (std::vector<std::string>{"1", "", "1", "2", "3", "4"}));
+  EXPECT_EQ(h.state.Text4, "4");
+  EXPECT_EQ(h.state.v, 4u);
+  EXPECT_EQ(h.state.File1.current, 4);
+  EXPECT_EQ(h.options.markedExtensions.current, 1);
+  EXPECT_TRUE(h.messages.reasons.empty());
+  EXPECT_FALSE(h.state.lastTag.hasTag);  // readme.txt was read last
+}
+
+TEST(GenerateIndexPageTest, OtherOutputNameIsWrittenAndOpened) {
+  testing::TempDir dir;
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  h.state.Text5 = "list.htm";
+  ASSERT_TRUE(h.run().written);
+  EXPECT_EQ(h.page.openedName, "list.htm");
+  EXPECT_EQ(h.shell.files, std::vector<std::string>{dir.path() + "/list.htm"});
+}
+
+TEST(GenerateIndexPageTest, BlankOutputNameIsUsedUnchanged) {
+  testing::TempDir dir;
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  h.state.Text5 = " ";
+  ASSERT_TRUE(h.run().written);
+  EXPECT_EQ(h.page.openedName, " ");
+}
+
+TEST(GenerateIndexPageTest, EmptyDirectoryHasNoRowsAndLeavesTheCountEmpty) {
+  testing::TempDir dir;
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  const GenerationResult result = h.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(*h.page.committed, kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kFooter + kCreated + kEnd);
+  EXPECT_EQ(h.state.Text4, "");
+  EXPECT_EQ(result.rows, 0u);
+}
+
+TEST(GenerateIndexPageTest, SkipRuleLooksAtTheFirstCharacterOnly) {
+  testing::TempDir dir;
+  for (const char* name : {"_a.mp3", "&b.mp3", "c_&.mp3", "d.mp3"}) dir.write(name, std::string_view("x"));
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  ASSERT_TRUE(h.run().written);
+  const std::string& page = *h.page.committed;
+  EXPECT_EQ(page.find("_a.mp3"), std::string::npos);
+  EXPECT_EQ(page.find("&b.mp3"), std::string::npos);
+  EXPECT_NE(page.find(number(1) + "<a class=\"three\" HREF=\"/c_%26.mp3\">c_&amp;.mp3</A>"), std::string::npos);
+  EXPECT_NE(page.find(number(2) + "<a class=\"three\" HREF=\"/d.mp3\">d.mp3</A>"), std::string::npos);
+  EXPECT_EQ(h.state.Text4, "2");
+  EXPECT_EQ(h.state.File1.current, 3);
+}
+
+TEST(GenerateIndexPageTest, AllSkippedGivesNoRows) {
+  testing::TempDir dir;
+  dir.write("_a.mp3", std::string_view("x"));
+  dir.write("&b.mp3", std::string_view("x"));
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  const GenerationResult result = h.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.rows, 0u);
+  EXPECT_EQ(h.page.committed->find("<TR><TD ALIGN=LEFT>"), std::string::npos);
+}
+
+TEST(GenerateIndexPageTest, VanishedFileGetsNoRowAndNoNumber) {
+  testing::TempDir dir;
+  makeFixture(dir);
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  ::unlink(dir.file("notes.htm").c_str());
+  const GenerationResult result = h.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.rows, 3u);
+  const std::string& page = *h.page.committed;
+  EXPECT_EQ(page.find("notes.htm"), std::string::npos);
+  EXPECT_NE(page.find(number(2) + "<a class=\"three\" HREF=\"/Odd+Rate.MP3\">"), std::string::npos);
+  EXPECT_NE(page.find(number(3) + "<a class=\"three\" HREF=\"/readme.txt\">"), std::string::npos);
+  EXPECT_EQ(h.state.Text4, "3");
+}
+
+TEST(GenerateIndexPageTest, FileThatCannotBeOpenedKeepsItsRowAndSize) {
+  testing::TempDir dir;
+  makeFixture(dir);
+  RefusingFileSystem fs({"Café Blues.mp3"});
+  Harness h(fs);
+  h.list(dir.path());
+  h.options.additionalInfo = h.options.includeBitrate = true;
+  ASSERT_TRUE(h.run().written);
+  EXPECT_NE(h.page.committed->find(number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\"" + noTag("1,234") +
+                                   "Caf\xE9 Blues.mp3</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>1,234</TD></TR>\r\n"),
+            std::string::npos);
+}
+
+TEST(GenerateIndexPageTest, RecordsKeepTheLastFileRead) {
+  testing::TempDir dir;
+  dir.write("a.mp3", testing::mp3Bytes(testing::kHeader128, 500, &kCafeTag));
+  // Frequency code 3 leaves the frequency of the file before.
+  dir.write("b.mp3", testing::mp3Bytes({0xFF, 0xFB, 0x9C, 0x00}, 200, nullptr));
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  h.options.additionalInfo = h.options.includeBitrate = true;
+  ASSERT_TRUE(h.run().written);
+  EXPECT_EQ(h.header.info().frequency, "44100");
+  EXPECT_EQ(h.header.info().bitrate, "128");
+  EXPECT_FALSE(h.state.lastTag.hasTag);
+
+  Harness first(fs);
+  first.list(dir.path());
+  first.options.additionalInfo = true;
+  ::unlink(dir.file("b.mp3").c_str());
+  ASSERT_TRUE(first.run().written);
+  EXPECT_TRUE(first.state.lastTag.hasTag);
+  EXPECT_EQ(first.state.lastTag.songTitle, "Cafe Blues                    ");
+}
+
+TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
+  // Every name measures 0 bytes here: the walk's bound is the list, not a 16-bit count.
+  class EmptyFiles final : public FileSystem {
+   public:
+    ListResult listFiles(std::string_view) override { return {}; }
+    std::optional<std::uint64_t> fileLength(std::string_view) override { return 0; }
+    std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override { return 0; }
+    FileFacts readFacts(std::string_view, std::string_view, FactsWanted) override { return FileFacts{0}; }
+  } fs;
+  Harness h(fs);
+  for (int i = 0; i < 33000; ++i) h.state.File1.entries.add("f" + std::to_string(100000 + i));
+  const GenerationResult result = h.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.rows, 33000u);
+  EXPECT_EQ(h.state.Text4, "33000");
+  EXPECT_NE(h.page.committed->find(number(33000) + "<a class=\"three\" HREF=\"/f132999\">f132999</A>"), std::string::npos);
+}
+
+TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
+  class Throwing final : public GenerationObserver {
+   public:
+    void entrySelected(std::size_t index) override {
+      if (index == 2) throw std::runtime_error("handler failed");
+    }
+  } throwing;
+  testing::TempDir dir;
+  makeFixture(dir);
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages};
+  EXPECT_THROW(generateIndexPage(h.state, h.options, h.header, services, throwing), std::runtime_error);
+  EXPECT_FALSE(h.state.searching);
+  EXPECT_GE(h.page.abandons, 1);
+  EXPECT_FALSE(h.page.committed.has_value());
+  EXPECT_TRUE(h.shell.files.empty());
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(testing::MemoryPageFile&)> fault;
+  std::string reason;
+  std::string count;  // Text4 afterwards
+};
+
+class GenerateFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(GenerateFailureTest, TakesTheUnexpectedErrorPath) {
+  testing::TempDir dir;
+  makeFixture(dir);
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  GetParam().fault(h.page);
+  const GenerationResult result = h.run();
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(result.error, GetParam().reason);
+  EXPECT_EQ(h.messages.reasons, std::vector<std::string>{GetParam().reason});
+  EXPECT_TRUE(h.shell.files.empty());
+  EXPECT_FALSE(h.state.searching);
+  EXPECT_FALSE(h.page.committed.has_value());
+  EXPECT_GE(h.page.abandons, 1);
+  EXPECT_EQ(h.state.Text4, GetParam().count);
+
+  // A new run can start at once.
+  h.page = testing::MemoryPageFile();
+  h.messages.reasons.clear();
+  EXPECT_TRUE(h.run().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GenerateFailureTest,
+    ::testing::Values(
+        FailureCase{"Open", [](testing::MemoryPageFile& p) { p.failOpen = true; }, "index.html: Permission denied", "1"},
+        FailureCase{"Write", [](testing::MemoryPageFile& p) { p.failWriteAfter = 100; }, "index.html: File too large", "4"},
+        FailureCase{"Commit", [](testing::MemoryPageFile& p) { p.failCommit = true; },
+                    "index.html: No space left on device", "4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mp3tohtml
