@@ -22,11 +22,10 @@ void ProgressLine::entrySelected(std::size_t index) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < kQuietStart || now - lastShown_ < kRefresh) return;
   lastShown_ = now;
-  show(index);
+  show();
 }
 
-void ProgressLine::show(std::size_t index) {
-  (void)index;
+void ProgressLine::show() {
   std::fprintf(stderr, "\r%llu / %zu", static_cast<unsigned long long>(state_.v), entries_);
   std::fflush(stderr);
   shown_ = true;

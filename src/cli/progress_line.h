@@ -18,7 +18,7 @@ class ProgressLine final : public GenerationObserver {
 
  private:
   using Clock = std::chrono::steady_clock;
-  void show(std::size_t index);
+  void show();
 
   const AppState& state_;
   std::size_t entries_;
