@@ -1,0 +1,129 @@
+// The Qt platform services: what reaches the desktop, the one message box, the directory dialog.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "options/about_texts.h"
+#include "platform/qt/qt_directory_dialog.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_shell.h"
+
+using namespace mp3tohtml;
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ public:
+  QList<QUrl> opened;
+};
+
+class QtPlatformTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    recorder_.opened.clear();
+    for (const char* scheme : {"file", "https"}) {
+      QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder_, "open");
+    }
+  }
+  void cleanup() {
+    for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+  }
+
+  void openFileUsesTheNameBytes_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("doubled separator") << QByteArray("/music//a b.mp3") << QByteArray("file:///music/a%20b.mp3");
+    QTest::newRow("UTF-8 name") << QByteArray("/m/Caf\xc3\xa9.mp3") << QByteArray("file:///m/Caf%C3%A9.mp3");
+    QTest::newRow("byte that is no UTF-8") << QByteArray("/m/\xff&#.mp3") << QByteArray("file:///m/%FF%26%23.mp3");
+  }
+  void openFileUsesTheNameBytes() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, url);
+    QtShell shell;
+    shell.openFile(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+    QCOMPARE(recorder_.opened.size(), 1);
+    QCOMPARE(recorder_.opened.front().toEncoded(), url);
+  }
+
+  void openUrlOpensTheAddress() {
+    QtShell shell;
+    shell.openUrl(kChatClientPage);
+    QCOMPARE(recorder_.opened.size(), 1);
+    QCOMPARE(recorder_.opened.front().toString().toStdString(), std::string(kChatClientPage));
+  }
+
+  void messageBoxShowsTheOneMessage() {
+    QString text;
+    QString caption;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      text = box->text();
+      caption = box->windowTitle();
+      buttons = box->standardButtons();
+      box->accept();
+    });
+    QtMessageBox messages;
+    messages.unexpectedError("no such directory");
+    QCOMPARE(text, QStringLiteral("Unexpected Error"));
+    QCOMPARE(caption, QStringLiteral("MP3 to HTML generator"));
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  void directoryDialogIsQtsOwnOpenDialogForAnyName() {
+    QtDirectoryDialog dialogs;
+    QFileDialog dialog;
+    dialogs.configure(dialog);
+    QCOMPARE(dialog.objectName(), QStringLiteral("cdmain"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select A File Inside the Desired Directory"));
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("dir (*)")});
+  }
+
+  // A typed name that does not exist is taken; the next showing offers it again; a cancel is empty.
+  void directoryDialogTakesATypedNameAndOffersItAgain() {
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("not there.mp3"));
+    QtDirectoryDialog dialogs;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->setDirectory(dir.path());
+      dialog->selectFile(QStringLiteral("not there.mp3"));
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    });
+    const std::optional<ChosenFile> chosen = dialogs.chooseFileInDirectory();
+    QVERIFY(chosen);
+    QCOMPARE(QString::fromStdString(chosen->fullName), typed);
+    QCOMPARE(chosen->fileName, std::string("not there.mp3"));
+
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      offered = dialog->selectedFiles();
+      dialog->reject();
+    });
+    QVERIFY(!dialogs.chooseFileInDirectory());
+    QCOMPARE(offered, QStringList{typed});
+  }
+
+ private:
+  UrlRecorder recorder_;
+};
+
+QTEST_MAIN(QtPlatformTest)
+#include "qt_platform_test.moc"
