@@ -15,9 +15,21 @@ namespace mp3tohtml::testing {
 inline constexpr const char* kFixedEpoch = "SOURCE_DATE_EPOCH=1084223223";  // 05-10-2004 21:07:03 UTC
 inline constexpr const char* kHelpHint = "Try 'mp3tohtml --help' for more information.\n";
 
+// A copy of the built program that an unprivileged user can reach wherever the build tree is.
+inline const std::string& cliForAnyone() {
+  static const TempDir bin;
+  static const std::string path = [] {
+    const std::string copy = bin.file("mp3tohtml");
+    std::filesystem::copy_file(MP3TOHTML_CLI, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copy;
+  }();
+  return path;
+}
+
 // The built mp3tohtml with args; the setup's variables take the place of the base ones.
 inline ChildResult runCli(std::vector<std::string> args, ChildSetup setup = {}) {
-  args.insert(args.begin(), MP3TOHTML_CLI);
+  args.insert(args.begin(), setup.unprivileged ? cliForAnyone() : std::string(MP3TOHTML_CLI));
   std::vector<std::string> env = baseEnvironment();
   for (const std::string& own : setup.environment) {
     const std::string name = own.substr(0, own.find('=') + 1);
