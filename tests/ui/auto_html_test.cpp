@@ -1,6 +1,7 @@
 // "Auto HTML" in the window writes the same bytes as the command line given the same options.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -94,6 +95,13 @@ class AutoHtmlTest : public QObject {
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
     QCOMPARE(app.shell.files, std::vector<std::string>{(windowDir + "//" + page).toStdString()});
     QVERIFY(!app.logic.state().searching);
+    // The walk went through the list's click handling: the last entry is current, while the
+    // panel kept its boxes and Index Count shows the rows written.
+    auto* list = main.findChild<QListWidget*>(QStringLiteral("File1"));
+    QCOMPARE(list->currentRow(), list->count() - 1);
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
+             QString::number(app.logic.state().v));
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QString());
 
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

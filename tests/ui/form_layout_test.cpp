@@ -166,7 +166,7 @@ class FormLayoutTest : public QObject {
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
-    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!window.windowIcon().pixmap(48).isNull());
     for (const char* name : {"File", "Directory", "Exit", "About", "Aboutm"}) {
       QVERIFY2(window.findChild<QObject*>(QLatin1String(name)), name);
     }
