@@ -14,6 +14,7 @@ const ALL_OPTIONS = ['--javascript', '--fade-in', '--fade-out', '--id3-popup', '
 
 let browser;
 const directories = [];
+const servers = [];
 
 before(async () => {
   browser = await launchBrowser();
@@ -21,6 +22,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
+  await Promise.all(servers.splice(0).map((server) => server.close()));
   for (const dir of directories) fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -30,6 +32,7 @@ async function loadPage(entries, options, name = 'index.html') {
   directories.push(dir);
   generatePage(dir, [...options, '--output', name]);
   const server = await serve(dir);
+  servers.push(server);
   const watched = await watchedPage(browser);
   await watched.page.goto(server.url(name), { waitUntil: 'load' });
   return { ...watched, server };
@@ -106,7 +109,7 @@ async function exerciseLinks(page, { stubPop }) {
 }
 
 test('hostile names and tags neither run nor inject, and every link is right', async () => {
-  const { page, dialogs, errors, server } = await loadPage(HOSTILE, ALL_OPTIONS);
+  const { page, dialogs, errors } = await loadPage(HOSTILE, ALL_OPTIONS);
   try {
     const calls = await exerciseLinks(page, { stubPop: true });
     assert.deepEqual(dialogs, [], 'a dialog opened');
@@ -117,7 +120,6 @@ test('hostile names and tags neither run nor inject, and every link is right', a
     const plain = await loadPage(PLAIN, ALL_OPTIONS, 'plain.html');
     assert.equal(await scriptCount(page), await scriptCount(plain.page), 'script elements');
     await plain.page.close();
-    await plain.server.close();
 
     const rows = await page.$$eval('a.three', (links) =>
       links.map((a) => ({ href: a.getAttribute('href'), text: a.textContent })));
@@ -138,7 +140,6 @@ test('hostile names and tags neither run nor inject, and every link is right', a
     assert.deepEqual(unexpectedErrors(errors), [], 'script errors');
   } finally {
     await page.close();
-    await server.close();
   }
 });
 
@@ -146,7 +147,7 @@ test('hostile names and tags neither run nor inject, and every link is right', a
 // nothing else may throw, with the defaults or with every option on.
 for (const [label, options] of [['default options', []], ['every option', ALL_OPTIONS]]) {
   test(`the page's own scripts with ${label} throw nothing unexpected`, async () => {
-    const { page, dialogs, errors, server } = await loadPage(PLAIN, options);
+    const { page, dialogs, errors } = await loadPage(PLAIN, options);
     try {
       await exerciseLinks(page, { stubPop: false });
       await page.waitForTimeout(200);
@@ -158,7 +159,6 @@ for (const [label, options] of [['default options', []], ['every option', ALL_OP
       if (known > 0) console.log(`# ${label}: ${known} known error(s) of the pop-up script: ${errors[0].message}`);
     } finally {
       await page.close();
-      await server.close();
     }
   });
 }
