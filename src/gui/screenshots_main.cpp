@@ -1,7 +1,8 @@
 // mp3tohtml-screenshots DIRECTORY OUTDIR: the four windows over DIRECTORY, each grabbed into a PNG
-// (form1.png ... form4.png), for the documentation and for looking at the layouts.
+// (form1.png ... form4.png, cdmain.png), for the documentation and for looking at the layouts.
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -11,6 +12,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
+#include "platform/qt/qt_directory_dialog.h"
 #include "ports/dialogs.h"
 #include "ports/message_box.h"
 #include "ports/shell.h"
@@ -91,5 +93,11 @@ int main(int argc, char* argv[]) {
   form4.showOptions();
   form4.show();
   ok = save(&form4, out + QStringLiteral("/form4.png")) && ok;
+
+  QFileDialog cdmain;
+  mp3tohtml::QtDirectoryDialog().configure(cdmain);
+  cdmain.setDirectory(QString::fromLocal8Bit(argv[1]));
+  cdmain.show();
+  ok = save(&cdmain, out + QStringLiteral("/cdmain.png")) && ok;
   return ok ? 0 : 1;
 }

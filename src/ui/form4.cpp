@@ -39,13 +39,17 @@ Form4::Form4(PageOptions& options) : options_(options) {
   findChild<QLineEdit*>(QStringLiteral("Text1"))->setCursorPosition(0);
 
   for (const FlagControl& flag : kFlagControls) {
-    connect(findChild<QCheckBox*>(qtName(flag.name)), &QCheckBox::clicked, this, &Form4::onCheckBoxClicked);
+    connect(findChild<QCheckBox*>(qtName(flag.name)), &QCheckBox::clicked, this,
+            [this, &flag](bool on) { onCheckBoxClicked(flag, on); });
   }
   for (const ChoiceControl& choice : kChoiceControls) {
-    connect(findChild<QRadioButton*>(qtName(choice.name)), &QRadioButton::toggled, this, &Form4::onOptionToggled);
+    connect(findChild<QRadioButton*>(qtName(choice.name)), &QRadioButton::toggled, this, [this, &choice](bool on) {
+      if (on) choice.turnOn(options_);
+    });
   }
   for (const TextControl& box : kTextControls) {
-    connect(findChild<QLineEdit*>(qtName(box.name)), &QLineEdit::textChanged, this, &Form4::onTextEdited);
+    connect(findChild<QLineEdit*>(qtName(box.name)), &QLineEdit::textChanged, this,
+            [this, &box](const QString& text) { options_.*box.field = text.toStdString(); });
   }
   connect(m_Command2, &QPushButton::clicked, this, &Form4::onAdd);
   connect(m_Command3, &QPushButton::clicked, this, &Form4::onRemove);
@@ -93,27 +97,9 @@ void Form4::applyEnablingRules() {
   }
 }
 
-void Form4::onCheckBoxClicked() {
-  const QObject* box = sender();
-  for (const FlagControl& flag : kFlagControls) {
-    if (box->objectName() == qtName(flag.name)) options_.*flag.field = static_cast<const QCheckBox*>(box)->isChecked();
-  }
+void Form4::onCheckBoxClicked(const FlagControl& flag, bool on) {
+  options_.*flag.field = on;  // the click comes after the value changed
   applyEnablingRules();
-}
-
-void Form4::onOptionToggled(bool on) {
-  if (!on) return;
-  const QObject* button = sender();
-  for (const ChoiceControl& choice : kChoiceControls) {
-    if (button->objectName() == qtName(choice.name)) choice.turnOn(options_);
-  }
-}
-
-void Form4::onTextEdited() {
-  const auto* edit = static_cast<const QLineEdit*>(sender());
-  for (const TextControl& box : kTextControls) {
-    if (edit->objectName() == qtName(box.name)) options_.*box.field = edit->text().toStdString();
-  }
 }
 
 void Form4::onAdd() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/option_controls.h"
 #include "options/page_options.h"
 
 class QCheckBox;
@@ -30,9 +31,7 @@ class Form4 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void onCheckBoxClicked();
-  void onOptionToggled(bool on);
-  void onTextEdited();
+  void onCheckBoxClicked(const FlagControl& flag, bool on);
   void onAdd();
   void onRemove();
   void onOk();
