@@ -185,8 +185,10 @@ TEST(EntryRaceTest, CommandLineRacedWhileWritingNeitherHangsNorCrashes) {
   const auto until = std::chrono::steady_clock::now() + seconds(60);
   while (!swapped && run.running() && std::chrono::steady_clock::now() < until) {
     if (const auto offset = run.pageOffset(path); offset && *offset > 0) {
+      run.kill(SIGSTOP);  // held while the entries change, however busy the machine is
       swapAll(path, "zz ");
       swapped = true;
+      run.kill(SIGCONT);
     }
   }
   const WatchedOutcome outcome = run.wait(seconds(20));
