@@ -55,6 +55,7 @@ Form1::Form1(MainLogic& logic) : logic_(logic) {
 
   m_menuBar = new QMenuBar(this);
   m_menuBar->setObjectName(QStringLiteral("menuBar"));
+  m_menuBar->setNativeMenuBar(false);  // a global menu would change the client area's place
   m_File = m_menuBar->addMenu(QStringLiteral("File"));
   m_File->setObjectName(QStringLiteral("File"));
   m_Directory = m_File->addAction(QStringLiteral("Directory"));
