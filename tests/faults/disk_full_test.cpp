@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "faults/directory_fixture.h"
@@ -28,6 +29,9 @@ struct FullAt {
   const char* name;
   std::size_t row;  // the limit falls inside this row; 0: inside the closing lines
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FullAt& point, std::ostream* out) { *out << point.name; }
 
 class DiskFullTest : public ::testing::TestWithParam<FullAt> {
  protected:

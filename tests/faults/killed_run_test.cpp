@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,9 @@ struct KillPoint {
   const char* name;
   double fraction;  // of the complete page's size, written when the kill comes
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
 class KilledRunTest : public ::testing::TestWithParam<KillPoint> {
  protected:
