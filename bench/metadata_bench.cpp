@@ -1,6 +1,8 @@
 // readtag and readheader on a file in the page cache: the cost of the system calls per file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,6 +69,20 @@ void BM_readFacts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_readFacts);
+
+// The walk's share of a tag: decoding and cleaning 128 bytes already read.
+void BM_decodeTag(benchmark::State& state) {
+  std::array<std::uint8_t, 128> tail{};
+  const std::string text = "TAGMorning Song";
+  std::copy(text.begin(), text.end(), tail.begin());
+  std::copy_n("The Larks", 9, tail.begin() + 33);
+  std::copy_n("1999", 4, tail.begin() + 93);
+  for (auto _ : state) {
+    const Id3v1Tag tag = decodeTag(4096, tail);
+    benchmark::DoNotOptimize(tag.songTitle.data());
+  }
+}
+BENCHMARK(BM_decodeTag);
 
 }  // namespace
 }  // namespace mp3tohtml

@@ -6,6 +6,7 @@
 
 #include "cli/progress_line.h"
 #include "generator/generate_index_page.h"
+#include "generator/threaded_facts_source.h"
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
@@ -61,7 +62,8 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages};
   ProgressLine progress(state, state.File1.entries.size());
 
-  const GenerationResult result = generateIndexPage(state, options, header, services, progress);
+  const GenerationResult result =
+      generateIndexPage(state, options, header, services, progress, makeThreadedFactsSource);
   progress.finish();
   if (!result.written) {
     printError(messages.reason().empty() ? result.error : messages.reason());

@@ -36,6 +36,14 @@ TEST(ListOrderTest, ComparesBytesAfterFoldingAsciiLettersOnly) {
       {"z", "\xC3\xA9", true},      // bytes are unsigned: UTF-8 sorts after ASCII
       {"\xC3\x89", "\xC3\xA9", true},  // no folding beyond ASCII
       {"1", "a", true},
+      // Eight bytes and more are compared a word at a time.
+      {"ABCDEFGH_", "abcdefghA", true},    // "_" before the folded "a" in the second word
+      {"````````", "ZZZZZZZZ", true},       // "Z" folds to "z", above "`"; raw bytes say otherwise
+      {"[[[[[[[[", "AAAAAAAA", true},       // "[" follows "Z" and is not folded
+      {"@@@@@@@@", "aaaaaaaa", true},       // "@" precedes "A" and is not folded
+      {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", true},
+      {"Simon & Garfunkel - Rock", "simon & garfunkel - rock & Roll", true},
+      {"THE LARKS - MORNING SONG 00042.MP3", "The Larks - Morning Song 00042.mp3", true},
   };
   for (const OrderCase& c : kCases) {
     SCOPED_TRACE(std::string(c.a) + " | " + c.b);

@@ -1,5 +1,6 @@
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mp3tohtml {
@@ -41,6 +42,9 @@ std::size_t countCodePoints(std::string_view text) {
 std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_t n) {
   if (n == 0) return text.substr(text.size());
   if (text.size() < n) return std::nullopt;
+  // Every ASCII byte is a step of its own, so n ASCII bytes at the end are the last n steps.
+  const std::string_view last = text.substr(text.size() - n);
+  if (std::all_of(last.begin(), last.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return last;
   // Forward walk keeps the starts of the last n steps; backwards is ambiguous with ill-formed bytes.
   constexpr std::size_t kMax = 8;
   if (n > kMax) return std::nullopt;

@@ -64,10 +64,10 @@ class Directory {
 
 // Non-blocking, so a FIFO without a writer or a device cannot hold the caller; the descriptor
 // is only handed out for a regular file.
-FileDescriptor openRegular(const std::string& path) {
+FileDescriptor openRegular(const char* path) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   FileDescriptor file(fd);
   if (!file.valid()) return file;
@@ -93,11 +93,37 @@ std::optional<std::size_t> readFully(int fd, std::uint64_t offset, std::span<std
   return done;
 }
 
-std::optional<std::uint64_t> regularLength(const std::string& path) {
+std::optional<std::uint64_t> regularLength(const char* path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
+
+// directory "/" name, on the stack when it fits (all but the rarest paths), so that gathering
+// facts on several threads never waits on the allocator.
+class JoinedPath {
+ public:
+  JoinedPath(std::string_view directory, std::string_view name) {
+    const std::size_t size = directory.size() + 1 + name.size();
+    if (size >= sizeof local_) {
+      long_ = joinPath(directory, name);
+      path_ = long_.c_str();
+      return;
+    }
+    std::memcpy(local_, directory.data(), directory.size());
+    local_[directory.size()] = '/';
+    std::memcpy(local_ + directory.size() + 1, name.data(), name.size());
+    local_[size] = '\0';
+  }
+  JoinedPath(const JoinedPath&) = delete;
+  JoinedPath& operator=(const JoinedPath&) = delete;
+  const char* c_str() const { return path_; }
+
+ private:
+  char local_[1024];
+  std::string long_;
+  const char* path_ = local_;
+};
 
 bool isRegularEntry(DIR* dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
@@ -134,23 +160,23 @@ ListResult PosixFileSystem::listFiles(std::string_view directory) {
 }
 
 std::optional<std::uint64_t> PosixFileSystem::fileLength(std::string_view path) {
-  return regularLength(std::string(path));
+  return regularLength(std::string(path).c_str());
 }
 
 std::optional<std::size_t> PosixFileSystem::readAt(std::string_view path, std::uint64_t offset,
                                                    std::span<std::uint8_t> out) {
-  const FileDescriptor file = openRegular(std::string(path));
+  const FileDescriptor file = openRegular(std::string(path).c_str());
   if (!file.valid()) return std::nullopt;
   return readFully(file.get(), offset, out);
 }
 
 FileFacts PosixFileSystem::readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) {
   FileFacts facts;
-  const std::string path = joinPath(directory, name);
+  const JoinedPath path(directory, name);
   // Measured by path first: a file that stat can measure but open refuses keeps its length.
-  facts.length = regularLength(path);
+  facts.length = regularLength(path.c_str());
   if (!facts.length || (!wanted.head && !wanted.tail)) return facts;
-  const FileDescriptor file = openRegular(path);
+  const FileDescriptor file = openRegular(path.c_str());
   if (!file.valid()) return facts;
   facts.opened = true;
   if (wanted.head) {

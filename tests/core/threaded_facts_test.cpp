@@ -1,0 +1,178 @@
+#include "generator/threaded_facts_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "generator/generate_index_page.h"
+#include "metadata/mod_mp3_header.h"
+#include "support/generator_fakes.h"
+
+namespace mp3tohtml {
+namespace {
+
+// Facts made up from the name, so several threads may ask at once. A name holding
+// "gone" has vanished since the listing, "locked" can be measured but not opened, "freq3" has a
+// header with frequency code 3 (the decoder keeps the previous file's frequency), "tag" has an
+// ID3v1 tag. Some names make the asking thread yield, so the pool finishes out of order.
+class MadeUpFileSystem final : public FileSystem {
+ public:
+  ListResult listFiles(std::string_view) override { return {}; }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
+  }
+  FileFacts readFacts(std::string_view, std::string_view name, FactsWanted wanted) override {
+    calls.fetch_add(1, std::memory_order_relaxed);
+    const auto has = [name](std::string_view part) { return name.find(part) != std::string_view::npos; };
+    if (name.size() % 7 == 0) std::this_thread::yield();
+    FileFacts facts;
+    if (has("gone")) return facts;
+    facts.length = 1000 + name.size() * 37;
+    if (has("locked") || (!wanted.head && !wanted.tail)) return facts;
+    facts.opened = true;
+    if (wanted.head) {
+      // Third byte: bitrate 128 and, by the name, frequency 48000 (0x94), 44100 (0x90) or code 3 (0x9C).
+      facts.head = {0xFF, 0xFB, static_cast<std::uint8_t>(has("freq3") ? 0x9C : (name.size() % 2 ? 0x94 : 0x90)), 0x64};
+      facts.headCount = 4;
+    }
+    if (wanted.tail && has("tag")) {
+      const std::string tag = "TAG" + std::string(name.substr(0, 30));
+      std::copy(tag.begin(), tag.end(), facts.tail.begin());
+      facts.tailCount = facts.tail.size();
+    }
+    return facts;
+  }
+  std::atomic<int> calls{0};
+};
+
+// 3000 entries of every kind, with a run of skipped names far longer than a window.
+NameList madeUpNames() {
+  constexpr const char* kKinds[] = {"tag song", "freq3 tag", "gone", "locked tag", "notes.txt", "_partial", "freq3",
+                                    "page.htm"};
+  NameList names;
+  for (int i = 0; i < 3000; ++i) {
+    const bool skippedRun = i >= 1200 && i < 1700;
+    std::string name = skippedRun ? "_skipped " : std::string(kKinds[i % 8]) + " ";
+    name += std::to_string(i);
+    name += i % 3 ? ".mp3" : ".MP3";
+    names.add(name);
+  }
+  return names;
+}
+
+struct RunOutcome {
+  std::string page;
+  std::uint64_t rows = 0;
+  Mp3HeaderInfo header;
+  Id3v1Tag lastTag;
+  std::string indexCount;
+};
+
+RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skipPartial) {
+  MadeUpFileSystem files;
+  modMP3Header header(files);
+  AppState state;
+  state.txtpath = "/music";
+  state.File1.entries = madeUpNames();
+  PageOptions options;
+  options.additionalInfo = options.includeBitrate = everyOption;
+  options.ignoreUnderscoreAmpersand = skipPartial;
+  options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}};
+  testing::MemoryPageFile page;
+  testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  GenerationObserver observer;
+  GeneratorServices services{files, page, clock, shell, messages};
+  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  EXPECT_TRUE(result.written) << result.error;
+  return RunOutcome{page.committed.value_or(""), result.rows, header.info(), state.lastTag, state.Text4};
+}
+
+// Where two pages first part, so that a failure does not print megabytes.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (x == a.end() && y == b.end()) return "";
+  const auto at = static_cast<std::size_t>(x - a.begin());
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "at byte " + std::to_string(at) + ": " + a.substr(from, 160) + "\n  vs: " + b.substr(from, 160);
+}
+
+struct SourceCase {
+  const char* name;
+  bool everyOption;
+  bool skipPartial;
+  ThreadedFactsConfig config;
+};
+
+class ThreadedFactsTest : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
+  const SourceCase& c = GetParam();
+  const RunOutcome serial = generate(makeSerialFactsSource, c.everyOption, c.skipPartial);
+  const RunOutcome threaded = generate(threadedFactsSourceFactory(c.config), c.everyOption, c.skipPartial);
+  // The fixture shows what it is for: vanished files take no row, unreadable ones keep theirs.
+  const NameList names = madeUpNames();
+  std::uint64_t asked = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) asked += isSkippedEntry(names[i], c.skipPartial) ? 0 : 1;
+  ASSERT_LT(serial.rows, asked);
+  if (c.everyOption) {
+    ASSERT_NE(serial.page.find("Non standard bitrate"), std::string::npos);
+  }
+  EXPECT_EQ(firstDifference(threaded.page, serial.page), "");
+  EXPECT_EQ(threaded.rows, serial.rows);
+  EXPECT_EQ(threaded.indexCount, serial.indexCount);
+  EXPECT_EQ(threaded.header.bitrate, serial.header.bitrate);
+  EXPECT_EQ(threaded.header.frequency, serial.header.frequency);
+  EXPECT_EQ(threaded.lastTag.songTitle, serial.lastTag.songTitle);
+  EXPECT_EQ(threaded.lastTag.hasTag, serial.lastTag.hasTag);
+}
+
+const SourceCase kSources[] = {
+    {"EveryOptionSmallWindow", true, true, {4, 64}},
+    {"EveryOptionOneThread", true, true, {1, 32}},
+    {"EveryOptionNoSkipping", true, false, {3, 100}},
+    {"EveryOptionDefaultPool", true, true, {}},
+    {"DefaultsSmallWindow", false, true, {4, 64}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ThreadedFactsTest, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page's frequency and bitrate come from the last file decoded; with code 3 last, the
+// frequency is the previous file's. Checked on a tiny list in both sources.
+TEST(ThreadedFactsSourceTest, FrequencyCodeThreeKeepsThePreviousFilesFrequency) {
+  for (const FactsSourceFactory& facts : {FactsSourceFactory(makeSerialFactsSource),
+                                          threadedFactsSourceFactory({2, 32})}) {
+    MadeUpFileSystem files;
+    NameList names;
+    names.add("tag odd.mp3");  // 11 characters: 48000
+    names.add("freq3 a.mp3");
+    const FactsPlan plan{"/music", names, FactsWanted{true, true}};
+    const std::unique_ptr<FactsSource> source = facts(files, plan);
+    modMP3Header header(files);
+    header.decode(source->at(0).head);
+    header.decode(source->at(1).head);
+    EXPECT_EQ(header.info().frequency, "48000");
+    EXPECT_EQ(header.info().bitrate, "128");
+  }
+}
+
+// A walk that stops early (a write failed) must not leave the pool hanging.
+TEST(ThreadedFactsSourceTest, StopsWhenTheWalkEndsEarly) {
+  MadeUpFileSystem files;
+  const NameList names = madeUpNames();
+  const FactsPlan plan{"/music", names, FactsWanted{true, true}};
+  {
+    ThreadedFactsSource source(files, plan, ThreadedFactsConfig{4, 64});
+    EXPECT_TRUE(source.at(0).opened);
+  }
+  EXPECT_LT(files.calls.load(), 3000);
+}
+
+}  // namespace
+}  // namespace mp3tohtml
