@@ -52,6 +52,9 @@ export const HOSTILE = [
   { name: name('\u{1f3b5} note.mp3'), data: mp3WithTag({ title: 'Note' }), shows: [] },
   { name: name('back\\slash.txt'), data: Buffer.from('text'), shows: [] },
   { name: name('onmouseover=alert(6) x.mp3'), data: mp3WithTag(null), shows: [] },
+  { name: name('<b onmouseover=alert(7)>bold.mp3'), data: mp3WithTag(null), shows: [] },
+  { name: name('x" onmouseover="alert(8)" y=".mp3'), data: mp3WithTag(null), shows: [] },
+  { name: name("x' onmouseover='alert(9)'.mp3"), data: mp3WithTag(null), shows: [] },
 ];
 
 export const PLAIN = [

@@ -119,6 +119,11 @@ test('hostile names and tags neither run nor inject, and every link is right', a
     // Only the page's own scripts: the same number as the page of a plain directory.
     const plain = await loadPage(PLAIN, ALL_OPTIONS, 'plain.html');
     assert.equal(await scriptCount(page), await scriptCount(plain.page), 'script elements');
+    // The page's own kinds of element only (the stub's box, with what pop put there, aside).
+    const tagNames = (p) => p.evaluate(() => [...new Set([...document.querySelectorAll('*')]
+      .filter((e) => !e.closest('#probe')).map((e) => e.tagName))]);
+    const plainTags = new Set(await tagNames(plain.page));
+    assert.deepEqual((await tagNames(page)).filter((t) => !plainTags.has(t)), [], 'elements');
     await plain.page.close();
 
     const rows = await page.$$eval('a.three', (links) =>
@@ -150,7 +155,18 @@ for (const [label, options] of [['default options', []], ['every option', ALL_OP
     const { page, dialogs, errors } = await loadPage(PLAIN, options);
     try {
       await exerciseLinks(page, { stubPop: false });
-      await page.waitForTimeout(200);
+      // The fades of BODY's handlers run on timers: give them time to throw, if they do.
+      const handlers = await page.evaluate(() => {
+        const ran = [];
+        for (const name of ['onload', 'onunload']) {
+          if (typeof document.body[name] !== 'function') continue;
+          document.body[name](new Event(name.slice(2)));
+          ran.push(name);
+        }
+        return ran;
+      });
+      await page.waitForTimeout(1500);
+      if (options.includes('--fade-in')) assert.deepEqual(handlers, ['onload', 'onunload'], 'BODY handlers');
       assert.deepEqual(dialogs, [], 'a dialog opened');
       assert.deepEqual(await injectedMarkup(page), [], 'unexpected markup');
       const unexpected = unexpectedErrors(errors);
