@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a built fuzz directory at once for SECONDS each, starting from the
-# seed corpus; exits non-zero when any target finds a crash, a leak or a broken invariant.
+# seed corpus; exits non-zero when any target finds a crash, a leak, a hang (10 s on one input)
+# or a broken invariant.
 # usage: fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -15,7 +16,7 @@ names=()
 for target in "$build"/fuzz/*_fuzz; do
   name=$(basename "$target")
   mkdir -p "$work/corpus-$name"
-  "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/$name-" \
+  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$work/$name-" \
     "$work/corpus-$name" "$work/seeds/$name" >"$work/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")
