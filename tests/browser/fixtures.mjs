@@ -65,8 +65,13 @@ export const PLAIN = [
 
 export function makeDirectory(entries) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-browser-'));
-  for (const entry of entries) {
-    fs.writeFileSync(Buffer.concat([Buffer.from(dir + '/'), entry.name]), entry.data);
+  try {
+    for (const entry of entries) {
+      fs.writeFileSync(Buffer.concat([Buffer.from(dir + '/'), entry.name]), entry.data);
+    }
+  } catch (error) {
+    fs.rmSync(dir, { recursive: true, force: true });
+    throw error;
   }
   return dir;
 }
