@@ -2,7 +2,9 @@
 # Times the command line against the job's plain C limit (bench/limit.c) and against the page a
 # user would make with tree instead, on directories of 1,000, 10,000 and 100,000 files, and its
 # start-up against a C program that only prints a line. Prints the tables and the goals' checks.
-#   bench/run.sh            ROUNDS=9 by default; SIZES="1000 10000 100000"; BENCH_DATA=build/bench-data
+#   bench/run.sh            ROUNDS=11 by default (three times as many below 100,000 files, where a
+#                           round is cheap and a busy machine shows most); SIZES="1000 10000 100000";
+#                           BENCH_DATA=build/bench-data; MICRO=0 leaves out the micro benchmarks
 # Everything runs on a warm cache: each command runs once untimed before the timed rounds, and the
 # rounds are interleaved (A B C D E A B C D E ...), medians reported.
 set -euo pipefail
@@ -16,7 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON 
 cmake --build "$build" --target mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench >/dev/null
 
 data=${BENCH_DATA:-$here/build/bench-data}
-rounds=${ROUNDS:-9}
+rounds=${ROUNDS:-11}
 sizes=${SIZES:-"1000 10000 100000"}
 cli=$build/src/cli/mp3tohtml
 limit=$build/bench/limit
@@ -27,7 +29,7 @@ mkdir -p "$data"
 export SOURCE_DATE_EPOCH=1700000000  # the same creation line in every page
 
 cores=$(nproc)
-echo "mp3tohtml benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $cores, $rounds rounds, $(uname -r)"
+echo "mp3tohtml benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $cores, $rounds rounds ($((rounds * 3)) below 100,000 files), $(uname -r)"
 echo
 
 declare -A median peak names_bytes page_bytes
@@ -44,7 +46,9 @@ for n in $sizes; do
 
   # One name per command, in the order timeit gets them.
   runs=(defaults all limit limit-all tree)
-  mapfile -t lines < <("$timeit" "$rounds" \
+  size_rounds=$rounds
+  [ "$n" -lt 100000 ] && size_rounds=$((rounds * 3))
+  mapfile -t lines < <("$timeit" "$size_rounds" \
     "$cli" "$dir" ::: \
     "$cli" --id3-popup --bitrate "$dir" ::: \
     "$limit" "$dir" ::: \
@@ -128,3 +132,9 @@ for run in defaults all; do
   grown=$(( ${peak[$largest,$run]} - ${peak[$smallest,$run]} ))
   goal "memory ($run): RSS at $largest - at $smallest = $grown KB (<= $allowance KB)" "$(verdict "$grown <= $allowance")"
 done
+
+if [ "${MICRO:-1}" != 0 ]; then
+  echo
+  echo "micro benchmarks:"
+  "$build/bench/mp3tohtml_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+fi

@@ -28,80 +28,107 @@ ThreadedFactsSource::ThreadedFactsSource(FileSystem& files, const FactsPlan& pla
   capacity_ = ringChunks * kChunk;
   releaseStep_ = std::max<std::size_t>(1, ringChunks / 4) * kChunk;
   ring_.resize(capacity_);
-  chunks_ = std::vector<Chunk>(ringChunks);
+  slots_.resize(ringChunks);
   const unsigned wanted = config.threads != 0 ? config.threads : defaultThreads();
   const auto count = static_cast<unsigned>(std::min<std::size_t>(wanted, listChunks));
   threads_.reserve(count);
   try {
     for (unsigned t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
-    // Fewer threads than asked for (none at all: the walk reads each entry itself).
+    // Fewer threads than asked for; the walk gathers what no thread takes.
   }
 }
 
 ThreadedFactsSource::~ThreadedFactsSource() {
-  stop_.store(true, std::memory_order_relaxed);
-  released_.store(kNoLimit, std::memory_order_release);
-  released_.notify_all();
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+    released_ = kNoLimit;
+  }
+  roomMade_.notify_all();
+  slotFreed_.notify_all();
   threads_.clear();  // joins
 }
 
 const FileFacts& ThreadedFactsSource::at(std::size_t index) {
-  if (threads_.empty()) {
-    ring_.front() = files_.readFacts(directory_, names_[index], wanted_);
-    return ring_.front();
-  }
   const std::size_t c = index / kChunk;
-  if (c != current_) {
-    // Release first: after a long run of skipped entries the chunk asked for may lie beyond the
-    // ring's room, and its thread waits for exactly this. Releasing a quarter ring at a time
-    // wakes the waiting threads a few times a window instead of once a chunk.
-    current_ = c;
-    const std::size_t reached = c * kChunk - c * kChunk % releaseStep_;
-    if (reached > released_.load(std::memory_order_relaxed)) {
-      released_.store(reached, std::memory_order_release);
-      released_.notify_all();
-    }
-    Chunk& chunk = chunks_[c % chunks_.size()];
-    for (std::size_t done = chunk.done.load(std::memory_order_acquire); done != c + 1;
-         done = chunk.done.load(std::memory_order_acquire)) {
-      chunk.done.wait(done, std::memory_order_acquire);
-    }
-    if (chunk.error) std::rethrow_exception(chunk.error);
+  if (c == current_) return ring_[index % capacity_];
+  current_ = c;
+  std::unique_lock lock(mutex_);
+  // Release first: after a long run of skipped entries the chunk asked for may lie beyond the
+  // ring's room, and its thread waits for exactly this. A quarter ring at a time wakes the
+  // waiting threads a few times a window instead of once a chunk.
+  const std::size_t reached = c * kChunk - c * kChunk % releaseStep_;
+  if (reached > released_) {
+    released_ = reached;
+    roomMade_.notify_all();
   }
+  while (slotOf(c).done != c + 1) {
+    std::size_t next = nextChunk_.load(std::memory_order_relaxed);
+    if (next <= c) {
+      // Not taken yet (the pool is starting, or behind): gathered here instead of waited for.
+      if (!nextChunk_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) continue;
+      if (!waitToWrite(next, lock)) break;
+      lock.unlock();
+      gather(next);
+      lock.lock();
+      continue;
+    }
+    walkWaitsFor_ = c;
+    chunkDone_.wait(lock, [&] { return slotOf(c).done == c + 1; });
+    walkWaitsFor_ = kNone;
+  }
+  if (const std::exception_ptr error = slotOf(c).error) std::rethrow_exception(error);
   return ring_[index % capacity_];
 }
 
 void ThreadedFactsSource::work() {
-  while (!stop_.load(std::memory_order_relaxed)) {
+  for (;;) {
     const std::size_t c = nextChunk_.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t begin = c * kChunk;
-    if (begin >= names_.size()) return;
-    const std::size_t end = std::min(begin + kChunk, names_.size());
-    if (!waitForRoom(end)) return;
-    Chunk& chunk = chunks_[c % chunks_.size()];
-    chunk.error = nullptr;
-    try {
-      for (std::size_t i = begin; i < end; ++i) {
-        if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
-        ring_[i % capacity_] = files_.readFacts(directory_, names_[i], wanted_);
-      }
-    } catch (...) {
-      chunk.error = std::current_exception();  // the walk meets it where the serial walk would
+    if (c * kChunk >= names_.size()) return;
+    {
+      std::unique_lock lock(mutex_);
+      if (!waitToWrite(c, lock)) return;
     }
-    chunk.done.store(c + 1, std::memory_order_release);
-    chunk.done.notify_one();
+    gather(c);
   }
 }
 
-// The chunk ending at `end` may be written once the walk has moved past what it would overwrite.
-bool ThreadedFactsSource::waitForRoom(std::size_t end) {
-  for (std::size_t released = released_.load(std::memory_order_acquire); end > released + capacity_;
-       released = released_.load(std::memory_order_acquire)) {
-    released_.wait(released, std::memory_order_acquire);
+bool ThreadedFactsSource::waitToWrite(std::size_t c, std::unique_lock<std::mutex>& lock) {
+  roomMade_.wait(lock, [&] { return stop_ || chunkEnd(c) <= released_ + capacity_; });
+  const std::size_t before = c >= slots_.size() ? c - slots_.size() + 1 : 0;
+  if (!stop_ && slotOf(c).done != before) {
+    ++slotWaiters_;
+    slotFreed_.wait(lock, [&] { return stop_ || slotOf(c).done == before; });
+    --slotWaiters_;
   }
-  return !stop_.load(std::memory_order_relaxed);
+  return !stop_;
 }
+
+void ThreadedFactsSource::gather(std::size_t c) {
+  std::exception_ptr error;
+  try {
+    for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
+      if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
+      ring_[i % capacity_] = files_.readFacts(directory_, names_[i], wanted_);
+    }
+  } catch (...) {
+    error = std::current_exception();  // the walk meets it where the serial walk would
+  }
+  bool wakeWalk = false;
+  bool wakeThreads = false;
+  {
+    const std::lock_guard lock(mutex_);
+    slotOf(c).done = c + 1;
+    slotOf(c).error = error;
+    wakeWalk = walkWaitsFor_ == c;
+    wakeThreads = slotWaiters_ > 0;
+  }
+  if (wakeWalk) chunkDone_.notify_one();
+  if (wakeThreads) slotFreed_.notify_all();
+}
+
+std::size_t ThreadedFactsSource::chunkEnd(std::size_t c) const { return std::min((c + 1) * kChunk, names_.size()); }
 
 std::unique_ptr<FactsSource> makeThreadedFactsSource(FileSystem& files, const FactsPlan& plan) {
   return std::make_unique<ThreadedFactsSource>(files, plan, ThreadedFactsConfig{});
