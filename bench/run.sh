@@ -59,11 +59,15 @@ for n in $sizes; do
   done
 
   # Peak memory as GNU time reports it, one untimed run each.
-  commands=("$cli $dir" "$cli --id3-popup --bitrate $dir" "$limit $dir" "$limit --all $dir"
-    "tree -H . -s -o $tree_out $dir")
-  for i in "${!runs[@]}"; do
-    IFS=' ' read -r -a argv <<<"${commands[$i]}"
-    peak[$n,${runs[$i]}]=$(/usr/bin/time -f %M "${argv[@]}" 2>&1 >/dev/null | tail -1)
+  for run in "${runs[@]}"; do
+    case $run in
+      defaults) argv=("$cli" "$dir") ;;
+      all) argv=("$cli" --id3-popup --bitrate "$dir") ;;
+      limit) argv=("$limit" "$dir") ;;
+      limit-all) argv=("$limit" --all "$dir") ;;
+      tree) argv=(tree -H . -s -o "$tree_out" "$dir") ;;
+    esac
+    peak[$n,$run]=$(/usr/bin/time -f %M "${argv[@]}" 2>&1 >/dev/null | tail -1)
   done
   "$cli" "$dir" >/dev/null && page_bytes[$n,defaults]=$(stat -c %s "$dir/index.html")
   "$cli" --id3-popup --bitrate "$dir" >/dev/null && page_bytes[$n,all]=$(stat -c %s "$dir/index.html")

@@ -56,8 +56,27 @@ class FieldWalk {
   std::size_t offset_ = 0;
 };
 
+// A whole tag, every field cleaned straight from its bytes: the cleaning keeps only codes 32 to
+// 125, which the code page leaves as they are, so decoding first would change nothing. One string
+// a field, where the general path below makes three (the walk decodes a tag for every row).
+std::optional<Id3v1Tag> wholeTag(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  if (length < kTagSize || tail.size() < kTagSize) return std::nullopt;
+  if (tail[0] != 'T' || tail[1] != 'A' || tail[2] != 'G') return std::nullopt;
+  Id3v1Tag tag;
+  tag.hasTag = true;
+  tag.tagId = "TAG";
+  std::size_t offset = kTagIdWidth;
+  for (const TagField& field : kFields) {
+    const auto* bytes = reinterpret_cast<const char*>(tail.data() + offset);
+    tag.*field.text = cleanField(std::string_view(bytes, field.width), field.width);
+    offset += field.width;
+  }
+  return tag;
+}
+
 // The tag as far as the reading gets; a failure leaves the fields read so far uncleaned.
 Id3v1Tag readFields(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  if (std::optional<Id3v1Tag> whole = wholeTag(length, tail)) return std::move(*whole);
   Id3v1Tag tag = blankTag();
   if (length < kTagSize) return tag;  // the read position length-127 would be 0 or less
   FieldWalk walk(tail.first(std::min(tail.size(), kTagSize)));
