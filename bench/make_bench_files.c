@@ -1,7 +1,8 @@
 /* Makes a benchmark directory: make_bench_files DIRECTORY COUNT
  * Half the files are small MP3-like files (a frame header, some frame bytes, an ID3v1 tag), half
  * are other files (text, pages, pictures). Names hold spaces, accents and "&"; a few start with
- * "_" (partial downloads, left off the page by default). Prints the count and the names' bytes. */
+ * "_" (partial downloads, left off the page by default). Prints the count and the names' bytes.
+ * The names' texts are UTF-8, as this file is. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <fcntl.h>
@@ -12,16 +13,16 @@
 #include <unistd.h>
 
 static const char *const kArtists[] = {
-    "The Larks", "Caf\xc3\xa9 Tacvba", "Simon & Garfunkel", "M\xc3\xb6tley Cr\xc3\xbc" "e",
-    "Bj\xc3\xb6rk", "Sigur R\xc3\xb3s", "AC-DC", "Se\xc3\xb1or Coconut",
+    "The Larks", "Café Tacvba", "Simon & Garfunkel", "Mötley Crüe", "Björk", "Sigur Rós", "AC-DC",
+    "Señor Coconut",
 };
 static const char *const kTitles[] = {
-    "Morning Song", "Rock & Roll", "\xc3\x87" "a plane pour moi", "F\xc3\xbcr Elise",
-    "D\xc3\xa9j\xc3\xa0 vu", "Song of Joy", "Night + Day", "Blue Moon",
+    "Morning Song", "Rock & Roll", "Ça plane pour moi", "Für Elise", "Déjà vu", "Song of Joy",
+    "Night + Day", "Blue Moon",
 };
 static const char *const kOthers[] = {
-    "notes %05u.txt", "P\xc3\xa1gina & \xc3\xadndice %05u.html", "cover art %05u.jpg",
-    "playlist %05u.m3u", "lyrics \xe2\x80\x93 %05u.htm", "README %05u",
+    "notes %05u.txt", "Página & índice %05u.html", "cover art %05u.jpg", "playlist %05u.m3u",
+    "lyrics – %05u.htm", "README %05u",
 };
 /* Third header bytes: 128, 160, 320 and 48 kbit/s (the last shows "Non standard bitrate"). */
 static const unsigned char kBitrateBytes[] = {0x90, 0xb0, 0xe0, 0x30};
