@@ -12,6 +12,7 @@
 #include "ports/dialogs.h"
 #include "ports/message_box.h"
 #include "ports/shell.h"
+#include "support/generator_fakes.h"
 
 namespace mp3tohtml::testing {
 
@@ -27,14 +28,6 @@ class ScriptedDialogs final : public Dialogs {
   }
   std::deque<std::optional<ChosenFile>> script;
   int shown = 0;
-};
-
-class RecordingShell final : public Shell {
- public:
-  void openFile(std::string_view path) override { files.emplace_back(path); }
-  void openUrl(std::string_view url) override { urls.emplace_back(url); }
-  std::vector<std::string> files;
-  std::vector<std::string> urls;
 };
 
 class CountingMessages final : public MessageBox {
