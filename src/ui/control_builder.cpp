@@ -20,23 +20,23 @@ namespace {
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
-  switch (spec.kind) {
+QWidget* createControl(const ControlSpec& entry, QWidget* parent) {
+  switch (entry.kind) {
     case ControlKind::label: {
-      auto* label = new QLabel(text(spec.caption), parent);
+      auto* label = new QLabel(text(entry.caption), parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       label->setWordWrap(true);
       return label;
     }
     case ControlKind::textBox:
-      return new QLineEdit(text(spec.caption), parent);
+      return new QLineEdit(text(entry.caption), parent);
     case ControlKind::button:
-      return new QPushButton(text(spec.caption), parent);
+      return new QPushButton(text(entry.caption), parent);
     case ControlKind::checkBox:
-      if (spec.state & kWordWrap) return new WrappingCheckBox(text(spec.caption), parent);
-      return new QCheckBox(text(spec.caption), parent);
+      if (entry.state & kWordWrap) return new WrappingCheckBox(text(entry.caption), parent);
+      return new QCheckBox(text(entry.caption), parent);
     case ControlKind::optionButton:
-      return new QRadioButton(text(spec.caption), parent);
+      return new QRadioButton(text(entry.caption), parent);
     case ControlKind::frame: {
       auto* frame = new QFrame(parent);
       frame->setFrameShape(QFrame::NoFrame);
@@ -51,7 +51,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::line: {
       auto* line = new QFrame(parent);
-      line->setFrameShape(spec.width > 0 ? QFrame::HLine : QFrame::VLine);
+      line->setFrameShape(entry.width > 0 ? QFrame::HLine : QFrame::VLine);
       line->setFrameShadow(QFrame::Plain);
       line->setLineWidth(1);
       return line;
@@ -61,8 +61,8 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
 }
 
 // A line spans both of its end points and is one pixel thick.
-QRect lineGeometry(const ControlSpec& spec, const Twips& twips) {
-  const QRect box = twips.rect(spec.left, spec.top, spec.width, spec.height);
+QRect lineGeometry(const ControlSpec& entry, const Twips& twips) {
+  const QRect box = twips.rect(entry.left, entry.top, entry.width, entry.height);
   return QRect(box.left(), box.top(), box.width() + 1, box.height() + 1);
 }
 
@@ -76,29 +76,29 @@ void buildControls(QWidget* client, std::span<const ControlSpec> table, const Tw
   QHash<QString, QWidget*> containers;
   QHash<QWidget*, QButtonGroup*> groups;
   containers.insert(QString(), client);
-  for (const ControlSpec& spec : table) {
-    QWidget* parent = containers.value(text(spec.parent), client);
-    QWidget* control = createControl(spec, parent);
-    control->setObjectName(text(spec.name));
-    control->setToolTip(text(spec.tooltip));
-    control->setGeometry(spec.kind == ControlKind::line ? lineGeometry(spec, twips)
-                                                         : twips.rect(spec.left, spec.top, spec.width, spec.height));
-    control->setEnabled(!(spec.state & kDisabled));
-    if (spec.state & kHidden) control->setVisible(false);
-    if (spec.kind == ControlKind::frame) containers.insert(text(spec.name), control);
-    if (spec.kind == ControlKind::optionButton) {
+  for (const ControlSpec& entry : table) {
+    QWidget* parent = containers.value(text(entry.parent), client);
+    QWidget* control = createControl(entry, parent);
+    control->setObjectName(text(entry.name));
+    control->setToolTip(text(entry.tooltip));
+    control->setGeometry(entry.kind == ControlKind::line ? lineGeometry(entry, twips)
+                                                         : twips.rect(entry.left, entry.top, entry.width, entry.height));
+    control->setEnabled(!(entry.state & kDisabled));
+    if (entry.state & kHidden) control->setVisible(false);
+    if (entry.kind == ControlKind::frame) containers.insert(text(entry.name), control);
+    if (entry.kind == ControlKind::optionButton) {
       QButtonGroup*& group = groups[parent];
       if (!group) group = new QButtonGroup(parent);
       group->addButton(static_cast<QAbstractButton*>(control));
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable()) {
-      button->setChecked(spec.state & kChecked);
+      button->setChecked(entry.state & kChecked);
     }
   }
   // Lowered from the last row to the first, so the lightweight ones keep their order among themselves.
-  for (auto spec = table.rbegin(); spec != table.rend(); ++spec) {
-    if (!isLightweight(spec->kind)) continue;
-    if (QWidget* control = client->findChild<QWidget*>(text(spec->name))) control->lower();
+  for (auto entry = table.rbegin(); entry != table.rend(); ++entry) {
+    if (!isLightweight(entry->kind)) continue;
+    if (QWidget* control = client->findChild<QWidget*>(text(entry->name))) control->lower();
   }
 }
 
