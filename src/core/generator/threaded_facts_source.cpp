@@ -11,11 +11,10 @@ namespace {
 constexpr unsigned kMostThreads = 16;
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max() / 2;
 
-// The walk's own thread is one of the cores' threads: the pool takes the others, so the walk,
-// which every row waits for, is never left without a core.
+// One gathering thread a core; the walk's thread gathers too when it finds a chunk untaken.
 unsigned defaultThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
+  return std::clamp(cores, 1u, kMostThreads);
 }
 
 }  // namespace

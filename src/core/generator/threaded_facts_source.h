@@ -15,7 +15,7 @@
 namespace mp3tohtml {
 
 struct ThreadedFactsConfig {
-  unsigned threads = 0;       // 0: one less than the cores (the walk has the last), at most 16
+  unsigned threads = 0;       // 0: as many as the cores, at most 16
   std::size_t window = 4096;  // entries gathered ahead of the walk, at most
 };
 
