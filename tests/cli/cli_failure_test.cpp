@@ -35,6 +35,8 @@ struct FailureCase {
   std::string reason;  // after "Unexpected Error: DIR/"
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr uid_t kNobody = 65534;
 
 std::string pagesOwnedByNobody(TempDir& dir, mode_t directoryMode, mode_t pageMode) {

@@ -30,6 +30,8 @@ struct UsageCase {
   std::string err;  // the whole of standard error
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsageTest, RefusesWithExitTwoAndAHint) {

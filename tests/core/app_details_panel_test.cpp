@@ -110,6 +110,8 @@ struct OppsCase {
   const char* file;
 };
 
+void PrintTo(const OppsCase& c, std::ostream* os) { *os << c.name; }
+
 class OppsTest : public DetailsPanelTest, public ::testing::WithParamInterface<OppsCase> {};
 
 TEST_P(OppsTest, ShowsOpps) {

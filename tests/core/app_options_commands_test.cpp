@@ -23,6 +23,8 @@ struct AddCase {
   const char* added;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
 class AddTest : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(AddTest, AppendsSelectedWithOneLeadingDotTakenOff) {
@@ -66,6 +68,8 @@ struct RuleCase {
   bool PageOptions::*flag;
   std::vector<std::string> follows;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class EnablingRuleTest : public ::testing::TestWithParam<RuleCase> {};
 

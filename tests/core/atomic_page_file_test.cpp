@@ -90,6 +90,8 @@ struct RefusedCase {
   std::string_view message;  // after "DIR/"
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class AtomicPageFileRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(AtomicPageFileRefusalTest, RefusesAndLeavesTheDirectoryAsItWas) {

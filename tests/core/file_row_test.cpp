@@ -48,6 +48,8 @@ struct RowCase {
   std::string link;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 class FileRowLinkTest : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(FileRowLinkTest, BuildsTheLinkLine) {
@@ -153,6 +155,8 @@ struct BitrateCase {
   std::string_view ending;
 };
 
+void PrintTo(const BitrateCase& c, std::ostream* os) { *os << c.name; }
+
 class FileRowBitrateTest : public ::testing::TestWithParam<BitrateCase> {};
 
 constexpr std::string_view kNonStandard = "</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>";
@@ -194,6 +198,8 @@ struct PopupCase {
   Id3v1Tag tag;
   std::string attributes;
 };
+
+void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.name; }
 
 class FileRowPopupTest : public ::testing::TestWithParam<PopupCase> {};
 

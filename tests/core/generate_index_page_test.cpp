@@ -20,6 +20,8 @@ struct PageCase {
   std::uint64_t rows;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 class WholePageTest : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(WholePageTest, WritesExactlyThesebytes) {

@@ -206,6 +206,8 @@ struct FailureCase {
   std::string count;  // Text4 afterwards
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class GenerateFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(GenerateFailureTest, TakesTheUnexpectedErrorPath) {

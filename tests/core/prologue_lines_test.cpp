@@ -25,6 +25,8 @@ struct LineCase {
   std::string expected;  // the page bytes, CR LF included
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class PrologueLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PrologueLineTest, WritesExactly) {

@@ -23,6 +23,8 @@ struct ConvertCase {
   std::string_view converted;
 };
 
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
 class ConvertdTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertdTest, TurnsEveryAsteriskIntoADoubleQuote) {

@@ -109,6 +109,8 @@ struct SourceCase {
   ThreadedFactsConfig config;
 };
 
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
 class ThreadedFactsTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
