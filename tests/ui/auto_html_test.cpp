@@ -91,7 +91,7 @@ class AutoHtmlTest : public QObject {
       QTest::keyClicks(name, output);
     }
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(app.messages.shown, 0);
+    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
     QCOMPARE(app.shell.files, std::vector<std::string>{(windowDir + "//" + page).toStdString()});
     QVERIFY(!app.logic.state().searching);

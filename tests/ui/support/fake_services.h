@@ -30,12 +30,6 @@ class ScriptedDialogs final : public Dialogs {
   int shown = 0;
 };
 
-class CountingMessages final : public MessageBox {
- public:
-  void unexpectedError(std::string_view) override { ++shown; }
-  int shown = 0;
-};
-
 // Real files, a pinned clock and fakes for everything that would reach the desktop.
 struct FakeApp {
   explicit FakeApp(std::int64_t epoch = 1084223223) : clock(epoch) {}
@@ -44,7 +38,7 @@ struct FakeApp {
   FixedUtcClock clock;
   RecordingShell shell;
   ScriptedDialogs dialogs;
-  CountingMessages messages;
+  RecordingMessages messages;
   MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page}, "/own/dir"};
 };
 
