@@ -10,6 +10,7 @@
 #include "generator/template_line.h"
 #include "metadata/id3v1_tag.h"
 #include "options/page_options.h"
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -35,12 +36,6 @@ bool isStandardBitrate(std::string_view bitrate) {
   const auto [end, error] = std::from_chars(bitrate.data(), bitrate.data() + bitrate.size(), value);
   if (error != std::errc() || end != bitrate.data() + bitrate.size() || bitrate.empty()) return false;
   return value != 48 && value != 0;
-}
-
-void appendNumber(std::string& out, std::uint64_t number) {
-  std::array<char, 24> digits;
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  out.append(digits.data(), end);
 }
 
 }  // namespace
@@ -83,7 +78,7 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, con
 
   std::string& number = row_.numberLine;
   number.assign("<TR><TD ALIGN=LEFT>");
-  appendNumber(number, v);
+  appendDecimal(number, v);
   number += "</TD><TD>";
   return row_;
 }

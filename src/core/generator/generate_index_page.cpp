@@ -1,6 +1,5 @@
 #include "generator/generate_index_page.h"
 
-#include <charconv>
 #include <span>
 
 #include "generator/closing_lines.h"
@@ -19,16 +18,11 @@
 #include "ports/message_box.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
+#include "text/decimal.h"
 
 namespace mp3tohtml {
 
 namespace {
-
-void setCount(std::string& text, std::uint64_t rows) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, rows).ptr;
-  text.assign(digits, end);
-}
 
 class Run {
  public:
@@ -117,7 +111,8 @@ class Run {
     const FileRow& built = builder_.build(name, state_.v, row, options_);
     page_.line(built.numberLine);
     page_.line(built.linkLine);
-    setCount(state_.Text4, state_.v);
+    state_.Text4.clear();
+    appendDecimal(state_.Text4, state_.v);
     observer_.indexCountChanged();
   }
 

@@ -1,9 +1,9 @@
 #include "generator/html_text.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -37,13 +37,6 @@ std::size_t cleanRunEnd(std::string_view text, std::size_t pos,
                         const std::array<bool, 256>& stops) {
   while (pos < text.size() && !stops[static_cast<unsigned char>(text[pos])]) ++pos;
   return pos;
-}
-
-void appendCharacterReference(std::string& out, unsigned char byte) {
-  std::array<char, 8> buffer{'&', '#'};
-  char* end = std::to_chars(buffer.data() + 2, buffer.data() + buffer.size() - 1, byte).ptr;
-  *end = ';';
-  out.append(buffer.data(), end + 1);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "text/codepage_1252.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -42,15 +42,6 @@ int windows1252Byte(char32_t cp) {
     if (kBlock80[i] == cp) return static_cast<int>(0x80 + i);
   }
   return -1;
-}
-
-void appendCharacterReference(std::string& out, char32_t cp) {
-  std::array<char, 16> buffer{'&', '#'};
-  const auto end = std::to_chars(buffer.data() + 2, buffer.data() + buffer.size() - 1,
-                                 static_cast<std::uint32_t>(cp))
-                       .ptr;
-  *end = ';';
-  out.append(buffer.data(), end + 1);
 }
 
 }  // namespace
