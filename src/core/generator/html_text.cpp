@@ -33,22 +33,24 @@ constexpr std::array<bool, 256> kPopupStops = [] {
   return stops;
 }();
 
-std::size_t cleanRunEnd(std::string_view text, std::size_t pos,
-                        const std::array<bool, 256>& stops) {
-  while (pos < text.size() && !stops[static_cast<unsigned char>(text[pos])]) ++pos;
-  return pos;
+// Copies text to out a clean run at a time; at each stop byte, escape(pos) appends what stands
+// for it and returns how many bytes it took.
+template <typename Escape>
+void appendEscaped(std::string& out, std::string_view text, const std::array<bool, 256>& stops, Escape escape) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t clean = pos;
+    while (clean < text.size() && !stops[static_cast<unsigned char>(text[clean])]) ++clean;
+    out.append(text, pos, clean - pos);
+    if (clean == text.size()) return;
+    pos = clean + escape(clean);
+  }
 }
 
 }  // namespace
 
 void appendLinkText(std::string& out, std::string_view name) {
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    const std::size_t clean = cleanRunEnd(name, pos, kLinkTextStops);
-    out.append(name, pos, clean - pos);
-    pos = clean;
-    if (pos == name.size()) return;
-
+  appendEscaped(out, name, kLinkTextStops, [&](std::size_t pos) -> std::size_t {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte >= 0x80) {
       const Utf8Step step = decodeUtf8At(name, pos);
@@ -58,8 +60,7 @@ void appendLinkText(std::string& out, std::string_view name) {
         // Ill-formed bytes too: the page writer passes them on as the bytes of the name.
         out.append(name, pos, step.length);
       }
-      pos += step.length;
-      continue;
+      return step.length;
     }
     switch (byte) {
       case '&': out.append("&amp;"); break;
@@ -68,18 +69,12 @@ void appendLinkText(std::string& out, std::string_view name) {
       case '\0': out.append(kReplacementCharacter); break;
       default: appendCharacterReference(out, byte); break;
     }
-    ++pos;
-  }
+    return 1;
+  });
 }
 
 void appendPopupText(std::string& out, std::string_view field) {
-  std::size_t pos = 0;
-  while (pos < field.size()) {
-    const std::size_t clean = cleanRunEnd(field, pos, kPopupStops);
-    out.append(field, pos, clean - pos);
-    pos = clean;
-    if (pos == field.size()) return;
-
+  appendEscaped(out, field, kPopupStops, [&](std::size_t pos) -> std::size_t {
     // The attribute decodes one level of entities, the pop-up's markup the second.
     switch (field[pos]) {
       case '&': out.append("&amp;amp;"); break;
@@ -88,8 +83,8 @@ void appendPopupText(std::string& out, std::string_view field) {
       case '\\': out.append(R"(\\)"); break;
       default: break;  // controls: the box could not show them anyway
     }
-    ++pos;
-  }
+    return 1;
+  });
 }
 
 }  // namespace mp3tohtml
