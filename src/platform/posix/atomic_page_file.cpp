@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/error_text.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
@@ -47,7 +47,7 @@ mode_t currentUmask() {
 AtomicPageFile::~AtomicPageFile() { abandon(); }
 
 IoStatus AtomicPageFile::failure(int error) const {
-  return IoStatus::failure(targetPath_ + ": " + std::strerror(error));
+  return IoStatus::failure(errorText(targetPath_, error));
 }
 
 IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name) {
@@ -60,10 +60,7 @@ IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name)
   if (name == "." || name == "..") return failure(EISDIR);
 
   directoryFd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd_ < 0) {
-    const int error = errno;
-    return IoStatus::failure(directory_ + ": " + std::strerror(error));
-  }
+  if (directoryFd_ < 0) return IoStatus::failure(errorText(directory_, errno));
   IoStatus judged = judgeTarget();
   if (!judged) {
     closeAll();

@@ -11,25 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/error_text.h"
+
 namespace mp3tohtml {
 
 namespace {
-
-// strerror_r comes in two shapes (XSI returns int, GNU returns the text); both are thread-safe.
-[[maybe_unused]] const char* messageOf(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
-[[maybe_unused]] const char* messageOf(const char* result, const char*) { return result; }
-
-std::string systemMessage(int error) {
-  char buffer[256] = {};
-  return messageOf(::strerror_r(error, buffer, sizeof buffer), buffer);
-}
-
-std::string errorText(std::string_view path, int error) {
-  std::string text(path);
-  text += ": ";
-  text += systemMessage(error);
-  return text;
-}
 
 class FileDescriptor {
  public:
