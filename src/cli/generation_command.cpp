@@ -24,14 +24,10 @@ class NoShell final : public Shell {
   void openUrl(std::string_view) override {}
 };
 
-// The reason is printed once the progress line is gone.
-class KeptMessage final : public MessageBox {
+// The result carries the reason too: it is printed from there once the progress line is gone.
+class QuietMessages final : public MessageBox {
  public:
-  void unexpectedError(std::string_view reason) override { reason_ = reason; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string reason_;
+  void unexpectedError(std::string_view) override {}
 };
 
 void printError(const std::string& reason) { std::fprintf(stderr, "Unexpected Error: %s\n", reason.c_str()); }
@@ -58,7 +54,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   AtomicPageFile page;
   NoShell noShell;
   XdgOpenShell desktop;
-  KeptMessage messages;
+  QuietMessages messages;
   GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages};
   ProgressLine progress(state, state.File1.entries.size());
 
@@ -66,7 +62,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
       generateIndexPage(state, options, header, services, progress, makeThreadedFactsSource);
   progress.finish();
   if (!result.written) {
-    printError(messages.reason().empty() ? result.error : messages.reason());
+    printError(result.error);
     return kExitFailed;
   }
   std::string shown = line.directory;
