@@ -38,6 +38,20 @@ bool isStandardBitrate(std::string_view bitrate) {
   return value != 48 && value != 0;
 }
 
+struct PopupField {
+  std::string_view opening;
+  std::string Id3v1Tag::*text;
+};
+
+// Only the Title piece opens the font element that the last piece closes. The comment follows
+// them with its trailing blanks trimmed.
+constexpr std::array<PopupField, 4> kPopupFields{{
+    {"<font size=2>Title: ", &Id3v1Tag::songTitle},
+    {"</TD></TR><TR><TD>Artist: ", &Id3v1Tag::artist},
+    {"</TD></TR><TR><TD>Album: ", &Id3v1Tag::album},
+    {"</TD></TR><TR><TD>Date: ", &Id3v1Tag::year},
+}};
+
 }  // namespace
 
 bool isMp3Name(std::string_view name) {
@@ -112,22 +126,11 @@ void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
   }
   const Id3v1Tag& tag = *facts.tag;
   link += "onMouseOver=\"pop(3,'";
-  // Only the Title piece opens the font element that the last piece closes.
-  if (passes(tag.songTitle)) {
-    link += "<font size=2>Title: ";
-    appendPopupText(link, tag.songTitle);
-  }
-  if (passes(tag.artist)) {
-    link += "</TD></TR><TR><TD>Artist: ";
-    appendPopupText(link, tag.artist);
-  }
-  if (passes(tag.album)) {
-    link += "</TD></TR><TR><TD>Album: ";
-    appendPopupText(link, tag.album);
-  }
-  if (passes(tag.year)) {
-    link += "</TD></TR><TR><TD>Date: ";
-    appendPopupText(link, tag.year);
+  for (const PopupField& field : kPopupFields) {
+    const std::string& text = tag.*field.text;
+    if (!passes(text)) continue;
+    link += field.opening;
+    appendPopupText(link, text);
   }
   if (passes(tag.comment)) {
     link += "</TD></TR><TR><TD>Comment: ";
