@@ -8,6 +8,7 @@
 
 #include <getopt.h>
 
+#include "app/startup.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -112,8 +113,6 @@ constexpr Choice<MarqueePosition, 2> kPositionChoice{
     {{{"top", MarqueePosition::top}, {"bottom", MarqueePosition::bottom}}}, "top or bottom"};
 constexpr Choice<MarkerColour, 2> kMarkerChoice{
     {{{"red", MarkerColour::red}, {"black", MarkerColour::black}}}, "red or black"};
-
-constexpr std::array<std::string_view, 5> kStartupExtensions = {"html", "htm", "shtml", "cgi", "xml"};
 
 class Parser {
  public:
@@ -245,7 +244,7 @@ MarkedExtensions markedExtensionsFrom(std::string_view list) {
   MarkedExtensions extensions;
   for (const std::string_view text : kStartupExtensions) extensions.entries.push_back({std::string(text), isNamed(text)});
   for (const std::string_view text : named) {
-    if (std::find(kStartupExtensions.begin(), kStartupExtensions.end(), text) == kStartupExtensions.end()) {
+    if (std::ranges::find(kStartupExtensions, text) == std::end(kStartupExtensions)) {
       extensions.entries.push_back({std::string(text), true});
     }
   }
