@@ -6,7 +6,7 @@
 #include "app/play_file.h"
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/posix_file_system.h"
-#include "ports/shell.h"
+#include "support/generator_fakes.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -49,6 +49,12 @@ class DetailsPanelTest : public ::testing::Test {
     throw std::runtime_error("no entry " + name);
   }
   void click(const std::string& name) { showFileDetails(state, panel, options, header, files, indexOf(name)); }
+  // An entry in the list whose file is gone by the time it is clicked.
+  void listVanished(const std::string& name) {
+    dir.write(name, "");
+    state.File1.entries = files.listFiles(dir.path()).names;
+    ASSERT_EQ(std::remove(dir.file(name).c_str()), 0);
+  }
 
   testing::TempDir dir;
   PosixFileSystem files;
@@ -143,9 +149,7 @@ TEST_F(DetailsPanelTest, AFieldTheReaderBlankedShowsAsSpacesWithTheTagChecked) {
 
 TEST_F(DetailsPanelTest, AVanishedFileShowsNameAndAddressAndAnEmptySize) {
   click("song.mp3");
-  dir.write("gone.mp3", "");
-  state.File1.entries = files.listFiles(dir.path()).names;
-  ASSERT_EQ(std::remove(dir.file("gone.mp3").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
   click("gone.mp3");
   EXPECT_EQ(panel.Text2, "gone.mp3");
   EXPECT_EQ(panel.Text1, "/gone.mp3");
@@ -156,9 +160,7 @@ TEST_F(DetailsPanelTest, AVanishedFileShowsNameAndAddressAndAnEmptySize) {
 }
 
 TEST_F(DetailsPanelTest, NothingDecodedYetShowsOppsAndABareHz) {
-  dir.write("gone.mp3", "");
-  state.File1.entries = files.listFiles(dir.path()).names;
-  ASSERT_EQ(std::remove(dir.file("gone.mp3").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
   click("gone.mp3");
   EXPECT_EQ(panel.Text10, "Opps");
   EXPECT_EQ(panel.Text11, "Hz");
@@ -177,22 +179,15 @@ TEST_F(DetailsPanelTest, WhileSearchingOnlyTheDirectoryIsShownAgain) {
   EXPECT_TRUE(panel.Check2);
 }
 
-class RecordingShell final : public Shell {
- public:
-  void openFile(std::string_view path) override { opened.emplace_back(path); }
-  void openUrl(std::string_view) override {}
-  std::vector<std::string> opened;
-};
-
 TEST_F(DetailsPanelTest, PlayOpensTheSelectedFileAndNothingWithoutSelection) {
-  RecordingShell shell;
+  testing::RecordingShell shell;
   playSelectedFile(state, shell);
-  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_TRUE(shell.files.empty());
   click("song.mp3");
   state.displayed = "typed";
   playSelectedFile(state, shell);
   EXPECT_EQ(state.displayed, state.txtpath);
-  EXPECT_EQ(shell.opened, std::vector<std::string>{dir.path() + "//song.mp3"});
+  EXPECT_EQ(shell.files, std::vector<std::string>{dir.path() + "//song.mp3"});
 }
 
 }  // namespace
