@@ -16,9 +16,8 @@ bool hasRefusedCharacter(std::string_view name) {
   return name.find_first_of("_&") != std::string_view::npos;
 }
 
-// Nothing decoded yet leaves the bitrate empty; it shows like the free and the bad code.
 std::string bitrateText(const std::string& bitrate) {
-  if (bitrate.empty() || bitrate == "48" || bitrate == "0") return "Opps";
+  if (!isStandardBitrate(bitrate)) return "Opps";
   return bitrate + "bps";
 }
 

@@ -1,7 +1,6 @@
 #include "generator/file_row.h"
 
 #include <array>
-#include <charconv>
 #include <optional>
 
 #include "generator/escape_name.h"
@@ -9,6 +8,7 @@
 #include "generator/html_text.h"
 #include "generator/template_line.h"
 #include "metadata/id3v1_tag.h"
+#include "metadata/mp3_header_info.h"
 #include "options/page_options.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
@@ -28,14 +28,6 @@ bool passes(std::string_view field) {
 std::string_view trimTrailingBlanks(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
-}
-
-// An empty text (nothing decoded yet) is no number, so no real bitrate either.
-bool isStandardBitrate(std::string_view bitrate) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(bitrate.data(), bitrate.data() + bitrate.size(), value);
-  if (error != std::errc() || end != bitrate.data() + bitrate.size() || bitrate.empty()) return false;
-  return value != 48 && value != 0;
 }
 
 struct PopupField {
