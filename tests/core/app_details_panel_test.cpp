@@ -7,19 +7,18 @@
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"
+#include "support/page_fixture.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
 namespace {
-
-std::string field(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), '\0'); }
 
 // First bytes, some audio bytes, then an ID3v1 tag when a title is given.
 std::string song(const std::string& head, const std::string& title = {}, const std::string& artist = {},
                  const std::string& album = {}, const std::string& year = {}) {
   std::string bytes = head + std::string(200, '\0');
   if (title.empty()) return bytes;
-  return bytes + "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + field("", 30) + '\x0c';
+  return bytes + testing::id3v1Bytes({title, artist, album, year, ""});
 }
 
 const std::string k128At44100 = "\xff\xfb\x90\x64";  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz
