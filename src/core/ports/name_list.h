@@ -25,11 +25,6 @@ class NameList {
     bytes_.clear();
     offsets_.clear();
   }
-  void reserve(std::size_t names, std::size_t bytes) {
-    offsets_.reserve(names);
-    bytes_.reserve(bytes);
-  }
-  std::size_t byteSize() const { return bytes_.size(); }
 
   // Reorders the names by the listing order (see listOrderLess).
   void sortListOrder();
