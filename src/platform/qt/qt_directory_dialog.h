@@ -20,7 +20,6 @@ class QtDirectoryDialog final : public Dialogs {
 
   // The dialog as it is shown, for the window and for tests.
   void configure(QFileDialog& dialog) const;
-  const QString& lastFullName() const { return lastFullName_; }
 
  private:
   QWidget* owner_;
