@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ports/file_system.h"
-
 namespace mp3tohtml {
 
 namespace {
@@ -60,15 +58,6 @@ void NameList::sortListOrder() {
     return listOrderLess(std::string_view(bytes_).substr(x.offset, x.length),
                          std::string_view(bytes_).substr(y.offset, y.length));
   });
-}
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-  std::string path;
-  path.reserve(directory.size() + 1 + name.size());
-  path.append(directory);
-  path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 }  // namespace mp3tohtml
