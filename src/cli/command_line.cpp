@@ -9,6 +9,7 @@
 #include <getopt.h>
 
 #include "app/startup.h"
+#include "generator/link_address.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -54,9 +55,16 @@ enum Code : int {
   kMarkerColour,
   kMarkedExtensions,
   kOpen,
+  kStandardLinks,
+  kLinkPrefix,
+  kUtf8,
+  kAccurateInfo,
+  kPlaylist,
+  kRecursive,
+  kForce,
 };
 
-constexpr std::array<option, 38> kOptions = {{
+constexpr std::array<option, 45> kOptions = {{
     {"output", required_argument, nullptr, kOutput},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -94,6 +102,13 @@ constexpr std::array<option, 38> kOptions = {{
     {"marker-colour", required_argument, nullptr, kMarkerColour},
     {"marked-extensions", required_argument, nullptr, kMarkedExtensions},
     {"open", no_argument, nullptr, kOpen},
+    {"standard-links", no_argument, nullptr, kStandardLinks},
+    {"link-prefix", required_argument, nullptr, kLinkPrefix},
+    {"utf8", no_argument, nullptr, kUtf8},
+    {"accurate-info", no_argument, nullptr, kAccurateInfo},
+    {"playlist", no_argument, nullptr, kPlaylist},
+    {"recursive", no_argument, nullptr, kRecursive},
+    {"force", no_argument, nullptr, kForce},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -216,6 +231,20 @@ class Parser {
         return true;
       case kMarkerColour: return choose(o.markerColour, kMarkerChoice, "marker-colour", value);
       case kOpen: line_.open = true; return true;
+      case kStandardLinks: o.advanced.standardLinks = true; return true;
+      case kLinkPrefix:
+        if (!isValidLinkPrefix(value)) {
+          fail(UsageError::badValue, "bad value '" + std::string(value) +
+                                         "' for --link-prefix (must start and end with \"/\", without \"//\")");
+          return false;
+        }
+        o.advanced.linkPrefix = value;
+        return true;
+      case kUtf8: o.advanced.utf8 = true; return true;
+      case kAccurateInfo: o.advanced.accurateInfo = true; return true;
+      case kPlaylist: o.advanced.playlist = true; return true;
+      case kRecursive: o.advanced.recursive = true; return true;
+      case kForce: o.advanced.force = true; return true;
     }
     fail(UsageError::unknownOption, "unknown option");
     return false;

@@ -35,6 +35,14 @@ Marquee and creation time:
       --marquee-text TEXT    its text
       --marquee-position top|bottom      (default top)
       --[no-]creation-time   creation date and time at the bottom (default on)
+Today's servers and files (all off by default; without them the page is the classic one):
+      --standard-links       RFC 3986 link addresses (space as %20), charset declared
+      --link-prefix PATH     links start with PATH, e.g. /music/rock/ (default /)
+      --utf8                 write the page in UTF-8 instead of Windows-1252
+      --accurate-info        bitrate, sampling rate and ID3v2 tags from the real stream
+      --playlist             also write index.m3u8 and a "Play all" link to it
+      --recursive            a page in every subdirectory too (not hidden, not symlinked)
+      --force                with --recursive, replace pages this program did not write
 Other:
       --open                 open the written page with the desktop's default program
   -h, --help                 show this help

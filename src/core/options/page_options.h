@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "options/advanced_options.h"
+
 namespace mp3tohtml {
 
 enum class HoverColour { green, blue, red };
@@ -45,6 +47,7 @@ struct PageOptions {
   std::string markerCharacter = "@";  // zero or one character
   MarkerColour markerColour = MarkerColour::red;
   MarkedExtensions markedExtensions;  // empty until a start-up fills it
+  AdvancedOptions advanced;
 };
 
 }  // namespace mp3tohtml

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/audio_facts.h"
 #include "ports/name_list.h"
 
 namespace mp3tohtml {
@@ -28,11 +29,13 @@ struct FileFacts {
   std::size_t headCount = 0;
   std::array<std::uint8_t, 128> tail{};  // the bytes from length-128 on, when length >= 128
   std::size_t tailCount = 0;
+  std::optional<AudioFacts> audio{};  // when wanted and the stream could be read
 };
 
 struct FactsWanted {
   bool head = false;
   bool tail = false;
+  bool audio = false;  // the stream read by a full decoder, through the same descriptor
 };
 
 class FileSystem {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mp3tohtml {
+
+// A link prefix a page can use: starts and ends with "/", and no segment is empty, since an
+// address starting "//" names another host.
+bool isValidLinkPrefix(std::string_view prefix);
+
+// One segment of a link address (no "/" of its own is kept): the classic escaping of the page's
+// links, or with standard links every byte outside RFC 3986's unreserved set as %XX.
+void appendLinkSegment(std::string& out, std::string_view segment, bool standard);
+
+// prefix (valid, see above) with each segment encoded as a name, the "/" kept.
+std::string encodeLinkPrefix(std::string_view prefix, bool standard);
+
+}  // namespace mp3tohtml
