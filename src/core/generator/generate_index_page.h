@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "generator/facts_source.h"
@@ -23,6 +24,7 @@ struct GeneratorServices {
   Clock& clock;
   Shell& shell;          // opens the written page
   MessageBox& messages;  // "Unexpected Error"
+  PageFile* playlist = nullptr;  // index.m3u8, needed when playlists are on
 };
 
 // What a window follows of a run; the command line ignores it.
@@ -41,6 +43,8 @@ struct GenerationResult {
   std::uint64_t rows = 0;
   std::string pagePath;  // directory, "/", output name
   std::string error;     // the reason, when not written
+  // One line each for subdirectories a recursive run left alone or could not write.
+  std::vector<std::string> reports;
 };
 
 // "Auto HTML": writes the page of state.File1 into state.txtpath, replacing an earlier page only
