@@ -9,6 +9,7 @@
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_notice_box.h"
 #include "platform/qt/qt_shell.h"
 #include "ui/form1.h"
 
@@ -21,11 +22,13 @@ int main(int argc, char* argv[]) {
 
   mp3tohtml::PosixFileSystem files;
   mp3tohtml::AtomicPageFile page;
+  mp3tohtml::AtomicPageFile playlist;
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
   mp3tohtml::QtMessageBox messages;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page},
+  mp3tohtml::QtNoticeBox notices;
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::Form1 window(logic);

@@ -1,5 +1,5 @@
-// mp3tohtml-screenshots DIRECTORY OUTDIR: the four windows over DIRECTORY, each grabbed into a PNG
-// (form1.png ... form4.png, cdmain.png), for the documentation and for looking at the layouts.
+// mp3tohtml-screenshots DIRECTORY OUTDIR: the five windows over DIRECTORY, each grabbed into a PNG
+// (form1.png ... form5.png, cdmain.png), for the documentation and for looking at the layouts.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -15,12 +15,14 @@
 #include "platform/qt/qt_directory_dialog.h"
 #include "ports/dialogs.h"
 #include "ports/message_box.h"
+#include "ports/notice_box.h"
 #include "ports/shell.h"
 #include "ui/file_list_box.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/form4.h"
+#include "ui/form5.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ class NoMessages final : public mp3tohtml::MessageBox {
   void unexpectedError(std::string_view) override {}
 };
 
+class NoNotices final : public mp3tohtml::NoticeBox {
+ public:
+  void notice(std::string_view) override {}
+};
+
 bool save(QWidget* window, const QString& path) {
   const bool saved = window->grab().save(path);
   std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
@@ -66,11 +73,13 @@ int main(int argc, char* argv[]) {
 
   mp3tohtml::PosixFileSystem files;
   mp3tohtml::AtomicPageFile page;
+  mp3tohtml::AtomicPageFile playlist;
   mp3tohtml::SystemClock clock;
   NoShell shell;
   NoMessages messages;
+  NoNotices notices;
   ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page}, ".");
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist}, ".");
 
   mp3tohtml::Form1 form1(logic);
   form1.startUp();
@@ -93,6 +102,13 @@ int main(int argc, char* argv[]) {
   form4.showOptions();
   form4.show();
   ok = save(&form4, out + QStringLiteral("/form4.png")) && ok;
+  // With recursion on, so the box it governs shows enabled.
+  mp3tohtml::AdvancedOptions advanced;
+  advanced.recursive = true;
+  mp3tohtml::Form5 form5(advanced, notices);
+  form5.setAttribute(Qt::WA_DeleteOnClose, false);
+  form5.show();
+  ok = save(&form5, out + QStringLiteral("/form5.png")) && ok;
 
   QFileDialog cdmain;
   mp3tohtml::QtDirectoryDialog().configure(cdmain);

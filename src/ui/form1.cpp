@@ -19,6 +19,7 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/form4.h"
+#include "ui/form5.h"
 #include "ui/ui_look.h"
 
 namespace mp3tohtml {
@@ -60,6 +61,8 @@ Form1::Form1(MainLogic& logic) : logic_(logic) {
   m_File->setObjectName(QStringLiteral("File"));
   m_Directory = m_File->addAction(QStringLiteral("Directory"));
   m_Directory->setObjectName(QStringLiteral("Directory"));
+  m_mnuAdvanced = m_File->addAction(QStringLiteral("Advanced..."));
+  m_mnuAdvanced->setObjectName(QStringLiteral("mnuAdvanced"));
   m_Exit = m_File->addAction(QStringLiteral("Exit"));
   m_Exit->setObjectName(QStringLiteral("Exit"));
   m_About = m_menuBar->addMenu(QStringLiteral("About"));
@@ -114,6 +117,7 @@ Form1::Form1(MainLogic& logic) : logic_(logic) {
   connect(m_Directory, &QAction::triggered, this, &Form1::onDirectory);
   connect(m_Exit, &QAction::triggered, this, &Form1::onExit);
   connect(m_Aboutm, &QAction::triggered, this, &Form1::onAbout);
+  connect(m_mnuAdvanced, &QAction::triggered, this, &Form1::onAdvanced);
   connect(m_Command7, &QPushButton::clicked, this, &Form1::onRefresh);
   connect(m_File1, &FileListBox::entryClicked, this, &Form1::onFileClicked);
   connect(m_Command4, &QPushButton::clicked, this, &Form1::onPlay);
@@ -130,10 +134,12 @@ Form1::~Form1() {
   delete m_Form4;
   delete m_Form3;
   delete m_Form2;
+  delete m_Form5;
 }
 
 Form3* Form1::pageTextsWindow() const { return m_Form3; }
 Form2* Form1::aboutWindow() const { return m_Form2; }
+Form5* Form1::advancedWindow() const { return m_Form5; }
 
 void Form1::startUp() {
   logic_.startup();
@@ -209,6 +215,15 @@ void Form1::onAbout() {
     connect(m_Form2, &Form2::left, this, &Form1::onChildLeft);
   }
   m_Form2->show();
+}
+
+void Form1::onAdvanced() {
+  setEnabled(false);
+  if (!m_Form5) {
+    m_Form5 = new Form5(logic_.options().advanced, logic_.notices());
+    connect(m_Form5, &Form5::left, this, &Form1::onChildLeft);
+  }
+  m_Form5->show();
 }
 
 void Form1::onChildLeft() {

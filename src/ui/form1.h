@@ -20,10 +20,11 @@ class FileListBox;
 class Form2;
 class Form3;
 class Form4;
+class Form5;
 class MainLogic;
 
 // `Form1`, the main window: shows the AppState and the details panel of the logic, passes every
-// command on to it, and opens the three other windows.
+// command on to it, and opens the four other windows.
 class Form1 : public QWidget, private GenerationObserver {
   Q_OBJECT
 
@@ -37,6 +38,7 @@ class Form1 : public QWidget, private GenerationObserver {
   Form4* optionsWindow() const { return m_Form4; }
   Form3* pageTextsWindow() const;
   Form2* aboutWindow() const;
+  Form5* advancedWindow() const;
 
  private:
   void onDirectory();
@@ -48,6 +50,7 @@ class Form1 : public QWidget, private GenerationObserver {
   void onOptions();
   void onTitle();
   void onAbout();
+  void onAdvanced();
   void onChildLeft();
   void onOutputNameEdited(const QString& text);
   void onSearchingClicked(bool on);
@@ -66,6 +69,7 @@ class Form1 : public QWidget, private GenerationObserver {
   QMenu* m_File;
   QMenu* m_About;
   QAction* m_Directory;
+  QAction* m_mnuAdvanced;
   QAction* m_Exit;
   QAction* m_Aboutm;
   QWidget* m_client;
@@ -101,6 +105,7 @@ class Form1 : public QWidget, private GenerationObserver {
   Form4* m_Form4;  // lives as long as the main window, hidden when not in use
   QPointer<Form3> m_Form3;
   QPointer<Form2> m_Form2;
+  QPointer<Form5> m_Form5;
 };
 
 }  // namespace mp3tohtml

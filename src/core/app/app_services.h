@@ -8,6 +8,7 @@ class Shell;
 class MessageBox;
 class Clock;
 class PageFile;
+class NoticeBox;
 
 // The platform services one run of the windows works through; tests hand in fakes.
 struct AppServices {
@@ -17,6 +18,8 @@ struct AppServices {
   MessageBox& messages;
   Clock& clock;
   PageFile& page;
+  NoticeBox& notices;
+  PageFile* playlist = nullptr;  // index.m3u8, written when playlists are on
 };
 
 }  // namespace mp3tohtml

@@ -4,8 +4,22 @@
 
 #include "app/play_file.h"
 #include "app/startup.h"
+#include "ports/notice_box.h"
 
 namespace mp3tohtml {
+
+namespace {
+
+std::string oneReportALine(const std::vector<std::string>& reports) {
+  std::string text;
+  for (const std::string& report : reports) {
+    if (!text.empty()) text += '\n';
+    text += report;
+  }
+  return text;
+}
+
+}  // namespace
 
 MainLogic::MainLogic(AppServices services, std::string ownDirectory)
     : services_(services), ownDirectory_(std::move(ownDirectory)), header_(services.files) {}
@@ -26,8 +40,12 @@ void MainLogic::fileClicked(std::size_t index) {
 void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
 GenerationResult MainLogic::autoHtml(GenerationObserver& observer) {
-  GeneratorServices generator{services_.files, services_.page, services_.clock, services_.shell, services_.messages};
-  return generateIndexPage(state_, options_, header_, generator, observer);
+  GeneratorServices generator{services_.files, services_.page,     services_.clock,
+                              services_.shell, services_.messages, services_.playlist};
+  GenerationResult result = generateIndexPage(state_, options_, header_, generator, observer);
+  // What a recursive run left alone or could not write, in one box once the run is over.
+  if (!result.reports.empty()) services_.notices.notice(oneReportALine(result.reports));
+  return result;
 }
 
 }  // namespace mp3tohtml

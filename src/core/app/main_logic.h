@@ -25,12 +25,14 @@ class MainLogic {
   void refresh();                    // "refresh"
   void fileClicked(std::size_t index);  // File1's click, by the user or by the program
   void play();                       // "Play/Open File"
-  GenerationResult autoHtml(GenerationObserver& observer);  // "Auto HTML"
+  // "Auto HTML"; the subdirectories a recursive run left alone or could not write are noticed.
+  GenerationResult autoHtml(GenerationObserver& observer);
 
   AppState& state() { return state_; }
   PageOptions& options() { return options_; }
   const DetailsPanel& panel() const { return panel_; }
   Shell& shell() { return services_.shell; }
+  NoticeBox& notices() { return services_.notices; }
 
  private:
   AppServices services_;

@@ -11,6 +11,7 @@
 #include "platform/posix/system_clock.h"
 #include "ports/dialogs.h"
 #include "ports/message_box.h"
+#include "ports/notice_box.h"
 #include "ports/shell.h"
 #include "support/generator_fakes.h"
 
@@ -30,6 +31,13 @@ class ScriptedDialogs final : public Dialogs {
   int shown = 0;
 };
 
+// Records each text instead of showing a box.
+class RecordingNotices final : public NoticeBox {
+ public:
+  void notice(std::string_view text) override { texts.emplace_back(text); }
+  std::vector<std::string> texts;
+};
+
 // Real files, a pinned clock and fakes for everything that would reach the desktop.
 struct FakeApp {
   explicit FakeApp(std::int64_t epoch = 1084223223) : clock(epoch) {}
@@ -39,7 +47,9 @@ struct FakeApp {
   RecordingShell shell;
   ScriptedDialogs dialogs;
   RecordingMessages messages;
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page}, "/own/dir"};
+  RecordingNotices notices;
+  AtomicPageFile playlist;
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, notices, &playlist}, "/own/dir"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").
