@@ -38,6 +38,11 @@ class GenerationObserver {
   virtual void indexCountChanged() {}
 };
 
+struct WrittenPage {
+  std::string path;  // directory, "/", output name
+  std::uint64_t rows = 0;
+};
+
 struct GenerationResult {
   bool written = false;
   std::uint64_t rows = 0;
@@ -45,6 +50,9 @@ struct GenerationResult {
   std::string error;     // the reason, when not written
   // One line each for subdirectories a recursive run left alone or could not write.
   std::vector<std::string> reports;
+  // A recursive run's pages below the starting one, in the order written.
+  std::vector<WrittenPage> subpages;
+  bool subdirectoryFailed = false;  // some subdirectory could not be listed or written
 };
 
 // "Auto HTML": writes the page of state.File1 into state.txtpath, replacing an earlier page only

@@ -55,6 +55,17 @@ class FileSystem {
 
   // Length by path, then one open for the bytes wanted. Safe to call from several threads.
   virtual FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) = 0;
+
+  // Real subdirectories, not hidden, in list order: a symlink to a directory is not one, so a
+  // walk down them never leaves the tree or comes back round. None unless a file system has them.
+  virtual ListResult listDirectories(std::string_view directory) {
+    (void)directory;
+    return {};
+  }
+
+  // Anything at all stands at path (a file, a directory, a broken symlink...), or it cannot be
+  // told that nothing does.
+  virtual bool entryExists(std::string_view path) { return fileLength(path).has_value(); }
 };
 
 }  // namespace mp3tohtml

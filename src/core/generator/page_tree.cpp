@@ -1,0 +1,78 @@
+#include "generator/page_tree.h"
+
+#include <utility>
+
+#include "generator/link_address.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+PageTree::PageTree(FileSystem& files, const AppState& start, const PageOptions& options)
+    : files_(files), start_(start), options_(options),
+      outputName_(start.Text5.empty() ? std::string("index.html") : start.Text5),
+      settings_{outputName_, options.advanced.playlist, options.advanced.force} {}
+
+PageExtras PageTree::start() {
+  ListResult below = files_.listDirectories(start_.txtpath);
+  if (!below.error.empty()) {
+    // The starting page is still written, without rows for what could not be seen.
+    fail(std::move(below.error));
+    return extrasOf(top_, "");
+  }
+  top_ = planSubdirectories(files_, start_.txtpath, below.names, 1, settings_);
+  return extrasOf(top_, "");
+}
+
+void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, "", 1, write); }
+
+PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::string relative) const {
+  PageExtras extras;
+  extras.relativeAddress = std::move(relative);
+  extras.recognised = true;
+  for (const Subdirectory& sub : level) {
+    if (sub.linked) extras.directories.push_back(sub.name);
+  }
+  return extras;
+}
+
+void PageTree::writeLevel(std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
+                          const TreePageWriter& write) {
+  for (Subdirectory& sub : level) {
+    if (sub.fate == Subdirectory::Fate::leftAlone) {
+      reports_.push_back(std::move(sub.report));
+      continue;
+    }
+    if (sub.fate == Subdirectory::Fate::failed) {
+      fail(std::move(sub.report));
+      continue;
+    }
+    std::string address = relative;
+    appendLinkSegment(address, sub.name, options_.advanced.standardLinks);
+    address += '/';
+    std::vector<Subdirectory> below = planSubdirectories(files_, sub.directory, sub.subdirectories, depth + 1, settings_);
+
+    AppState state;
+    state.txtpath = sub.directory;
+    state.File1.directory = sub.directory;
+    state.File1.entries = std::move(sub.files);
+    state.texts = start_.texts;
+    state.Text5 = outputName_;
+    PageOptions options = options_;
+    const GenerationResult page = write(state, options, extrasOf(below, address));
+    if (page.written) {
+      written_.push_back(WrittenPage{page.pagePath, page.rows});
+    } else {
+      // The pages further down are still wanted, and can still be written.
+      fail(page.error);
+    }
+    sub = Subdirectory{};  // its listing is no longer needed on the way down
+    writeLevel(below, address, depth + 1, write);
+  }
+}
+
+void PageTree::fail(std::string report) {
+  reports_.push_back(std::move(report));
+  failed_ = true;
+}
+
+}  // namespace mp3tohtml

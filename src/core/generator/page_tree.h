@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/generate_index_page.h"
+#include "generator/subdirectory_plan.h"
+
+namespace mp3tohtml {
+
+// What a page of a recursive run adds to the classic one.
+struct PageExtras {
+  std::string relativeAddress;           // its path below the starting directory, encoded, "/" after each
+  std::vector<std::string> directories;  // subdirectories linked before the files, in list order
+  bool recognised = false;               // ends with the recognition line
+};
+
+// Writes one page of the tree with the state and options it is given.
+using TreePageWriter = std::function<GenerationResult(AppState& state, PageOptions& options, const PageExtras& extras)>;
+
+// A recursive run below the starting directory: every subdirectory planned before the page above
+// links it, then written pre-order in list order, each page with its own state and options.
+class PageTree {
+ public:
+  PageTree(FileSystem& files, const AppState& start, const PageOptions& options);
+
+  // Plans the starting directory's subdirectories; the extras of its page.
+  PageExtras start();
+  // Every page below the starting one.
+  void writeBelow(const TreePageWriter& write);
+
+  const std::vector<WrittenPage>& written() const { return written_; }
+  const std::vector<std::string>& reports() const { return reports_; }
+  bool failed() const { return failed_; }
+
+ private:
+  PageExtras extrasOf(const std::vector<Subdirectory>& level, std::string relative) const;
+  void writeLevel(std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
+                  const TreePageWriter& write);
+  void fail(std::string report);
+
+  FileSystem& files_;
+  const AppState& start_;
+  const PageOptions& options_;
+  std::string outputName_;
+  PlanSettings settings_;
+  std::vector<Subdirectory> top_;
+  std::vector<WrittenPage> written_;
+  std::vector<std::string> reports_;
+  bool failed_ = false;
+};
+
+}  // namespace mp3tohtml
