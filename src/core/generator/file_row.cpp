@@ -2,10 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
-#include "generator/escape_name.h"
 #include "generator/grab.h"
 #include "generator/html_text.h"
+#include "generator/link_address.h"
 #include "generator/template_line.h"
 #include "metadata/id3v1_tag.h"
 #include "metadata/mp3_header_info.h"
@@ -58,7 +59,7 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, con
   size_.clear();
   appendGrab(size_, facts.length, options.commaSizes);
   escapedName_.clear();
-  appendEscapedName(escapedName_, name, true);
+  appendLinkSegment(escapedName_, name, standardLinks_);
 
   std::string& link = row_.linkLine;
   link.clear();
@@ -71,7 +72,8 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, con
       link += options.markerCharacter;
     }
   }
-  link += "<a class=\"three\" HREF=\"/";
+  link += "<a class=\"three\" HREF=\"";
+  link += addressPrefix_;
   link += escapedName_;
   link += '"';
   if (options.javascriptEnabled && options.additionalInfo) {
@@ -87,6 +89,11 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, con
   appendDecimal(number, v);
   number += "</TD><TD>";
   return row_;
+}
+
+void FileRowBuilder::setLinkAddress(std::string encodedPrefix, bool standard) {
+  addressPrefix_ = std::move(encodedPrefix);
+  standardLinks_ = standard;
 }
 
 // Every selected entry up to the first match becomes current in turn, also with marking off.

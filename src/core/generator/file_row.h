@@ -29,13 +29,19 @@ class FileRowBuilder {
   // Moves options.markedExtensions.current to the last selected entry it compares.
   const FileRow& build(std::string_view name, std::uint64_t v, const RowFacts& facts, PageOptions& options);
 
+  // Links point at encodedPrefix (see encodeLinkPrefix) followed by the name encoded by the
+  // classic escaping or, with standard, by percent-encoding. Until set: "/" and classic.
+  void setLinkAddress(std::string encodedPrefix, bool standard);
+
  private:
   bool marked(PageOptions& options) const;
   void appendPopupAttributes(const RowFacts& facts);
   void appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options);
 
+  std::string addressPrefix_ = "/";
+  bool standardLinks_ = false;
   FileRow row_;
-  std::string escapedName_;
+  std::string escapedName_;  // the name's part of the address, without the prefix
   std::string size_;
 };
 

@@ -1,5 +1,6 @@
 #include "generator/link_address.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -50,7 +51,8 @@ std::string encodeLinkPrefix(std::string_view prefix, bool standard) {
   std::string out = "/";
   std::size_t start = 1;
   while (start < prefix.size()) {
-    const std::size_t slash = prefix.find('/', start);
+    // A last segment without its "/" still ends here, instead of the search wrapping round.
+    const std::size_t slash = std::min(prefix.find('/', start), prefix.size());
     appendLinkSegment(out, prefix.substr(start, slash - start), standard);
     out.push_back('/');
     start = slash + 1;

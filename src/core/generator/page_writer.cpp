@@ -3,24 +3,35 @@
 #include <algorithm>
 
 #include "text/codepage_1252.h"
+#include "text/utf8.h"
 
 namespace mp3tohtml {
 
-PageWriter::PageWriter(PageFile& file) : file_(file) { buffer_.reserve(kBufferSize + 4096); }
+PageWriter::PageWriter(PageFile& file, PageEncoding encoding) : file_(file), encoding_(encoding) {
+  buffer_.reserve(kBufferSize + 4096);
+}
 
 void PageWriter::line(std::string_view utf8) {
   if (!status_.ok) return;
-  appendWindows1252(buffer_, utf8);
+  append(utf8);
   endLine();
 }
 
 void PageWriter::templateLine(std::string_view textin) {
   if (!status_.ok) return;
   const std::size_t start = buffer_.size();
-  appendWindows1252(buffer_, textin);
-  // The encoder makes "*" only of "*": references and raw bytes hold none.
+  append(textin);
+  // Both encoders make "*" only of "*": references, raw bytes and U+FFFD hold none.
   std::replace(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end(), '*', '"');
   endLine();
+}
+
+void PageWriter::append(std::string_view utf8) {
+  if (encoding_ == PageEncoding::utf8) {
+    appendWellFormedUtf8(buffer_, utf8);
+  } else {
+    appendWindows1252(buffer_, utf8);
+  }
 }
 
 void PageWriter::endLine() {

@@ -8,14 +8,20 @@
 
 namespace mp3tohtml {
 
-// Streams page lines to a PageFile: each line in Windows-1252 followed by CR LF, gathered in one
-// buffer that goes out only when full and at the end, so memory stays flat however many rows.
-// After the first failure every further call does nothing; the run asks ok() at its checkpoints.
+// How page lines reach the file. Windows-1252 is the classic page: a character the code page
+// lacks becomes "&#N;". UTF-8 holds every character; a byte of an ill-formed sequence (a file
+// name's raw bytes) becomes U+FFFD, so the page is always valid UTF-8.
+enum class PageEncoding { windows1252, utf8 };
+
+// Streams page lines to a PageFile: each line in the page's encoding followed by CR LF, gathered
+// in one buffer that goes out only when full and at the end, so memory stays flat however many
+// rows. After the first failure every further call does nothing; the run asks ok() at its
+// checkpoints.
 class PageWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  explicit PageWriter(PageFile& file);
+  explicit PageWriter(PageFile& file, PageEncoding encoding = PageEncoding::windows1252);
 
   // One line as it stands.
   void line(std::string_view utf8);
@@ -28,9 +34,11 @@ class PageWriter {
   const std::string& error() const { return status_.message; }
 
  private:
+  void append(std::string_view utf8);
   void endLine();
 
   PageFile& file_;
+  PageEncoding encoding_;
   std::string buffer_;
   IoStatus status_;
 };

@@ -76,4 +76,26 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+void appendWellFormedUtf8(std::string& out, std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Copies the well-formed run in bulk; stops at the first ill-formed byte.
+    std::size_t clean = pos;
+    while (clean < text.size()) {
+      if (static_cast<unsigned char>(text[clean]) < 0x80) {
+        ++clean;
+        continue;
+      }
+      const Utf8Step step = decodeUtf8At(text, clean);
+      if (!step.valid) break;
+      clean += step.length;
+    }
+    out.append(text, pos, clean - pos);
+    if (clean == text.size()) return;
+    out.append(kReplacement);
+    pos = clean + 1;
+  }
+}
+
 }  // namespace mp3tohtml

@@ -28,4 +28,7 @@ std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// Appends text as well-formed UTF-8: each byte of an ill-formed sequence becomes U+FFFD.
+void appendWellFormedUtf8(std::string& out, std::string_view text);
+
 }  // namespace mp3tohtml
