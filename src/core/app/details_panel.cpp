@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "generator/escape_name.h"
+#include "generator/link_address.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mod_mp3_header.h"
 #include "ports/file_system.h"
@@ -14,6 +15,17 @@ namespace {
 bool hasRefusedCharacter(std::string_view name) {
   // Every character counts, not only the first (the page's skip rule looks at the first alone).
   return name.find_first_of("_&") != std::string_view::npos;
+}
+
+// The classic panel shows "/" and the name without "&" escaped; once the page's links differ
+// from that, it shows the address the page links to.
+std::string addressText(std::string_view name, const AdvancedOptions& advanced) {
+  if (!advanced.standardLinks && advanced.linkPrefix == "/") return "/" + escapeName(name, false);
+  std::string_view prefix = advanced.linkPrefix;
+  if (!isValidLinkPrefix(prefix)) prefix = "/";  // no page is written with it
+  std::string address = encodeLinkPrefix(prefix, advanced.standardLinks);
+  appendLinkSegment(address, name, advanced.standardLinks);
+  return address;
 }
 
 std::string bitrateText(const std::string& bitrate) {
@@ -37,7 +49,7 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
     return;
   }
   panel.Text2 = name;
-  panel.Text1 = "/" + escapeName(name, false);
+  panel.Text1 = addressText(name, options.advanced);
 
   const std::string path = joinPath(state.txtpath, name);
   // A file that vanished since the listing shows an empty size.

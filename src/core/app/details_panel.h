@@ -14,7 +14,7 @@ class modMP3Header;
 // What the details panel of the main window shows; the window only displays it. A step of the
 // click handling that is not reached leaves its boxes showing the earlier file.
 struct DetailsPanel {
-  std::string Text1;   // "/" and the escaped name, or "Name Error"
+  std::string Text1;   // the link address of the name, or "Name Error"
   std::string Text2;   // the file name (bytes as listed)
   std::string Text3;   // size in bytes
   std::string Text6;   // artist
