@@ -11,6 +11,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_open_shell.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "ports/message_box.h"
 
 namespace mp3tohtml {
@@ -35,7 +36,8 @@ void printError(const std::string& reason) { std::fprintf(stderr, "Unexpected Er
 }  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
-  PosixFileSystem files;
+  const TaglibAudioReader audio;
+  PosixFileSystem files(&audio);
   ListResult listed = files.listFiles(line.directory);
   if (!listed.error.empty()) {
     printError(listed.error);

@@ -6,6 +6,7 @@
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_message_box.h"
@@ -20,7 +21,8 @@ int main(int argc, char* argv[]) {
   // One look on every desktop, the one the layouts were checked with.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
-  mp3tohtml::PosixFileSystem files;
+  const mp3tohtml::TaglibAudioReader audio;
+  mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
   mp3tohtml::SystemClock clock;

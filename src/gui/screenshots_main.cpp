@@ -11,6 +11,7 @@
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "ports/dialogs.h"
@@ -71,7 +72,8 @@ int main(int argc, char* argv[]) {
   const QString out = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(out);
 
-  mp3tohtml::PosixFileSystem files;
+  const mp3tohtml::TaglibAudioReader audio;
+  mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
   mp3tohtml::SystemClock clock;

@@ -4,6 +4,8 @@
 
 #include "generator/escape_name.h"
 #include "generator/link_address.h"
+#include "generator/facts_source.h"
+#include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mod_mp3_header.h"
 #include "ports/file_system.h"
@@ -26,6 +28,15 @@ std::string addressText(std::string_view name, const AdvancedOptions& advanced) 
   std::string address = encodeLinkPrefix(prefix, advanced.standardLinks);
   appendLinkSegment(address, name, advanced.standardLinks);
   return address;
+}
+
+// The stream read through the same checked descriptor the page uses, with accurate details on.
+std::optional<AudioFacts> streamFacts(FileSystem& files, const std::string& directory, std::string_view name,
+                                      const PageOptions& options) {
+  if (!options.advanced.accurateInfo) return std::nullopt;
+  FactsWanted wanted;
+  wanted.audio = true;
+  return files.readFacts(directory, name, wantedFor(wanted, name)).audio;
 }
 
 std::string bitrateText(const std::string& bitrate) {
@@ -60,8 +71,16 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
   header.readheader(path);
   panel.Text10 = bitrateText(header.info().bitrate);
   panel.Text11 = header.info().frequency + "Hz";
+  const std::optional<AudioFacts> audio = streamFacts(files, state.txtpath, name, options);
+  if (audio) {
+    panel.Text10 = std::to_string(audio->bitrateKbps) + "bps";
+    panel.Text11 = std::to_string(audio->sampleRateHz) + "Hz";
+  }
 
-  const Id3v1Tag& tag = state.lastTag;
+  // Without an ID3v1 tag the stream's tag fills the boxes, by the same rules.
+  Id3v1Tag streamTag;
+  if (!state.lastTag.hasTag && audio && audio->hasTextTag) streamTag = tagFromAudioFacts(*audio);
+  const Id3v1Tag& tag = streamTag.hasTag ? streamTag : state.lastTag;
   panel.Check2 = tag.hasTag;
   panel.Text6 = tag.hasTag ? tag.artist : std::string();
   panel.Text7 = tag.hasTag ? tag.songTitle : std::string();

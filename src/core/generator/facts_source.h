@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "generator/file_row.h"
 #include "ports/file_system.h"
 #include "ports/name_list.h"
 
@@ -31,6 +32,13 @@ using FactsSourceFactory = std::function<std::unique_ptr<FactsSource>(FileSystem
 
 // One entry at a time, on the calling thread.
 std::unique_ptr<FactsSource> makeSerialFactsSource(FileSystem& files, const FactsPlan& plan);
+
+// What is read of one entry: the plan's wants, the full stream read for MP3 names only (a decoder
+// would scan any other file through for frames that are not there).
+inline FactsWanted wantedFor(FactsWanted wanted, std::string_view name) {
+  wanted.audio = wanted.audio && isMp3Name(name);
+  return wanted;
+}
 
 // Names starting with "_" or "&" (partial downloads) get no row when the option is on.
 inline bool isSkippedEntry(std::string_view name, bool ignoreUnderscoreAmpersand) {

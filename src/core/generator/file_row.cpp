@@ -144,7 +144,8 @@ void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, 
   std::string& link = row_.linkLine;
   if (options.includeBitrate && isMp3Name(name)) {
     // A header that could not be read for this file tells nothing about it.
-    if (!facts.headerRead || !isStandardBitrate(facts.bitrate)) {
+    const bool known = facts.bitrateMeasured || (facts.headerRead && isStandardBitrate(facts.bitrate));
+    if (!known) {
       link += "</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>";
     } else {
       link += "</A> (<B>";

@@ -14,7 +14,8 @@ struct RowFacts {
   std::uint64_t length = 0;
   const Id3v1Tag* tag = nullptr;  // the tag read for this file when pop-ups are on; null reads as no tag
   bool headerRead = false;        // this file's first bytes were decoded (bitrate on)
-  std::string_view bitrate;       // the decoder's bitrate after this file
+  std::string_view bitrate;       // the decoder's bitrate after this file, or the measured one
+  bool bitrateMeasured = false;   // bitrate is the stream's own: every figure is real, 48 too
 };
 
 // The row's two lines, without line ends.

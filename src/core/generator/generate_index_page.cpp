@@ -11,6 +11,7 @@
 #include "generator/start_line.h"
 #include "generator/style_block.h"
 #include "generator/table_key_row.h"
+#include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mod_mp3_header.h"
 #include "ports/clock.h"
@@ -65,6 +66,12 @@ class Run {
  private:
   bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
 
+  // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
+  FactsWanted factsWanted() const {
+    const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
+    return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
+  }
+
   void writePrologue() {
     writeStartLine(page_, state_.texts);
     writeBodyLine(page_, options_);
@@ -78,7 +85,7 @@ class Run {
 
   void walk(const FactsSourceFactory& makeFacts) {
     const NameList& names = state_.File1.entries;
-    const FactsPlan plan{state_.txtpath, names, FactsWanted{options_.includeBitrate, popups()},
+    const FactsPlan plan{state_.txtpath, names, factsWanted(),
                          options_.ignoreUnderscoreAmpersand};
     const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
     for (std::size_t p = 0; p < names.size(); ++p) {
@@ -97,15 +104,28 @@ class Run {
   void writeRow(std::string_view name, const FileFacts& file) {
     RowFacts row;
     row.length = *file.length;
+    // The stream's facts stand in for the classic readings only with accurate details on.
+    const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
     if (popups()) {
       state_.lastTag = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
       row.tag = &state_.lastTag;
+      // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
+      if (!state_.lastTag.hasTag && audio && audio->hasTextTag) {
+        streamTag_ = tagFromAudioFacts(*audio);
+        row.tag = &streamTag_;
+      }
     }
     if (options_.includeBitrate) {
       // A file that could not be read leaves the decoder's fields as the earlier file left them.
       if (file.opened) header_.decode(file.head);
       row.headerRead = file.opened;
       row.bitrate = header_.info().bitrate;
+      if (audio) {
+        streamBitrate_.clear();
+        appendDecimal(streamBitrate_, static_cast<std::uint64_t>(audio->bitrateKbps));
+        row.bitrate = streamBitrate_;
+        row.bitrateMeasured = true;
+      }
     }
     ++state_.v;
     const FileRow& built = builder_.build(name, state_.v, row, options_);
@@ -142,6 +162,8 @@ class Run {
   GenerationObserver& observer_;
   PageWriter page_;
   FileRowBuilder builder_;
+  Id3v1Tag streamTag_;          // the pop-up's fields of the row being built, from the stream's tag
+  std::string streamBitrate_;  // its measured bitrate as digits
   GenerationResult result_;
 };
 

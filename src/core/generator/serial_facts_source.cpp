@@ -6,7 +6,7 @@ SerialFactsSource::SerialFactsSource(FileSystem& files, const FactsPlan& plan)
     : files_(files), directory_(plan.directory), names_(plan.names), wanted_(plan.wanted) {}
 
 const FileFacts& SerialFactsSource::at(std::size_t index) {
-  current_ = files_.readFacts(directory_, names_[index], wanted_);
+  current_ = files_.readFacts(directory_, names_[index], wantedFor(wanted_, names_[index]));
   return current_;
 }
 

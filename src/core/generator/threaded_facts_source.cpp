@@ -109,7 +109,7 @@ void ThreadedFactsSource::gather(std::size_t c) {
   try {
     for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
       if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
-      ring_[i % capacity_] = files_.readFacts(directory_, names_[i], wanted_);
+      ring_[i % capacity_] = files_.readFacts(directory_, names_[i], wantedFor(wanted_, names_[i]));
     }
   } catch (...) {
     error = std::current_exception();  // the walk meets it where the serial walk would

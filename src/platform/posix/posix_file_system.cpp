@@ -161,7 +161,8 @@ FileFacts PosixFileSystem::readFacts(std::string_view directory, std::string_vie
   const JoinedPath path(directory, name);
   // Measured by path first: a file that stat can measure but open refuses keeps its length.
   facts.length = regularLength(path.c_str());
-  if (!facts.length || (!wanted.head && !wanted.tail)) return facts;
+  const bool audio = wanted.audio && audio_ != nullptr;
+  if (!facts.length || (!wanted.head && !wanted.tail && !audio)) return facts;
   const FileDescriptor file = openRegular(path.c_str());
   if (!file.valid()) return facts;
   facts.opened = true;
@@ -178,6 +179,8 @@ FileFacts PosixFileSystem::readFacts(std::string_view directory, std::string_vie
     // A failed read leaves no tail bytes, which reads as no tag.
     facts.tailCount = readFully(file.get(), *facts.length - facts.tail.size(), facts.tail).value_or(0);
   }
+  // The descriptor checked above, so a FIFO or device that took the name is never decoded.
+  if (audio) facts.audio = audio_->read(file.get());
   return facts;
 }
 

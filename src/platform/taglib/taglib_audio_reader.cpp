@@ -1,0 +1,88 @@
+#include "platform/taglib/taglib_audio_reader.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
+#include <taglib/mpegproperties.h>
+#include <taglib/tag.h>
+#include <taglib/tfilestream.h>
+#include <taglib/xingheader.h>
+
+namespace mp3tohtml {
+
+namespace {
+
+constexpr std::string_view kBlanks{" \t\n\v\f\r\0", 7};
+
+std::string trimmed(const TagLib::String& text) {
+  const std::string utf8 = text.to8Bit(true);
+  const std::size_t first = utf8.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return {};
+  const std::size_t last = utf8.find_last_not_of(kBlanks);
+  return utf8.substr(first, last - first + 1);
+}
+
+// A Xing or VBRI header counts the stream's bytes with its own frame but its frames without it,
+// so TagLib's figure (all bytes over those frames) runs one frame high: 130 for a two-second
+// 128 kbit/s file. The audio frames' bytes over their time is what players and mediainfo show.
+int averageKbps(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
+  const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
+  if (xing == nullptr || !xing->isValid() || xing->totalFrames() == 0) return properties.bitrate();
+  const TagLib::MPEG::Header first(&file, file.firstFrameOffset(), true);
+  if (!first.isValid() || first.sampleRate() <= 0 || first.samplesPerFrame() <= 0 || first.frameLength() <= 0 ||
+      xing->totalSize() <= static_cast<unsigned>(first.frameLength())) {
+    return properties.bitrate();
+  }
+  const double seconds = static_cast<double>(xing->totalFrames()) * first.samplesPerFrame() / first.sampleRate();
+  const double bits = 8.0 * (xing->totalSize() - static_cast<unsigned>(first.frameLength()));
+  return static_cast<int>(std::lround(bits / seconds / 1000.0));
+}
+
+AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
+  AudioFacts facts;
+  facts.bitrateKbps = averageKbps(file, properties);
+  facts.sampleRateHz = properties.sampleRate();
+  const int milliseconds = properties.lengthInMilliseconds();
+  if (milliseconds > 0) facts.durationSeconds = (milliseconds + 500) / 1000;
+  facts.hasId3v1 = file.hasID3v1Tag();
+  if (const TagLib::Tag* tag = file.tag()) {  // ID3v2 first, field by field
+    facts.title = trimmed(tag->title());
+    facts.artist = trimmed(tag->artist());
+    facts.album = trimmed(tag->album());
+    if (tag->year() != 0) facts.year = std::to_string(tag->year());
+    facts.comment = trimmed(tag->comment());
+  }
+  facts.hasTextTag = !facts.title.empty() || !facts.artist.empty() || !facts.album.empty() || !facts.year.empty() ||
+                     !facts.comment.empty();
+  return facts;
+}
+
+}  // namespace
+
+std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
+  // FileStream adopts the descriptor it is given and closes it, so it gets a copy. The copy
+  // shares the file offset, which the caller's positioned reads do not use.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::nullopt;
+  TagLib::FileStream stream(copy, true);
+  if (!stream.isOpen()) {
+    ::close(copy);  // not adopted
+    return std::nullopt;
+  }
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                          TagLib::AudioProperties::Accurate);
+  const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
+  if (properties == nullptr || properties->sampleRate() <= 0) return std::nullopt;
+  AudioFacts facts = factsOf(file, *properties);
+  if (facts.bitrateKbps <= 0) return std::nullopt;
+  return facts;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/posix/descriptor_audio_reader.h"
+
+namespace mp3tohtml {
+
+// MPEG audio through TagLib: the stream's bitrate (the average for VBR), sampling rate and
+// length, and the text fields of its richest tag (ID3v2 before APE before ID3v1). A file in
+// which TagLib finds no MPEG frames gives nothing. Holds no state.
+class TaglibAudioReader final : public DescriptorAudioReader {
+ public:
+  std::optional<AudioFacts> read(int fd) const override;
+};
+
+}  // namespace mp3tohtml
