@@ -1,5 +1,7 @@
-// "Auto HTML" in the window writes the same bytes as the command line given the same options.
+// "Auto HTML" in the window writes the same bytes as the command line given the same options, and
+// shows in one box what a recursive run left alone.
 #include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include "ui/form1.h"
 #include "ui/form3.h"
 #include "ui/form4.h"
+#include "ui/form5.h"
 
 using namespace mp3tohtml;
 
@@ -29,6 +32,43 @@ QByteArray readAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing " + path.toUtf8() + ">");
   return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+void clickBox(QWidget* window, const QString& name) {
+  auto* control = window->findChild<QAbstractButton*>(name);
+  if (!control) qFatal("no control %s", qPrintable(name));
+  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+}
+
+// Through "Advanced...": the boxes clicked in order, the prefix typed unless empty, then OK.
+void setAdvanced(Form1& main, const QStringList& clicks, const QString& prefix) {
+  main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->trigger();
+  Form5* advanced = main.advancedWindow();
+  for (const QString& name : clicks) clickBox(advanced, name);
+  if (!prefix.isEmpty()) {
+    auto* box = advanced->findChild<QLineEdit*>(QStringLiteral("txtLinkPrefix"));
+    box->selectAll();
+    QTest::keyClicks(box, prefix);
+  }
+  clickBox(advanced, QStringLiteral("cmdOk"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString runCli(const QStringList& arguments) {
+  QProcess cli;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QLatin1String(kEpoch));
+  cli.setProcessEnvironment(environment);
+  cli.start(QStringLiteral(MP3TOHTML_CLI), arguments);
+  if (!cli.waitForFinished(60000)) return QStringLiteral("did not finish");
+  if (cli.exitCode() != 0) return QStringLiteral("exit %1: %2").arg(cli.exitCode()).arg(QString::fromLocal8Bit(cli.readAllStandardError()));
+  return QString();
 }
 
 }  // namespace
@@ -114,6 +154,83 @@ class AutoHtmlTest : public QObject {
     const QByteArray fromWindow = readAll(windowDir + "/" + page);
     QVERIFY(fromWindow.size() > 500);
     QCOMPARE(fromWindow, readAll(cliDir + "/" + page));
+  }
+
+  void advancedOptionsSameBytesAsTheCommandLine_data() {
+    QTest::addColumn<QStringList>("clicks");  // advanced options boxes clicked, in order
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("written");  // files compared
+    QTest::addColumn<QByteArray>("shown");     // on the page, so the options did reach the run
+    QTest::newRow("standard links, prefix, UTF-8")
+        << QStringList{"chkStandardLinks", "chkUtf8"} << QStringLiteral("/music/")
+        << QStringList{"--standard-links", "--link-prefix", "/music/", "--utf8"} << QStringList{"index.html"}
+        << QByteArray("\"/music/Caf%C3%A9%20Blues.mp3\">Caf\xC3\xA9 Blues.mp3<");
+    QTest::newRow("playlist, accurate info")
+        << QStringList{"chkPlaylist", "chkAccurateInfo"} << QString() << QStringList{"--playlist", "--accurate-info"}
+        << QStringList{"index.html", "index.m3u8"} << QByteArray("\"/index.m3u8\"");
+  }
+  void advancedOptionsSameBytesAsTheCommandLine() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, shown);
+    QTemporaryDir parent;
+    const QString windowDir = makeSample(parent, QStringLiteral("window"));
+    const QString cliDir = makeSample(parent, QStringLiteral("cli"));
+
+    testing::FakeApp app;
+    app.dialogs.script = {testing::chosen(windowDir.toStdString(), "Morning Song.mp3")};
+    Form1 main(app.logic);
+    main.startUp();
+    main.show();
+    setAdvanced(main, clicks, prefix);
+    QVERIFY(main.isEnabled());
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
+    QCOMPARE(app.notices.texts, std::vector<std::string>{});
+    QCOMPARE(runCli(arguments + QStringList{cliDir}), QString());
+    for (const QString& name : written) {
+      const QByteArray fromWindow = readAll(windowDir + "/" + name);
+      QVERIFY2(!fromWindow.startsWith("<missing"), qPrintable(name));
+      QCOMPARE(fromWindow, readAll(cliDir + "/" + name));
+    }
+    QVERIFY(readAll(windowDir + "/index.html").contains(shown));
+  }
+
+  // Subdirectories holding a page this program did not write: left alone and named in one box, a
+  // line each; with "replace" on the same run replaces them and shows no box.
+  void recursiveRunShowsWhatItLeftAloneInOneBox() {
+    QTemporaryDir parent;
+    const QString top = parent.filePath(QStringLiteral("tree"));
+    const QByteArray handWritten("<html><body>Written by hand</body></html>\n");
+    writeFile(top + "/song.mp3", QByteArray("\xff\xfb\x90\x64"));
+    writeFile(top + "/Own Pages/a.mp3", QByteArray("\xff\xfb\x90\x64"));
+    writeFile(top + "/Kept First/index.html", handWritten);
+    writeFile(top + "/Kept Second/index.html", handWritten);
+
+    testing::FakeApp app;
+    app.dialogs.script = {testing::chosen(top.toStdString(), "song.mp3")};
+    Form1 main(app.logic);
+    main.startUp();
+    main.show();
+    setAdvanced(main, {"chkRecursive"}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(app.notices.texts.size(), std::size_t(1));
+    const QStringList lines = QString::fromStdString(app.notices.texts.front()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.filter(QStringLiteral("Kept First")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("Kept Second")).size(), 1);
+    QCOMPARE(readAll(top + "/Kept First/index.html"), handWritten);
+    QCOMPARE(readAll(top + "/Kept Second/index.html"), handWritten);
+    QVERIFY(QFile::exists(top + "/Own Pages/index.html"));
+
+    setAdvanced(main, {"chkForce"}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(app.notices.texts.size(), std::size_t(1));
+    QVERIFY(readAll(top + "/Kept First/index.html") != handWritten);
+    QVERIFY(readAll(top + "/Kept Second/index.html") != handWritten);
   }
 };
 

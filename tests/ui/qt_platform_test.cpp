@@ -1,4 +1,4 @@
-// The Qt platform services: what reaches the desktop, the one message box, the directory dialog.
+// The Qt platform services: what reaches the desktop, the message boxes, the directory dialog.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -11,6 +11,7 @@
 #include "options/about_texts.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_notice_box.h"
 #include "platform/qt/qt_shell.h"
 
 using namespace mp3tohtml;
@@ -79,6 +80,42 @@ class QtPlatformTest : public QObject {
     QCOMPARE(text, QStringLiteral("Unexpected Error"));
     QCOMPARE(caption, QStringLiteral("MP3 to HTML generator"));
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // The text as given, markup and all, over the window in front: from a child window while the
+  // main window is disabled, the box must still take input.
+  void noticeShowsItsTextOverTheActiveWindow() {
+    QWidget main;
+    QWidget child;
+    main.show();
+    main.setEnabled(false);
+    child.show();
+    QApplication::setActiveWindow(&child);
+    QString text;
+    QString caption;
+    QMessageBox::StandardButtons buttons;
+    QWidget* owner = nullptr;
+    bool enabled = false;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      text = box->text();
+      caption = box->windowTitle();
+      buttons = box->standardButtons();
+      owner = box->parentWidget();
+      enabled = box->isEnabled();
+      format = box->textFormat();
+      box->accept();
+    });
+    QtNoticeBox notices;
+    notices.notice("a/index.html: <b>left alone</b>\nb/index.html: left alone");
+    QCOMPARE(text, QStringLiteral("a/index.html: <b>left alone</b>\nb/index.html: left alone"));
+    QCOMPARE(caption, QStringLiteral("MP3 to HTML generator"));
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(owner, &child);
+    QVERIFY(enabled);
   }
 
   void directoryDialogIsQtsOwnOpenDialogForAnyName() {

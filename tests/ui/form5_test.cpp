@@ -1,0 +1,258 @@
+// The advanced options window: its controls row by row (pixels at 96 dpi, written out by hand),
+// its kind, the File menu item that opens it, how it is left, and what it stores.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "support/fake_services.h"
+#include "support/layout_rows.h"
+#include "ui/form1.h"
+#include "ui/form5.h"
+
+using namespace mp3tohtml;
+
+namespace {
+
+constexpr const char* kRefusalText =
+    "A link prefix starts and ends with \"/\" and has no empty part (\"//\"), for example / or /music/rock/.";
+
+template <class W>
+W* child(QWidget* window, const char* name) {
+  W* w = window->findChild<W*>(QLatin1String(name));
+  if (!w) qFatal("no control %s", name);
+  return w;
+}
+
+void click(QWidget* window, const char* name) {
+  QAbstractButton* button = child<QAbstractButton>(window, name);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+void type(QWidget* window, const char* box, const QString& text) {
+  auto* edit = child<QLineEdit>(window, box);
+  edit->selectAll();
+  edit->insert(text);  // as typed, non-ASCII letters too
+}
+
+void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+Form5* openAdvanced(Form1& main) {
+  main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->trigger();
+  Form5* window = main.advancedWindow();
+  if (!window) qFatal("Advanced... opened no window");
+  return window;
+}
+
+}  // namespace
+
+class Form5Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0); }
+  void init() { app_ = std::make_unique<testing::FakeApp>(); }
+  void cleanup() { app_.reset(); }
+
+  void layout_data() {
+    testing::layoutColumns();
+    testing::layoutRow("chkStandardLinks", "QCheckBox", "Standard links (RFC 3986, charset declared)",
+        "Percent-encode the link addresses as today's web servers expect, and declare the page's charset", {8, 8, 249, 17});
+    testing::layoutRow("lblLinkPrefix", "QLabel", "Link prefix:", "", {8, 31, 65, 17});
+    testing::layoutRow("txtLinkPrefix", "QLineEdit", "/", "Where the directory is served, e.g. /music/rock/ (starts and ends with /)",
+        {80, 28, 177, 19});
+    testing::layoutRow("chkUtf8", "QCheckBox", "UTF-8 page", "Write the page in UTF-8 instead of Windows-1252", {8, 52, 249, 17});
+    testing::layoutRow("chkAccurateInfo", "QCheckBox", "Accurate audio info (TagLib)",
+        "Bitrate, sampling rate and ID3v2 tags read from the audio stream", {8, 68, 249, 17});
+    testing::layoutRow("chkPlaylist", "QCheckBox", "Playlist (index.m3u8 and \"Play all\")",
+        "Also write the playlist index.m3u8, linked by \"Play all\" above the table", {8, 84, 249, 17});
+    testing::layoutRow("chkRecursive", "QCheckBox", "Recursive (a page in every subdirectory)",
+        "Also write a page in every subdirectory", {8, 100, 249, 17});
+    testing::layoutRow("chkForce", "QCheckBox", "Replace pages not written by this program",
+        "In subdirectories, replace pages of the output name that this program did not write", {24, 116, 233, 17}, false);
+    testing::layoutRow("cmdOk", "QPushButton", "OK", "Accept the changes", {103, 140, 73, 25});
+    testing::layoutRow("cmdCancel", "QPushButton", "Cancel", "Discard the changes", {184, 140, 73, 25});
+  }
+  void layout() {
+    AdvancedOptions options;
+    Form5 window(options, app_->notices);
+    testing::checkLayoutRow(&window, nullptr);
+  }
+
+  void windowKind() {
+    AdvancedOptions options;
+    Form5 window(options, app_->notices);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Advanced options"));
+    QCOMPARE(window.size(), QSize(265, 173));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.parentWidget() == nullptr);  // a disabled main window must not disable it
+    QCOMPARE(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(window.font().pointSizeF(), 7.5);
+  }
+
+  // Every caption fits its box in one line, beside the check box's indicator.
+  void captionsFit() {
+    AdvancedOptions options;
+    Form5 window(options, app_->notices);
+    QStringList clipped;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      const QFontMetrics metrics(w->font());
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QRect needed = metrics.boundingRect(QRect(0, 0, w->width(), 1000), 0, label->text());
+        if (needed.width() > w->width() || needed.height() > w->height()) clipped << w->objectName();
+      } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        const int room = w->width() - (qobject_cast<QPushButton*>(w) ? 6 : 19);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1000), 0, button->text());
+        if (needed.width() > room || needed.height() > w->height()) clipped << w->objectName();
+      }
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char(' '))));
+  }
+
+  void fileMenuHoldsAdvancedBeforeExit() {
+    Form1 main(app_->logic);
+    QStringList items;
+    for (const QAction* action : main.findChild<QMenu*>(QStringLiteral("File"))->actions()) items << action->text();
+    QCOMPARE(items, (QStringList{"Directory", "Advanced...", "Exit"}));
+    QCOMPARE(main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->text(), QStringLiteral("Advanced..."));
+  }
+
+  // Every way out enables the main window again and destroys the window; only OK stores.
+  void leaving_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("OK") << "cmdOk" << true;
+    QTest::newRow("Cancel") << "cmdCancel" << false;
+    QTest::newRow("close box") << "" << false;
+  }
+  void leaving() {
+    QFETCH(QString, way);
+    QFETCH(bool, stored);
+    Form1 main(app_->logic);
+    main.show();
+    QPointer<Form5> window = openAdvanced(main);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isEnabled());
+    QVERIFY(!main.isEnabled());
+    click(window, "chkUtf8");
+    type(window, "txtLinkPrefix", QStringLiteral("/music/"));
+    if (way.isEmpty()) {
+      window->close();
+    } else {
+      click(window, qPrintable(way));
+    }
+    deleteClosed();
+    QVERIFY(window.isNull());
+    QVERIFY(main.isEnabled());
+    QCOMPARE(app_->logic.options().advanced.utf8, stored);
+    QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string(stored ? "/music/" : "/"));
+    QVERIFY(app_->notices.texts.empty());
+  }
+
+  // The boxes show the options in force; OK stores each box; the next opening shows them again.
+  void controlsAndOptionsRoundTrip() {
+    AdvancedOptions& inForce = app_->logic.options().advanced;
+    inForce.standardLinks = true;
+    inForce.linkPrefix = "/music/rock/";
+    inForce.playlist = true;
+    inForce.recursive = true;
+    Form1 main(app_->logic);
+    Form5* window = openAdvanced(main);
+    QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
+    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/music/rock/"));
+    QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkPlaylist")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkRecursive")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkForce")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkForce")->isEnabled());
+
+    for (const char* box : {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
+      click(window, box);
+    }
+    type(window, "txtLinkPrefix", QStringLiteral("/Música/"));
+    click(window, "cmdOk");
+    deleteClosed();
+    QVERIFY(!inForce.standardLinks);
+    QCOMPARE(inForce.linkPrefix, std::string("/M\xC3\xBAsica/"));
+    QVERIFY(inForce.utf8);
+    QVERIFY(inForce.accurateInfo);
+    QVERIFY(!inForce.playlist);
+    QVERIFY(!inForce.recursive);
+    QVERIFY(inForce.force);  // kept while recursion is off, as a disabled box keeps its value
+
+    window = openAdvanced(main);
+    QVERIFY(!child<QCheckBox>(window, "chkStandardLinks")->isChecked());
+    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/Música/"));
+    QVERIFY(child<QCheckBox>(window, "chkUtf8")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkPlaylist")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkForce")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkForce")->isEnabled());
+  }
+
+  void forceTakesInputOnlyWithRecursion() {
+    Form1 main(app_->logic);
+    Form5* window = openAdvanced(main);
+    auto* force = child<QCheckBox>(window, "chkForce");
+    QVERIFY(!force->isEnabled());
+    click(window, "chkForce");
+    QVERIFY(!force->isChecked());
+    click(window, "chkRecursive");
+    QVERIFY(force->isEnabled());
+    click(window, "chkForce");
+    QVERIFY(force->isChecked());
+    click(window, "chkRecursive");
+    QVERIFY(!force->isEnabled());
+    QVERIFY(force->isChecked());
+  }
+
+  void invalidPrefixIsRefusedAndTheWindowStays_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("empty") << "";
+    QTest::newRow("no leading slash") << "music/";
+    QTest::newRow("no trailing slash") << "/music";
+    QTest::newRow("empty segment") << "/music//rock/";
+    QTest::newRow("only two slashes") << "//";
+    QTest::newRow("blank before the slash") << " /music/";
+  }
+  void invalidPrefixIsRefusedAndTheWindowStays() {
+    QFETCH(QString, prefix);
+    Form1 main(app_->logic);
+    main.show();
+    QPointer<Form5> window = openAdvanced(main);
+    click(window, "chkUtf8");
+    type(window, "txtLinkPrefix", prefix);
+    click(window, "cmdOk");
+    deleteClosed();
+    QCOMPARE(app_->notices.texts, std::vector<std::string>{kRefusalText});
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!main.isEnabled());
+    QVERIFY(!app_->logic.options().advanced.utf8);
+    QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string("/"));
+    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), prefix);
+
+    type(window, "txtLinkPrefix", QStringLiteral("/music/"));
+    click(window, "cmdOk");
+    deleteClosed();
+    QVERIFY(window.isNull());
+    QVERIFY(main.isEnabled());
+    QVERIFY(app_->logic.options().advanced.utf8);
+    QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string("/music/"));
+    QCOMPARE(app_->notices.texts.size(), std::size_t(1));
+  }
+
+ private:
+  std::unique_ptr<testing::FakeApp> app_;
+};
+
+QTEST_MAIN(Form5Test)
+#include "form5_test.moc"
