@@ -9,6 +9,7 @@ import contextlib
 import functools
 import html.parser
 import http.server
+import os
 import re
 import subprocess
 import threading
@@ -103,6 +104,10 @@ def fetch_href(base, href):
 
 
 def run_cli(cli, *args):
-    """Runs the built program with args and a fixed clock; returns the CompletedProcess."""
-    env = {"SOURCE_DATE_EPOCH": "1084223223", "PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
+    """Runs the built program with args, a fixed clock and the sanitizers' settings of the
+    suite; returns the CompletedProcess."""
+    env = {"SOURCE_DATE_EPOCH": "1084223223", "PATH": "/usr/local/bin:/usr/bin:/bin"}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     return subprocess.run([cli, *args], env=env, capture_output=True, check=False)

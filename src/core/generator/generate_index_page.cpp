@@ -2,10 +2,12 @@
 
 #include <span>
 
+#include "generator/charset_line.h"
 #include "generator/closing_lines.h"
 #include "generator/fade_script.h"
 #include "generator/file_row.h"
 #include "generator/heading_line.h"
+#include "generator/link_address.h"
 #include "generator/page_writer.h"
 #include "generator/popup_script.h"
 #include "generator/start_line.h"
@@ -30,7 +32,8 @@ class Run {
   Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
       GenerationObserver& observer)
       : state_(state), options_(options), header_(header), services_(services), observer_(observer),
-        page_(services.page) {}
+        page_(services.page, options.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
+        addressPrefix_(linkPrefixOf(options.advanced)) {}
 
   GenerationResult go(const FactsSourceFactory& makeFacts) {
     state_.searching = true;
@@ -39,6 +42,9 @@ class Run {
     observer_.indexCountChanged();
     if (state_.Text5.empty()) state_.Text5 = "index.html";
     result_.pagePath = joinPath(state_.txtpath, state_.Text5);
+    if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
+      return fail(R"(link prefix must start and end with "/", without "//")");
+    }
 
     const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
     if (!opened) return fail(opened.message);
@@ -66,6 +72,12 @@ class Run {
  private:
   bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
 
+  // An invalid prefix fails the run before anything is written; "/" stands in until then.
+  static std::string linkPrefixOf(const AdvancedOptions& advanced) {
+    if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
+    return encodeLinkPrefix(advanced.linkPrefix, advanced.standardLinks);
+  }
+
   // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
   FactsWanted factsWanted() const {
     const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
@@ -74,6 +86,7 @@ class Run {
 
   void writePrologue() {
     writeStartLine(page_, state_.texts);
+    writeCharsetLine(page_, options_.advanced);
     writeBodyLine(page_, options_);
     if (popups()) writePopupScript(page_);
     if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page_);
@@ -88,6 +101,7 @@ class Run {
     const FactsPlan plan{state_.txtpath, names, factsWanted(),
                          options_.ignoreUnderscoreAmpersand};
     const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
+    builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
     for (std::size_t p = 0; p < names.size(); ++p) {
       state_.File1.current = static_cast<std::ptrdiff_t>(p);
       observer_.entrySelected(p);
@@ -161,6 +175,7 @@ class Run {
   GeneratorServices& services_;
   GenerationObserver& observer_;
   PageWriter page_;
+  std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
   FileRowBuilder builder_;
   Id3v1Tag streamTag_;          // the pop-up's fields of the row being built, from the stream's tag
   std::string streamBitrate_;  // its measured bitrate as digits
