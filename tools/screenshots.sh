@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Grabs the four windows (offscreen platform) and a headless Chromium view of the sample
-# directory's page into build/screenshots/: form1.png ... form4.png, cdmain.png, page.png.
+# Grabs the five windows (offscreen platform) and a headless Chromium view of the sample
+# directory's page into build/screenshots/: form1.png ... form5.png, cdmain.png, page.png.
 #   tools/screenshots.sh [BUILD_DIR]   (default build/release, built here when missing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
