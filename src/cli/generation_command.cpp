@@ -33,6 +33,10 @@ class QuietMessages final : public MessageBox {
 
 void printError(const std::string& reason) { std::fprintf(stderr, "Unexpected Error: %s\n", reason.c_str()); }
 
+void printWritten(const std::string& path, std::uint64_t rows) {
+  std::printf("Wrote %s (%llu rows)\n", path.c_str(), static_cast<unsigned long long>(rows));
+}
+
 }  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
@@ -54,10 +58,12 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
 
   modMP3Header header(files);
   AtomicPageFile page;
+  AtomicPageFile playlist;
   NoShell noShell;
   XdgOpenShell desktop;
   QuietMessages messages;
-  GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages};
+  GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages,
+                             &playlist};
   ProgressLine progress(state, state.File1.entries.size());
 
   const GenerationResult result =
@@ -70,8 +76,10 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   std::string shown = line.directory;
   if (shown.empty() || shown.back() != '/') shown += '/';
   shown += state.Text5;
-  std::printf("Wrote %s (%llu rows)\n", shown.c_str(), static_cast<unsigned long long>(result.rows));
-  return kExitWritten;
+  printWritten(shown, result.rows);
+  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
+  for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", report.c_str());
+  return result.subdirectoryFailed ? kExitFailed : kExitWritten;
 }
 
 }  // namespace mp3tohtml

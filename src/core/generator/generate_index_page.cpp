@@ -1,14 +1,18 @@
 #include "generator/generate_index_page.h"
 
+#include <optional>
 #include <span>
 
 #include "generator/charset_line.h"
 #include "generator/closing_lines.h"
+#include "generator/directory_row.h"
 #include "generator/fade_script.h"
 #include "generator/file_row.h"
 #include "generator/heading_line.h"
 #include "generator/link_address.h"
+#include "generator/page_tree.h"
 #include "generator/page_writer.h"
+#include "generator/playlist_writer.h"
 #include "generator/popup_script.h"
 #include "generator/start_line.h"
 #include "generator/style_block.h"
@@ -30,10 +34,13 @@ namespace {
 class Run {
  public:
   Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-      GenerationObserver& observer)
+      GenerationObserver& observer, const PageExtras& extras)
       : state_(state), options_(options), header_(header), services_(services), observer_(observer),
+        extras_(extras),
         page_(services.page, options.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
-        addressPrefix_(linkPrefixOf(options.advanced)) {}
+        addressPrefix_(linkPrefixOf(options.advanced) + extras.relativeAddress) {}
+
+  // Writes the page (and its playlist); handing it to the shell is the caller's.
 
   GenerationResult go(const FactsSourceFactory& makeFacts) {
     state_.searching = true;
@@ -46,8 +53,15 @@ class Run {
       return fail(R"(link prefix must start and end with "/", without "//")");
     }
 
+    if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
+
     const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
     if (!opened) return fail(opened.message);
+    if (options_.advanced.playlist) {
+      const IoStatus listOpened = services_.playlist->open(state_.txtpath, kPlaylistName);
+      if (!listOpened) return fail(listOpened.message);
+      playlist_.emplace(*services_.playlist);
+    }
     state_.v = 0;
     state_.Text4.clear();
     observer_.indexCountChanged();
@@ -59,11 +73,17 @@ class Run {
     writeClosing();
     page_.flush();
     if (!page_.ok()) return fail(page_.error());
+    // The playlist first, so that no page links to a playlist that is not there.
+    if (playlist_) {
+      if (extras_.recognised) playlist_->comment(kRecognitionComment);
+      playlist_->flush();
+      if (!playlist_->ok()) return fail(playlist_->error());
+      const IoStatus listCommitted = services_.playlist->commit();
+      if (!listCommitted) return fail(listCommitted.message);
+    }
     const IoStatus committed = services_.page.commit();
     if (!committed) return fail(committed.message);
 
-    services_.shell.openFile(result_.pagePath);
-    state_.searching = false;
     result_.written = true;
     result_.rows = state_.v;
     return result_;
@@ -72,16 +92,16 @@ class Run {
  private:
   bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
 
-  // An invalid prefix fails the run before anything is written; "/" stands in until then.
-  static std::string linkPrefixOf(const AdvancedOptions& advanced) {
-    if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
-    return encodeLinkPrefix(advanced.linkPrefix, advanced.standardLinks);
-  }
-
   // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
   FactsWanted factsWanted() const {
     const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
     return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
+  }
+
+  // An invalid prefix fails the run before anything is written; "/" stands in until then.
+  static std::string linkPrefixOf(const AdvancedOptions& advanced) {
+    if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
+    return encodeLinkPrefix(advanced.linkPrefix, advanced.standardLinks);
   }
 
   void writePrologue() {
@@ -93,6 +113,7 @@ class Run {
     if (options_.cssLinks) writeStyleBlock(page_, options_);
     writeHeadingLine(page_, state_.texts);
     if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
+    if (playlist_) page_.line("<P><A HREF=\"" + addressPrefix_ + std::string(kPlaylistName) + "\">Play all</A></P>");
     writeTableKeyRow(page_, options_);
   }
 
@@ -102,6 +123,8 @@ class Run {
                          options_.ignoreUnderscoreAmpersand};
     const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
     builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
+    writeDirectoryRows();
+    if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
       state_.File1.current = static_cast<std::ptrdiff_t>(p);
       observer_.entrySelected(p);
@@ -145,6 +168,7 @@ class Run {
     const FileRow& built = builder_.build(name, state_.v, row, options_);
     page_.line(built.numberLine);
     page_.line(built.linkLine);
+    if (playlist_ && isMp3Name(name)) addPlaylistEntry(name, file);
     state_.Text4.clear();
     appendDecimal(state_.Text4, state_.v);
     observer_.indexCountChanged();
@@ -157,10 +181,33 @@ class Run {
     }
     if (options_.includeCreationTime) writeCreationLine(page_, services_.clock.now());
     writeEndLine(page_);
+    if (extras_.recognised) page_.line(kRecognitionComment);
+  }
+
+  void writeDirectoryRows() {
+    for (const std::string& name : extras_.directories) {
+      std::string address = addressPrefix_;
+      appendLinkSegment(address, name, options_.advanced.standardLinks);
+      address += '/';
+      appendLinkSegment(address, state_.Text5, options_.advanced.standardLinks);
+      const FileRow row = buildDirectoryRow(name, address);
+      page_.line(row.numberLine);
+      page_.line(row.linkLine);
+    }
+  }
+
+  // The address as the row's link has it.
+  void addPlaylistEntry(std::string_view name, const FileFacts& file) {
+    entryAddress_.assign(addressPrefix_);
+    appendLinkSegment(entryAddress_, name, options_.advanced.standardLinks);
+    const AudioFacts* audio = file.audio ? &*file.audio : nullptr;
+    playlist_->entry(audio ? audio->durationSeconds : std::nullopt, playlistTitle(audio, name, entryTitle_),
+                     entryAddress_);
   }
 
   GenerationResult fail(const std::string& reason) {
     services_.page.abandon();
+    if (options_.advanced.playlist && services_.playlist) services_.playlist->abandon();
     services_.messages.unexpectedError(reason);
     state_.searching = false;
     result_.written = false;
@@ -174,7 +221,11 @@ class Run {
   modMP3Header& header_;
   GeneratorServices& services_;
   GenerationObserver& observer_;
+  const PageExtras& extras_;
   PageWriter page_;
+  std::optional<PlaylistWriter> playlist_;
+  std::string entryAddress_;
+  std::string entryTitle_;
   std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
   FileRowBuilder builder_;
   Id3v1Tag streamTag_;          // the pop-up's fields of the row being built, from the stream's tag
@@ -182,17 +233,65 @@ class Run {
   GenerationResult result_;
 };
 
+// The pages below the starting one show no message box and go to no shell: the result's reports
+// tell what became of them.
+class QuietShell final : public Shell {
+ public:
+  void openFile(std::string_view) override {}
+  void openUrl(std::string_view) override {}
+};
+
+class QuietMessages final : public MessageBox {
+ public:
+  void unexpectedError(std::string_view) override {}
+};
+
+GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
+                           GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
+  PageTree tree(services.files, state, options);
+  const PageExtras top = tree.start();
+  Run run(state, options, header, services, observer, top);
+  GenerationResult result = run.go(makeFacts);
+  if (!result.written) return result;
+
+  QuietShell noShell;
+  QuietMessages noMessages;
+  GenerationObserver unwatched;
+  modMP3Header belowHeader(services.files);
+  GeneratorServices below{services.files, services.page, services.clock, noShell, noMessages, services.playlist};
+  tree.writeBelow([&](AppState& pageState, PageOptions& pageOptions, const PageExtras& extras) {
+    Run page(pageState, pageOptions, belowHeader, below, unwatched, extras);
+    return page.go(makeFacts);
+  });
+  result.subpages = tree.written();
+  result.reports = tree.reports();
+  result.subdirectoryFailed = tree.failed();
+  return result;
+}
+
+GenerationResult writePages(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
+                            GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
+  if (options.advanced.recursive) return writeTree(state, options, header, services, observer, makeFacts);
+  const PageExtras classic;
+  Run run(state, options, header, services, observer, classic);
+  return run.go(makeFacts);
+}
+
 }  // namespace
 
 GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
                                    GeneratorServices& services, GenerationObserver& observer,
                                    const FactsSourceFactory& makeFacts) {
-  Run run(state, options, header, services, observer);
   try {
-    return run.go(makeFacts);
+    GenerationResult result = writePages(state, options, header, services, observer, makeFacts);
+    if (!result.written) return result;
+    services.shell.openFile(result.pagePath);
+    state.searching = false;
+    return result;
   } catch (...) {
     // Out of memory, or a window's handler that threw: the old page and the busy flag come back.
     services.page.abandon();
+    if (services.playlist) services.playlist->abandon();
     state.searching = false;
     throw;
   }

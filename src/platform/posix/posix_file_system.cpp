@@ -119,9 +119,14 @@ bool isRegularEntry(DIR* dir, const dirent& entry) {
   return ::fstatat(::dirfd(dir), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+bool isRealDirectory(DIR* dir, const dirent& entry) {
+  if (entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) return false;  // a symlink too
+  struct stat st {};
+  return ::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
 
-ListResult PosixFileSystem::listFiles(std::string_view directory) {
+// The names that keep() accepts, not hidden, in list order; nothing but the reason on failure.
+ListResult listEntries(std::string_view directory, bool (*keep)(DIR*, const dirent&)) {
   ListResult result;
   const std::string path(directory);
   Directory dir(path);
@@ -134,7 +139,7 @@ ListResult PosixFileSystem::listFiles(std::string_view directory) {
     const dirent* entry = ::readdir(dir.get());
     if (!entry) break;
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    if (isRegularEntry(dir.get(), *entry)) result.names.add(entry->d_name);
+    if (keep(dir.get(), *entry)) result.names.add(entry->d_name);
   }
   if (errno != 0) {
     result.error = errorText(directory, errno);
@@ -143,6 +148,21 @@ ListResult PosixFileSystem::listFiles(std::string_view directory) {
   }
   result.names.sortListOrder();
   return result;
+}
+
+}  // namespace
+
+ListResult PosixFileSystem::listFiles(std::string_view directory) { return listEntries(directory, isRegularEntry); }
+
+ListResult PosixFileSystem::listDirectories(std::string_view directory) {
+  return listEntries(directory, isRealDirectory);
+}
+
+bool PosixFileSystem::entryExists(std::string_view path) {
+  struct stat st {};
+  if (::lstat(std::string(path).c_str(), &st) == 0) return true;
+  // Only "no such entry" says nothing is there; a search refused says nothing at all.
+  return errno != ENOENT && errno != ENOTDIR;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::fileLength(std::string_view path) {

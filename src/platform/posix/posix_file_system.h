@@ -19,6 +19,8 @@ class PosixFileSystem final : public FileSystem {
   std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
                                     std::span<std::uint8_t> out) override;
   FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override;
+  ListResult listDirectories(std::string_view directory) override;
+  bool entryExists(std::string_view path) override;
 
  private:
   const DescriptorAudioReader* audio_;

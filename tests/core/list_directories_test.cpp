@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> names(const NameList& list) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
+  return out;
+}
+
+TEST(ListDirectoriesTest, RealVisibleDirectoriesInListOrder) {
+  TempDir dir;
+  for (const char* d : {"beta", "Alpha", "gamma", ".hidden", "_partial"}) dir.mkdir(d);
+  dir.write("file.mp3", "1");
+  std::filesystem::create_directory_symlink("beta", dir.file("link to beta"));
+  std::filesystem::create_directory_symlink("missing", dir.file("broken"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+
+  PosixFileSystem files;
+  const ListResult listed = files.listDirectories(dir.path());
+  EXPECT_EQ(listed.error, "");
+  EXPECT_EQ(names(listed.names), (std::vector<std::string>{"_partial", "Alpha", "beta", "gamma"}));
+}
+
+TEST(ListDirectoriesTest, AMissingDirectoryGivesItsReason) {
+  TempDir dir;
+  PosixFileSystem files;
+  const ListResult listed = files.listDirectories(dir.file("gone"));
+  EXPECT_EQ(listed.error, dir.file("gone") + ": No such file or directory");
+  EXPECT_TRUE(listed.names.empty());
+}
+
+TEST(EntryExistsTest, AnythingStandingThereCounts) {
+  TempDir dir;
+  dir.write("file", "1");
+  dir.mkdir("directory");
+  std::filesystem::create_symlink("missing", dir.file("broken"));
+  PosixFileSystem files;
+  for (const char* there : {"file", "directory", "broken"}) EXPECT_TRUE(files.entryExists(dir.file(there))) << there;
+  EXPECT_FALSE(files.entryExists(dir.file("absent")));
+  EXPECT_FALSE(files.entryExists(dir.file("file/below")));
+}
+
+}  // namespace
+}  // namespace mp3tohtml

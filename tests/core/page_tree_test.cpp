@@ -1,0 +1,469 @@
+// Recursive runs and playlists, written to real directories through the real page files.
+
+#include "generator/generate_index_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/generator_fakes.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+// The real files, with audio facts made up by name and listings refused on request.
+class TreeFiles final : public FileSystem {
+ public:
+  ListResult listFiles(std::string_view directory) override {
+    if (refused.count(std::string(directory))) return ListResult{{}, std::string(directory) + ": Permission denied"};
+    return real_.listFiles(directory);
+  }
+  ListResult listDirectories(std::string_view directory) override { return real_.listDirectories(directory); }
+  bool entryExists(std::string_view path) override { return real_.entryExists(path); }
+  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
+  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return real_.readAt(path, offset, out);
+  }
+  FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
+    FileFacts facts = real_.readFacts(directory, name, wanted);
+    const auto found = audio.find(std::string(name));
+    if (found != audio.end()) facts.audio = found->second;
+    return facts;
+  }
+
+  std::map<std::string, AudioFacts> audio;
+  std::set<std::string> refused;
+
+ private:
+  PosixFileSystem real_;
+};
+
+// The real page file, refusing to open in the directories named.
+class TreePageFile final : public PageFile {
+ public:
+  IoStatus open(std::string_view directory, std::string_view name) override {
+    opened.emplace_back(directory);
+    if (refused.count(std::string(directory))) return IoStatus::failure(std::string(directory) + ": Read-only file system");
+    return real_.open(directory, name);
+  }
+  IoStatus write(std::string_view bytes) override { return real_.write(bytes); }
+  IoStatus commit() override { return real_.commit(); }
+  void abandon() noexcept override { real_.abandon(); }
+
+  std::set<std::string> refused;
+  std::vector<std::string> opened;
+
+ private:
+  AtomicPageFile real_;
+};
+
+// A bare page (no scripts, styles, texts or creation line) keeps the expected bytes short.
+struct Bench {
+  Bench() {
+    state.texts = PageTexts{"", "", ""};
+    options.javascriptEnabled = options.cssLinks = options.includeCreationTime = false;
+  }
+
+  GenerationResult run(PageFile* list) {
+    state.txtpath = dir.path();
+    ListResult listed = files.listFiles(dir.path());
+    EXPECT_EQ(listed.error, "");
+    state.File1.entries = std::move(listed.names);
+    GeneratorServices services{files, page, clock, shell, messages, list};
+    return generateIndexPage(state, options, header, services, observer);
+  }
+  GenerationResult run() { return run(&playlist); }
+
+  std::string at(std::string_view relative) const { return readFile(dir.file(relative)); }
+  bool exists(std::string_view relative) const { return std::filesystem::exists(dir.file(relative)); }
+
+  TempDir dir;
+  TreeFiles files;
+  modMP3Header header{files};
+  AppState state;
+  PageOptions options;
+  TreePageFile page;
+  AtomicPageFile playlist;
+  testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  testing::RecordingObserver observer{&state};
+};
+
+const std::string kTop = "<HTML>\r\n<BODY>\r\n<TABLE BORDER=10% PADDING=0%>\r\n";
+const std::string kTopDeclared = "<HTML>\r\n<meta charset=\"windows-1252\">\r\n<BODY>\r\n<TABLE BORDER=10% PADDING=0%>\r\n";
+const std::string kKey =
+    "<TR><TD BGCOLOR=\"&H00FF00\">Number</TD><TD BGCOLOR=\"&H00FF00\">Song</TD><TD BGCOLOR=\"&H00FF00\">Size in "
+    "bytes</TD></TR>\r\n";
+const std::string kEnd = "</TABLE>\r\n</BODY></HTML>\r\n";
+const std::string kMark = "<!-- mp3tohtml -->\r\n";
+
+std::string playAll(const std::string& address) { return "<P><A HREF=\"" + address + "\">Play all</A></P>\r\n"; }
+
+std::string dirRow(const std::string& address, const std::string& text) {
+  return "<TR><TD ALIGN=LEFT></TD><TD>\r\n<a class=\"three\" HREF=\"" + address + "\">" + text +
+         "/</A> </TD><TD ALIGN=RIGHT></TD></TR>\r\n";
+}
+
+std::string fileRow(int v, const std::string& address, const std::string& text, const std::string& size) {
+  return "<TR><TD ALIGN=LEFT>" + std::to_string(v) + "</TD><TD>\r\n<a class=\"three\" HREF=\"" + address + "\">" +
+         text + "</A> </TD><TD ALIGN=RIGHT>" + size + "</TD></TR>\r\n";
+}
+
+// top.mp3 and notes.txt; "a b" holding "x y.mp3"; an empty "Zed"; a hidden directory and a
+// symlink to "a b", neither of which is walked.
+void makeTree(const TempDir& dir) {
+  dir.write("top.mp3", "12345");
+  dir.write("notes.txt", "1");
+  dir.mkdir("a b");
+  dir.write("a b/x y.mp3", "123");
+  dir.mkdir("Zed");
+  dir.mkdir(".hidden");
+  dir.write(".hidden/h.mp3", "1");
+  std::filesystem::create_directory_symlink("a b", dir.file("link"));
+}
+
+struct TreeCase {
+  const char* name;
+  std::function<void(AdvancedOptions&)> change;
+  std::map<std::string, std::string> files;  // every page and playlist, by path below the tree
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeTreeTest : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(WholeTreeTest, WritesExactlyTheseFiles) {
+  Bench b;
+  makeTree(b.dir);
+  GetParam().change(b.options.advanced);
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_EQ(result.reports, std::vector<std::string>{});
+  EXPECT_FALSE(result.subdirectoryFailed);
+  for (const auto& [path, bytes] : GetParam().files) EXPECT_EQ(b.at(path), bytes) << path;
+  for (const char* none : {".hidden/index.html", ".hidden/index.m3u8", "a b/index.m3u8.tmp"}) {
+    EXPECT_FALSE(b.exists(none)) << none;
+  }
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(b.dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("index.", 0) == 0) written.insert(std::filesystem::relative(entry.path(), b.dir.path()).string());
+  }
+  std::set<std::string> expected;
+  for (const auto& [path, bytes] : GetParam().files) expected.insert(path);
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(b.shell.files, std::vector<std::string>{b.dir.file("index.html")});
+  EXPECT_TRUE(b.messages.reasons.empty());
+  EXPECT_FALSE(b.state.searching);
+}
+
+const TreeCase kTrees[] = {
+    {"RecursiveClassic", [](AdvancedOptions& a) { a.recursive = true; },
+     {{"index.html", kTop + kKey + dirRow("/a+b/index.html", "a b") + dirRow("/Zed/index.html", "Zed") +
+                         fileRow(1, "/notes.txt", "notes.txt", "1") + fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd +
+                         kMark},
+      {"a b/index.html", kTop + kKey + fileRow(1, "/a+b/x+y.mp3", "x y.mp3", "3") + kEnd + kMark},
+      {"Zed/index.html", kTop + kKey + kEnd + kMark}}},
+    {"RecursivePlaylistStandardBelowPrefix",
+     [](AdvancedOptions& a) {
+       a.recursive = a.playlist = a.standardLinks = true;
+       a.linkPrefix = "/my music/";
+     },
+     {{"index.html", kTopDeclared + playAll("/my%20music/index.m3u8") + kKey +
+                         dirRow("/my%20music/a%20b/index.html", "a b") + dirRow("/my%20music/Zed/index.html", "Zed") +
+                         fileRow(1, "/my%20music/notes.txt", "notes.txt", "1") +
+                         fileRow(2, "/my%20music/top.mp3", "top.mp3", "5") + kEnd + kMark},
+      {"index.m3u8", "#EXTM3U\n#EXTINF:-1,top.mp3\n/my%20music/top.mp3\n# <!-- mp3tohtml -->\n"},
+      {"a b/index.html", kTopDeclared + playAll("/my%20music/a%20b/index.m3u8") + kKey +
+                             fileRow(1, "/my%20music/a%20b/x%20y.mp3", "x y.mp3", "3") + kEnd + kMark},
+      {"a b/index.m3u8", "#EXTM3U\n#EXTINF:-1,x y.mp3\n/my%20music/a%20b/x%20y.mp3\n# <!-- mp3tohtml -->\n"},
+      {"Zed/index.html", kTopDeclared + playAll("/my%20music/Zed/index.m3u8") + kKey + kEnd + kMark},
+      {"Zed/index.m3u8", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}},
+    {"PlaylistAlone", [](AdvancedOptions& a) { a.playlist = true; },
+     {{"index.html", kTop + playAll("/index.m3u8") + kKey + fileRow(1, "/notes.txt", "notes.txt", "1") +
+                         fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd},
+      {"index.m3u8", "#EXTM3U\n#EXTINF:-1,top.mp3\n/top.mp3\n"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, WholeTreeTest, ::testing::ValuesIn(kTrees),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+AudioFacts facts(std::optional<int> seconds, std::string artist, std::string title) {
+  AudioFacts audio;
+  audio.durationSeconds = seconds;
+  audio.artist = std::move(artist);
+  audio.title = std::move(title);
+  return audio;
+}
+
+TEST(PlaylistTest, EntriesInPageOrderWithTheFactsAndTheRowsAddresses) {
+  Bench b;
+  b.options.advanced.playlist = true;
+  b.dir.write("b.MP3", "1");
+  b.dir.write("a.mp3", "1");
+  b.dir.write("c d.mp3", "1");
+  b.dir.write("_partial.mp3", "1");
+  b.dir.write("cover.jpg", "1");
+  b.dir.write("e\xE9.mp3", "1");      // ill-formed UTF-8 in the name
+  b.dir.write("line\nbreak.mp3", "1");  // a name that would split an entry
+  b.files.audio = {
+      {"a.mp3", facts(215, "Quiet Trio", "Cafe Blues")},
+      {"b.MP3", facts(std::nullopt, "Artist\r\n#EXTINF:9,fake", "Title\t\xFF")},
+      {"c d.mp3", facts(61, "", "Only a title")},
+      {"cover.jpg", facts(5, "Not", "Listed")},
+  };
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_EQ(b.at("index.m3u8"),
+            "#EXTM3U\n"
+            "#EXTINF:215,Quiet Trio - Cafe Blues\n/a.mp3\n"
+            "#EXTINF:-1,Artist  #EXTINF:9,fake - Title \xEF\xBF\xBD\n/b.MP3\n"
+            "#EXTINF:61,c d.mp3\n/c+d.mp3\n"
+            "#EXTINF:-1,e\xEF\xBF\xBD.mp3\n/e%E9.mp3\n"
+            "#EXTINF:-1,line break.mp3\n/line%0Abreak.mp3\n");
+  const std::string page = b.at("index.html");
+  for (const char* href : {"HREF=\"/a.mp3\"", "HREF=\"/b.MP3\"", "HREF=\"/c+d.mp3\""}) {
+    EXPECT_NE(page.find(href), std::string::npos) << href;
+  }
+}
+
+TEST(PlaylistTest, NoPlaylistFileFailsTheRun) {
+  Bench b;
+  b.options.advanced.playlist = true;
+  b.dir.write("a.mp3", "1");
+  const GenerationResult result = b.run(nullptr);
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(b.messages.reasons.size(), 1u);
+  EXPECT_FALSE(b.exists("index.html"));
+  EXPECT_TRUE(b.shell.files.empty());
+  EXPECT_FALSE(b.state.searching);
+}
+
+// The playlist failing at any step leaves both old files byte for byte.
+struct PlaylistFault {
+  const char* name;
+  std::function<void(testing::MemoryPageFile&)> arm;
+};
+
+void PrintTo(const PlaylistFault& c, std::ostream* os) { *os << c.name; }
+
+class PlaylistFaultTest : public ::testing::TestWithParam<PlaylistFault> {};
+
+TEST_P(PlaylistFaultTest, AbandonsBoth) {
+  Bench b;
+  b.options.advanced.playlist = true;
+  b.dir.write("a.mp3", "1");
+  b.dir.write("index.html", "old page");
+  testing::MemoryPageFile list;
+  list.committed = "old list";
+  GetParam().arm(list);
+  const GenerationResult result = b.run(&list);
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(b.at("index.html"), "old page");
+  EXPECT_EQ(list.committed, "old list");
+  EXPECT_GE(list.abandons, 1);
+  EXPECT_EQ(b.messages.reasons.size(), 1u);
+  EXPECT_TRUE(b.shell.files.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.dir.path()), {}), 2);  // no temporary left
+}
+
+const PlaylistFault kPlaylistFaults[] = {
+    {"Open", [](testing::MemoryPageFile& f) { f.failOpen = true; }},
+    {"Write", [](testing::MemoryPageFile& f) { f.failWriteAfter = 0; }},
+    {"Commit", [](testing::MemoryPageFile& f) { f.failCommit = true; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, PlaylistFaultTest, ::testing::ValuesIn(kPlaylistFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlaylistTest, APageThatFailsLeavesTheOldPlaylist) {
+  Bench b;
+  b.options.advanced.playlist = true;
+  b.dir.write("a.mp3", "1");
+  b.dir.write("index.m3u8", "old list");
+  b.page.refused.insert(b.dir.path());
+  EXPECT_FALSE(b.run().written);
+  EXPECT_EQ(b.at("index.m3u8"), "old list");
+}
+
+// What stands in a subdirectory where its page goes, and what the run makes of it.
+struct OwnerCase {
+  const char* name;
+  std::map<std::string, std::string> present;  // files of "sub" before the run
+  bool playlist;
+  bool force;
+  bool leftAlone;
+  std::string report;  // after "left alone: DIR/"
+  bool linked;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnerTest : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(OwnerTest, ForeignPagesAreLeftAloneWithTheirSubtree) {
+  const OwnerCase& c = GetParam();
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.options.advanced.playlist = c.playlist;
+  b.options.advanced.force = c.force;
+  b.dir.mkdir("sub/deeper");
+  b.dir.write("sub/deeper/song.mp3", "1");
+  for (const auto& [name, bytes] : c.present) b.dir.write("sub/" + name, bytes);
+
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_FALSE(result.subdirectoryFailed);
+  const bool linked = b.at("index.html").find(dirRow("/sub/index.html", "sub")) != std::string::npos;
+  EXPECT_EQ(linked, c.linked);
+  if (c.leftAlone) {
+    EXPECT_EQ(result.reports, std::vector<std::string>{"left alone: " + b.dir.path() + "/sub/" + c.report +
+                                                       " (not written by mp3tohtml; --force replaces it)"});
+    for (const auto& [name, bytes] : c.present) EXPECT_EQ(b.at("sub/" + name), bytes) << name;
+    EXPECT_FALSE(b.exists("sub/deeper/index.html"));
+    EXPECT_EQ(result.subpages.size(), 0u);
+  } else {
+    EXPECT_EQ(result.reports, std::vector<std::string>{});
+    EXPECT_EQ(b.at("sub/index.html").substr(0, kTop.size()), kTop);
+    EXPECT_TRUE(b.exists("sub/deeper/index.html"));
+    ASSERT_EQ(result.subpages.size(), 2u);
+    EXPECT_EQ(result.subpages[0].path, b.dir.path() + "/sub/index.html");
+    EXPECT_EQ(result.subpages[1].path, b.dir.path() + "/sub/deeper/index.html");
+    EXPECT_EQ(result.subpages[1].rows, 1u);
+  }
+}
+
+const std::string kHandWritten = "<html><body>mine</body></html>\n";
+const std::string kOurs = kTop + kKey + kEnd + kMark;
+
+const OwnerCase kOwners[] = {
+    {"NothingThere", {}, false, false, false, "", true},
+    {"HandWrittenPage", {{"index.html", kHandWritten}}, false, false, true, "index.html", true},
+    {"HandWrittenPageForced", {{"index.html", kHandWritten}}, false, true, false, "", true},
+    {"OurPage", {{"index.html", kOurs}}, false, false, false, "", true},
+    {"OurLineNotAtTheEnd", {{"index.html", kOurs + "more\r\n"}}, false, false, true, "index.html", true},
+    {"OurLineWithoutCrLf", {{"index.html", "<!-- mp3tohtml -->\n"}}, false, false, true, "index.html", true},
+    {"EmptyFile", {{"index.html", ""}}, false, false, true, "index.html", true},
+    {"HandWrittenPlaylistOnly", {{"index.m3u8", "#EXTM3U\nsong.mp3\n"}}, true, false, true, "index.m3u8", false},
+    {"HandWrittenPlaylistBesideOurPage", {{"index.html", kOurs}, {"index.m3u8", "#EXTM3U\n"}}, true, false, true,
+     "index.m3u8", true},
+    {"HandWrittenPlaylistWithoutPlaylists", {{"index.m3u8", "#EXTM3U\n"}}, false, false, false, "", true},
+    {"OurPageAndPlaylist", {{"index.html", kOurs}, {"index.m3u8", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}, true, false,
+     false, "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, OwnerTest, ::testing::ValuesIn(kOwners),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageTreeTest, ADirectoryOfThePagesNameIsForeign) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.dir.mkdir("sub/index.html");
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.reports, std::vector<std::string>{"left alone: " + b.dir.path() +
+                                                     "/sub/index.html (not written by mp3tohtml; --force replaces it)"});
+  EXPECT_TRUE(std::filesystem::is_directory(b.dir.file("sub/index.html")));
+}
+
+TEST(PageTreeTest, TheStartingDirectoryIsNeverJudged) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.dir.write("index.html", kHandWritten);
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(b.at("index.html").substr(0, kTop.size()), kTop);
+  EXPECT_TRUE(result.reports.empty());
+}
+
+TEST(PageTreeTest, PagesGoDownThirtyTwoLevelsAndNoFurther) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  std::string chain;
+  for (int level = 1; level <= 34; ++level) chain += (level == 1 ? "" : "/") + std::string("d");
+  b.dir.mkdir(chain);
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.subpages.size(), 32u);
+  std::string relative;
+  for (int level = 1; level <= 34; ++level) {
+    relative += "d/";
+    EXPECT_EQ(b.exists(relative + "index.html"), level <= 32) << level;
+  }
+  const std::string at32(relative.substr(0, 32 * 2));
+  EXPECT_EQ(b.at(at32 + "index.html"), kTop + kKey + kEnd + kMark);
+  std::string address = "/";
+  for (int level = 1; level <= 32; ++level) address += "d/";
+  EXPECT_EQ(b.at(at32.substr(0, 31 * 2) + "index.html"), kTop + kKey + dirRow(address + "index.html", "d") + kEnd + kMark);
+}
+
+TEST(PageTreeTest, FailingSubdirectoriesAreReportedAndTheOthersWritten) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  for (const char* d : {"a", "a/inner", "b", "c", "c/inner"}) b.dir.mkdir(d);
+  b.files.refused.insert(b.dir.file("b"));
+  b.page.refused.insert(b.dir.file("c"));
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_TRUE(result.subdirectoryFailed);
+  EXPECT_EQ(result.reports, (std::vector<std::string>{b.dir.file("b") + ": Permission denied",
+                                                      b.dir.file("c") + ": Read-only file system"}));
+  for (const char* page : {"a/index.html", "a/inner/index.html", "c/inner/index.html"}) EXPECT_TRUE(b.exists(page)) << page;
+  EXPECT_FALSE(b.exists("b/index.html"));
+  // A directory that could not be listed gets no row; one whose page could not be written
+  // was linked before that was known.
+  EXPECT_EQ(b.at("index.html"),
+            kTop + kKey + dirRow("/a/index.html", "a") + dirRow("/c/index.html", "c") + kEnd + kMark);
+  EXPECT_TRUE(b.messages.reasons.empty());
+  EXPECT_EQ(b.shell.files, std::vector<std::string>{b.dir.file("index.html")});
+  EXPECT_EQ(b.page.opened, (std::vector<std::string>{b.dir.path(), b.dir.file("a"), b.dir.file("a/inner"),
+                                                     b.dir.file("c"), b.dir.file("c/inner")}));
+}
+
+TEST(PageTreeTest, SubpagesKeepTheWindowsStateAndOptionsAsTheStartingPageLeftThem) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.options.markedExtensions.entries = {{"mp3", true}, {"htm", true}};
+  b.dir.write("one.htm", "1");
+  b.dir.mkdir("sub");
+  b.dir.write("sub/a.mp3", "1");
+  b.dir.write("sub/b.mp3", "1");
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(result.rows, 1u);
+  EXPECT_EQ(b.state.v, 1u);
+  EXPECT_EQ(b.state.Text4, "1");
+  EXPECT_EQ(b.state.txtpath, b.dir.path());
+  EXPECT_EQ(b.options.markedExtensions.current, 1);
+  EXPECT_EQ(b.observer.selected, std::vector<std::size_t>{0});
+  ASSERT_EQ(result.subpages.size(), 1u);
+  EXPECT_EQ(result.subpages[0].rows, 2u);
+}
+
+TEST(PageTreeTest, DirectoryNamesAreEscapedInTextAndAddress) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.state.Text5 = "list page.htm";
+  b.dir.mkdir("R&B live");
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_EQ(b.at("list page.htm"),
+            kTop + kKey + dirRow("/R%26B+live/list+page.htm", "R&amp;B live") + kEnd + kMark);
+  EXPECT_TRUE(b.exists("R&B live/list page.htm"));
+}
+
+}  // namespace
+}  // namespace mp3tohtml
