@@ -23,6 +23,19 @@ Subdirectory plan(FileSystem& files, std::string_view parent, std::string_view n
   sub.name = name;
   sub.directory = childPath(parent, name);
 
+  ListResult listed = files.listFiles(sub.directory);
+  if (listed.error.empty() && depth < kMaxDepth) {
+    ListResult below = files.listDirectories(sub.directory);
+    if (!below.error.empty()) listed.error = std::move(below.error);
+    sub.subdirectories = std::move(below.names);
+  }
+  if (!listed.error.empty()) {
+    sub.fate = Subdirectory::Fate::failed;
+    sub.report = std::move(listed.error);
+    sub.subdirectories.clear();
+    return sub;
+  }
+
   const std::string page = joinPath(sub.directory, settings.outputName);
   if (!settings.force) {
     std::optional<std::string> foreign;
@@ -37,21 +50,9 @@ Subdirectory plan(FileSystem& files, std::string_view parent, std::string_view n
       // Its own page stays and is linked; a foreign playlist alone leaves no page to link.
       sub.linked = files.entryExists(page);
       sub.report = leftAloneReport(*foreign);
+      sub.subdirectories.clear();
       return sub;
     }
-  }
-
-  ListResult listed = files.listFiles(sub.directory);
-  if (listed.error.empty() && depth < kMaxDepth) {
-    ListResult below = files.listDirectories(sub.directory);
-    if (!below.error.empty()) listed.error = std::move(below.error);
-    sub.subdirectories = std::move(below.names);
-  }
-  if (!listed.error.empty()) {
-    sub.fate = Subdirectory::Fate::failed;
-    sub.report = std::move(listed.error);
-    sub.subdirectories.clear();
-    return sub;
   }
   sub.files = std::move(listed.names);
   sub.linked = true;
