@@ -62,5 +62,9 @@ TEST(LinkPrefixTest, EncodesEachSegmentKeepingSlashes) {
   EXPECT_EQ(encodeLinkPrefix("/my music/caf\xC3\xA9 & co/", false), "/my+music/caf%E9+%26+co/");
 }
 
+TEST(LinkPrefixTest, LastSegmentWithoutItsSlashEndsTheEncoding) {
+  EXPECT_EQ(encodeLinkPrefix("/music", true), "/music/");  // ends, not loops
+}
+
 }  // namespace
 }  // namespace mp3tohtml
