@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -37,6 +38,7 @@ Form5::Form5(AdvancedOptions& inForce, NoticeBox& notices)
   }
   connect(m_txtLinkPrefix, &QLineEdit::textChanged, this,
           [this](const QString& text) { controls_.setLinkPrefix(text.toStdString()); });
+  connect(m_txtLinkPrefix, &QLineEdit::returnPressed, this, &Form5::onOk);
   connect(m_cmdOk, &QPushButton::clicked, this, &Form5::onOk);
   connect(m_cmdCancel, &QPushButton::clicked, this, &Form5::close);
 }
@@ -68,6 +70,14 @@ void Form5::onOk() {
     return;
   }
   close();
+}
+
+void Form5::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Form5::closeEvent(QCloseEvent* event) {

@@ -12,9 +12,9 @@ namespace mp3tohtml {
 
 class NoticeBox;
 
-// `Form5`, the advanced options window: shows a draft of the options in force; "OK" stores it
-// (or, with a prefix no link can start with, says why and stays open), "Cancel" and the close box
-// drop it. Destroyed when left.
+// `Form5`, the advanced options window: shows a draft of the options in force; "OK" (or Return
+// in the prefix box) stores it, or with a prefix no link can start with says why and stays open;
+// "Cancel", Escape and the close box drop it. Destroyed when left.
 class Form5 : public QWidget {
   Q_OBJECT
 
@@ -26,6 +26,7 @@ class Form5 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void onCheckBoxClicked(const AdvancedFlagControl& flag, bool on);

@@ -132,6 +132,8 @@ class Form5Test : public QObject {
     QTest::newRow("OK") << "cmdOk" << true;
     QTest::newRow("Cancel") << "cmdCancel" << false;
     QTest::newRow("close box") << "" << false;
+    QTest::newRow("Return in the prefix box") << "Return" << true;
+    QTest::newRow("Escape") << "Escape" << false;
   }
   void leaving() {
     QFETCH(QString, way);
@@ -146,6 +148,10 @@ class Form5Test : public QObject {
     type(window, "txtLinkPrefix", QStringLiteral("/music/"));
     if (way.isEmpty()) {
       window->close();
+    } else if (way == "Return") {
+      QTest::keyClick(child<QLineEdit>(window, "txtLinkPrefix"), Qt::Key_Return);
+    } else if (way == "Escape") {
+      QTest::keyClick(child<QCheckBox>(window, "chkUtf8"), Qt::Key_Escape);
     } else {
       click(window, qPrintable(way));
     }
