@@ -41,7 +41,6 @@ class Run {
         addressPrefix_(linkPrefixOf(options.advanced) + extras.relativeAddress) {}
 
   // Writes the page (and its playlist); handing it to the shell is the caller's.
-
   GenerationResult go(const FactsSourceFactory& makeFacts) {
     state_.searching = true;
     state_.displayed = state_.txtpath;
