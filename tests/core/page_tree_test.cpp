@@ -235,7 +235,8 @@ TEST(PlaylistTest, EntriesInPageOrderWithTheFactsAndTheRowsAddresses) {
             "#EXTINF:-1,e\xEF\xBF\xBD.mp3\n/e%E9.mp3\n"
             "#EXTINF:-1,line break.mp3\n/line%0Abreak.mp3\n");
   const std::string page = b.at("index.html");
-  for (const char* href : {"HREF=\"/a.mp3\"", "HREF=\"/b.MP3\"", "HREF=\"/c+d.mp3\""}) {
+  for (const char* href : {"HREF=\"/a.mp3\"", "HREF=\"/b.MP3\"", "HREF=\"/c+d.mp3\"", "HREF=\"/e%E9.mp3\"",
+                           "HREF=\"/line%0Abreak.mp3\""}) {
     EXPECT_NE(page.find(href), std::string::npos) << href;
   }
 }
