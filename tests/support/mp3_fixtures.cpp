@@ -1,5 +1,7 @@
 #include "support/mp3_fixtures.h"
 
+#include <array>
+#include <cerrno>
 #include <stdexcept>
 
 #include <sys/wait.h>
@@ -62,8 +64,11 @@ std::vector<std::uint8_t> silenceWav(int sampleRate, int seconds) {
   return wav;
 }
 
-std::string encodeSilence(const TempDir& dir, const std::string& name, const std::vector<std::string>& lameOptions) {
-  const std::string wav = dir.write(name + ".wav", silenceWav(44100, 1));
+namespace {
+
+std::string encode(const TempDir& dir, const std::string& name, const std::vector<std::string>& lameOptions,
+                   const std::vector<std::uint8_t>& pcm) {
+  const std::string wav = dir.write(name + ".wav", pcm);
   const std::string mp3 = dir.file(name);
   std::vector<std::string> argv{"lame", "--quiet"};
   argv.insert(argv.end(), lameOptions.begin(), lameOptions.end());
@@ -71,6 +76,67 @@ std::string encodeSilence(const TempDir& dir, const std::string& name, const std
   argv.push_back(mp3);
   runOrThrow(argv);
   return mp3;
+}
+
+}  // namespace
+
+std::string encodeSilence(const TempDir& dir, const std::string& name, const std::vector<std::string>& lameOptions) {
+  return encode(dir, name, lameOptions, silenceWav(44100, 1));
+}
+
+std::vector<std::uint8_t> noiseWav() {
+  std::vector<std::uint8_t> wav = silenceWav(44100, 2);
+  constexpr std::size_t kDataStart = 44;
+  std::uint32_t state = 12345;
+  for (std::size_t i = kDataStart; i + 1 < wav.size(); i += 2) {
+    state = state * 1103515245U + 12345U;  // a fixed linear congruential sequence
+    const auto sample = static_cast<std::uint16_t>(((state >> 16) & 0x3FFFU) - 0x2000U);
+    wav[i] = static_cast<std::uint8_t>(sample);
+    wav[i + 1] = static_cast<std::uint8_t>(sample >> 8);
+  }
+  return wav;
+}
+
+std::string encodeNoise(const TempDir& dir, const std::string& name, const std::vector<std::string>& lameOptions) {
+  return encode(dir, name, lameOptions, noiseWav());
+}
+
+void writeId3Tags(const std::string& path, const std::vector<std::string>& id3v2Options) {
+  std::vector<std::string> argv{"id3v2"};
+  argv.insert(argv.end(), id3v2Options.begin(), id3v2Options.end());
+  argv.push_back(path);
+  runOrThrow(argv);
+}
+
+std::string toolOutput(const std::vector<std::string>& argv) {
+  std::array<int, 2> pipeEnds{};
+  if (::pipe(pipeEnds.data()) != 0) throw std::runtime_error("pipe failed");
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(pipeEnds[1], 1);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  std::string out;
+  std::array<char, 4096> buffer{};
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) throw std::runtime_error(argv[0] + " did not exit");
+  if (WEXITSTATUS(status) == 127) throw std::runtime_error(argv[0] + " is not installed (see tools/packages-test.txt)");
+  if (WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed with status " + std::to_string(WEXITSTATUS(status)));
+  return out;
 }
 
 void writeId3v1Tag(const std::string& path, const std::vector<std::string>& id3v2Options) {

@@ -1,0 +1,244 @@
+// Rows with the stream's own facts (--accurate-info): the bitrate annotation and the ID3v2
+// pop-up, exact bytes, and the classic rows wherever the stream was not read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/generate_index_page.h"
+#include "generator/threaded_facts_source.h"
+#include "metadata/mod_mp3_header.h"
+#include "support/generator_fakes.h"
+#include "support/page_fixture.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::kHeader128;
+
+// Facts by name, the stream's only when they are asked for; records who was asked for them.
+class StreamFileSystem final : public FileSystem {
+ public:
+  explicit StreamFileSystem(std::map<std::string, FileFacts> entries) : entries_(std::move(entries)) {}
+  ListResult listFiles(std::string_view) override { return {}; }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
+  }
+  FileFacts readFacts(std::string_view, std::string_view name, FactsWanted wanted) override {
+    FileFacts facts = entries_.at(std::string(name));
+    if (!wanted.audio) facts.audio.reset();
+    const std::lock_guard lock(mutex_);
+    if (wanted.audio) askedForAudio_.insert(std::string(name));
+    return facts;
+  }
+  std::set<std::string> askedForAudio() {
+    const std::lock_guard lock(mutex_);
+    return askedForAudio_;
+  }
+
+ private:
+  const std::map<std::string, FileFacts> entries_;
+  std::mutex mutex_;
+  std::set<std::string> askedForAudio_;
+};
+
+FileFacts file(std::uint64_t length, std::array<std::uint8_t, 4> head, std::optional<AudioFacts> audio,
+               const testing::TagText* id3v1 = nullptr) {
+  FileFacts facts;
+  facts.length = length;
+  facts.opened = true;
+  facts.head = head;
+  facts.headCount = 4;
+  if (id3v1) {
+    const std::string tag = testing::id3v1Bytes(*id3v1);
+    std::copy(tag.begin(), tag.end(), facts.tail.begin());
+    facts.tailCount = 128;
+  }
+  facts.audio = std::move(audio);
+  return facts;
+}
+
+AudioFacts stream(int kbps, int hz, std::string title = {}, std::string artist = {}, std::string album = {},
+                  std::string year = {}, std::string comment = {}) {
+  AudioFacts audio;
+  audio.bitrateKbps = kbps;
+  audio.sampleRateHz = hz;
+  audio.durationSeconds = 200;
+  audio.hasTextTag = !title.empty() || !artist.empty() || !album.empty() || !year.empty() || !comment.empty();
+  audio.title = std::move(title);
+  audio.artist = std::move(artist);
+  audio.album = std::move(album);
+  audio.year = std::move(year);
+  audio.comment = std::move(comment);
+  return audio;
+}
+
+constexpr std::array<std::uint8_t, 4> kId3v2Start = {'I', 'D', '3', 0x04};  // decodes as 48: no real bitrate
+const testing::TagText kOldTag{"Old Title", "Old Band", "Old Album", "1990", ""};
+
+std::map<std::string, FileFacts> entries() {
+  AudioFacts withV1 = stream(192, 44100, "New Title", "New Band");
+  withV1.hasId3v1 = true;
+  return {
+      {"band.mp3", file(5000, kId3v2Start, stream(190, 44100, "Café Song", "Трио", "Late Hours", "2001", "Nice one"))},
+      {"hostile.mp3", file(7000, kId3v2Start,
+                           stream(48, 22050, "Say \"hi\" </TD>\nnow 日本", "');alert(1);//", "a\\b"))},
+      {"v1.mp3", file(3000, kHeader128, withV1, &kOldTag)},
+      {"garbage.mp3", file(900, kId3v2Start, std::nullopt)},
+      {"notes.txt", file(40, kHeader128, stream(320, 48000, "Not asked"))},
+      {"plain.mp3", file(2000, kId3v2Start, stream(128, 44100))},
+  };
+}
+
+const std::vector<std::string> kNames = {"band.mp3", "garbage.mp3", "hostile.mp3", "notes.txt", "plain.mp3", "v1.mp3"};
+
+struct Outcome {
+  std::string page;
+  std::set<std::string> askedForAudio;
+};
+
+Outcome generate(PageOptions options, const FactsSourceFactory& facts = makeSerialFactsSource) {
+  StreamFileSystem files(entries());
+  modMP3Header header(files);
+  AppState state;
+  state.txtpath = "/music";
+  for (const std::string& name : kNames) state.File1.entries.add(name);
+  testing::MemoryPageFile page;
+  testing::MemoryPageFile playlist;
+  testing::FixedClock clock(DateTime{2004, 5, 10, 21, 7, 3});
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  testing::RecordingObserver observer;
+  GeneratorServices services{files, page, clock, shell, messages, &playlist};
+  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  EXPECT_TRUE(result.written) << result.error;
+  return {page.committed.value_or(""), files.askedForAudio()};
+}
+
+std::vector<std::string> linkLines(const std::string& page) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; (pos = page.find("<a class=\"three\"", pos)) != std::string::npos;) {
+    const std::size_t end = page.find("\r\n", pos);
+    lines.push_back(page.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+PageOptions everyReading(bool accurateInfo) {
+  PageOptions options;
+  options.includeBitrate = true;
+  options.additionalInfo = true;
+  options.advanced.accurateInfo = accurateInfo;
+  return options;
+}
+
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
+
+std::string noTag(const std::string& size) {
+  return "onMouseOver=\"pop(3,'No additional information</TD></TR><TR><TD><HR>Filesize:<B>" + size +
+         "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
+}
+
+std::string ending(const std::string& name, const std::string& annotation, const std::string& size) {
+  return name + "</A> (<B>" + annotation + "</B>)</TD><TD ALIGN=RIGHT>" + size + "</TD></TR>";
+}
+
+std::string popup(const std::string& fields, const std::string& size) {
+  return "onMouseOver=\"pop(3,'" + fields + "</TD></TR><TR><TD><HR>Filesize: <B>" + size +
+         "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
+}
+
+TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1Tag) {
+  const std::vector<std::string> expected = {
+      // The ID3v2 fields through the ID3v1 rules: padded to 30, the comment trimmed, the page's
+      // code page for what is beyond it.
+      "<a class=\"three\" HREF=\"/band.mp3\"" +
+          popup("<font size=2>Title: Caf\xE9 Song" + spaces(21) + "</TD></TR><TR><TD>Artist: &#1058;&#1088;&#1080;&#1086;" +
+                    spaces(26) + "</TD></TR><TR><TD>Album: Late Hours" + spaces(20) +
+                    "</TD></TR><TR><TD>Date: 2001</TD></TR><TR><TD>Comment: Nice one",
+                "5,000") +
+          ending("band.mp3", "190bps", "5,000"),
+      "<a class=\"three\" HREF=\"/garbage.mp3\"" + noTag("900") + ending("garbage.mp3", "Non standard bitrate", "900"),
+      // Double quotes and the line break dropped, markup and "\" escaped, a field with an
+      // apostrophe made blank; 48 kbit/s measured is a real bitrate.
+      "<a class=\"three\" HREF=\"/hostile.mp3\"" +
+          popup("<font size=2>Title: Say hi &amp;lt;/TD&amp;gt;now &#26085;&#26412;" + spaces(12) +
+                    "</TD></TR><TR><TD>Artist: " + spaces(30) + "</TD></TR><TR><TD>Album: a\\\\b" + spaces(27) +
+                    "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: ",
+                "7,000") +
+          ending("hostile.mp3", "48bps", "7,000"),
+      "<a class=\"three\" HREF=\"/notes.txt\"" + noTag("40") + "notes.txt</A> </TD><TD ALIGN=RIGHT>40</TD></TR>",
+      "<a class=\"three\" HREF=\"/plain.mp3\"" + noTag("2,000") + ending("plain.mp3", "128bps", "2,000"),
+      // An ID3v1 tag keeps the classic pop-up.
+      "<a class=\"three\" HREF=\"/v1.mp3\"" +
+          popup("<font size=2>Title: Old Title" + spaces(21) + "</TD></TR><TR><TD>Artist: Old Band" + spaces(22) +
+                    "</TD></TR><TR><TD>Album: Old Album" + spaces(21) +
+                    "</TD></TR><TR><TD>Date: 1990</TD></TR><TR><TD>Comment: ",
+                "3,000") +
+          ending("v1.mp3", "192bps", "3,000"),
+  };
+  const Outcome outcome = generate(everyReading(true));
+  EXPECT_EQ(linkLines(outcome.page), expected);
+  EXPECT_EQ(outcome.askedForAudio,
+            (std::set<std::string>{"band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"}));
+}
+
+TEST(AccurateInfoPageTest, WithoutTheOptionTheStreamIsNotReadAndTheRowsAreClassic) {
+  const Outcome outcome = generate(everyReading(false));
+  EXPECT_EQ(outcome.askedForAudio, std::set<std::string>{});
+  const std::vector<std::string> lines = linkLines(outcome.page);
+  ASSERT_EQ(lines.size(), kNames.size());
+  EXPECT_EQ(lines[0], "<a class=\"three\" HREF=\"/band.mp3\"" + noTag("5,000") +
+                          ending("band.mp3", "Non standard bitrate", "5,000"));
+}
+
+TEST(AccurateInfoPageTest, SerialAndThreadedSourcesWriteTheSamePage) {
+  const Outcome serial = generate(everyReading(true));
+  const Outcome threaded = generate(everyReading(true), threadedFactsSourceFactory(ThreadedFactsConfig{4, 64}));
+  EXPECT_EQ(threaded.page, serial.page);
+  EXPECT_EQ(threaded.askedForAudio, serial.askedForAudio);
+}
+
+struct WantedCase {
+  const char* name;
+  bool bitrate;
+  bool popups;
+  bool accurateInfo;
+  bool playlist;
+  bool streamRead;
+};
+
+void PrintTo(const WantedCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamWantedTest : public ::testing::TestWithParam<WantedCase> {};
+
+// The stream is read when a row shows something of it, or for the playlist.
+TEST_P(StreamWantedTest, ReadOnlyForWhatUsesIt) {
+  const WantedCase& c = GetParam();
+  PageOptions options;
+  options.includeBitrate = c.bitrate;
+  options.additionalInfo = c.popups;
+  options.advanced.accurateInfo = c.accurateInfo;
+  options.advanced.playlist = c.playlist;
+  const std::set<std::string> mp3s{"band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"};
+  EXPECT_EQ(generate(options).askedForAudio, c.streamRead ? mp3s : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, StreamWantedTest,
+    ::testing::Values(WantedCase{"Defaults", false, false, false, false, false},
+                      WantedCase{"ClassicReadings", true, true, false, false, false},
+                      WantedCase{"AccurateWithNothingToShow", false, false, true, false, false},
+                      WantedCase{"AccurateBitrate", true, false, true, false, true},
+                      WantedCase{"AccuratePopups", false, true, true, false, true},
+                      WantedCase{"Playlist", false, false, false, true, true}),
+    [](const ::testing::TestParamInfo<WantedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mp3tohtml

@@ -1,0 +1,216 @@
+#include "platform/taglib/taglib_audio_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/mp3_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::TempDir;
+
+constexpr FactsWanted kAudioOnly{.head = false, .tail = false, .audio = true};
+constexpr FactsWanted kEverything{.head = true, .tail = true, .audio = true};
+
+enum class Tags { v2Only, v1Only, both };
+
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> lameOptions;
+  Tags tags;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+struct MediainfoAudio {
+  int bitrate = 0;  // bit/s
+  int samplingRate = 0;
+};
+
+MediainfoAudio mediainfoOf(const std::string& path) {
+  const std::string out = testing::toolOutput({"mediainfo", "--Inform=Audio;%BitRate%|%SamplingRate%", path});
+  const std::size_t bar = out.find('|');
+  if (bar == std::string::npos) throw std::runtime_error("mediainfo gave " + out);
+  return {std::atoi(out.substr(0, bar).c_str()), std::atoi(out.substr(bar + 1).c_str())};
+}
+
+class StreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+// The figures mediainfo reads from the same file: the stream's bitrate (for VBR the average over
+// the audio frames, without the Xing frame) and its sampling rate.
+TEST_P(StreamTest, BitrateAndSamplingRateAsMediainfoReadsThem) {
+  const StreamCase& c = GetParam();
+  TempDir dir;
+  const std::string path = testing::encodeNoise(dir, "song.mp3", c.lameOptions);
+  const char* form = c.tags == Tags::v2Only ? "-2" : c.tags == Tags::v1Only ? "-1" : nullptr;
+  std::vector<std::string> tagOptions{"-t", "Night Train", "-a", "The Rails", "-A", "Stations", "-y", "1999"};
+  if (form) tagOptions.insert(tagOptions.begin(), form);
+  testing::writeId3Tags(path, tagOptions);
+  const MediainfoAudio expected = mediainfoOf(path);
+  ASSERT_GT(expected.bitrate, 0);
+
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  ASSERT_TRUE(facts.audio.has_value());
+  const AudioFacts& audio = *facts.audio;
+  EXPECT_NEAR(audio.bitrateKbps * 1000, expected.bitrate, 1000);
+  EXPECT_EQ(audio.sampleRateHz, expected.samplingRate);
+  EXPECT_EQ(audio.durationSeconds, 2);
+  EXPECT_EQ(audio.hasId3v1, c.tags != Tags::v2Only);
+  EXPECT_TRUE(audio.hasTextTag);
+  EXPECT_EQ(audio.title, "Night Train");
+  EXPECT_EQ(audio.artist, "The Rails");
+  EXPECT_EQ(audio.album, "Stations");
+  EXPECT_EQ(audio.year, "1999");
+}
+
+const std::vector<std::string> kCbr128{"-b", "128"};
+const std::vector<std::string> kVbrV2{"-V2"};
+const std::vector<std::string> kMpeg2At22050{"--resample", "22.05"};
+
+INSTANTIATE_TEST_SUITE_P(LameFixtures, StreamTest,
+                         ::testing::Values(StreamCase{"Cbr128V2Only", kCbr128, Tags::v2Only},
+                                           StreamCase{"Cbr128V1Only", kCbr128, Tags::v1Only},
+                                           StreamCase{"Cbr128Both", kCbr128, Tags::both},
+                                           StreamCase{"VbrV2V2Only", kVbrV2, Tags::v2Only},
+                                           StreamCase{"VbrV2V1Only", kVbrV2, Tags::v1Only},
+                                           StreamCase{"VbrV2Both", kVbrV2, Tags::both},
+                                           StreamCase{"Mpeg2At22050V2Only", kMpeg2At22050, Tags::v2Only},
+                                           StreamCase{"Mpeg2At22050V1Only", kMpeg2At22050, Tags::v1Only},
+                                           StreamCase{"Mpeg2At22050Both", kMpeg2At22050, Tags::both}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+void appendSyncsafe(std::string& out, std::size_t size) {
+  for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<char>((size >> shift) & 0x7F));  // 0xxxxxxx
+}
+
+// An ID3v2.4 tag of UTF-8 text frames (encoding byte 3).
+std::string id3v24Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
+  std::string body;
+  for (const auto& [id, text] : frames) {
+    body += id;
+    appendSyncsafe(body, text.size() + 1);
+    body += std::string("\0\0\3", 3);  // flags, encoding
+    body += text;
+  }
+  std::string tag = std::string("ID3\4\0\0", 6);
+  appendSyncsafe(tag, body.size());
+  return tag + body;
+}
+
+TEST(TaglibAudioReaderTest, Id3v2TextsComeAsUtf8WithOnlyTheBlanksAtTheEndsTrimmed) {
+  TempDir dir;
+  const std::string stream = testing::readFile(testing::encodeNoise(dir, "plain.mp3", kCbr128));
+  const std::string title = "Say \"hi\" </TD> ');alert(1);// \nПривет 日本";
+  dir.write("song.mp3", id3v24Tag({{"TIT2", "  " + title + " \n"}, {"TPE1", "Trío"}, {"COMM", ""}}) + stream);
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  ASSERT_TRUE(facts.audio.has_value());
+  EXPECT_EQ(facts.audio->title, title);
+  EXPECT_EQ(facts.audio->artist, "Trío");
+  EXPECT_EQ(facts.audio->album, "");
+  EXPECT_EQ(facts.audio->year, "");
+  EXPECT_TRUE(facts.audio->hasTextTag);
+  EXPECT_FALSE(facts.audio->hasId3v1);
+  EXPECT_EQ(facts.audio->bitrateKbps, 128);
+}
+
+TEST(TaglibAudioReaderTest, AStreamWithoutTagsHasNoTextTag) {
+  TempDir dir;
+  testing::encodeNoise(dir, "song.mp3", kCbr128);
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  ASSERT_TRUE(facts.audio.has_value());
+  EXPECT_FALSE(facts.audio->hasTextTag);
+  EXPECT_FALSE(facts.audio->hasId3v1);
+}
+
+struct NoStreamCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const NoStreamCase& c, std::ostream* out) { *out << c.name; }
+
+// Bytes that never repeat a frame header: no MPEG stream to be found in them.
+std::string garbage(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t state = 7;
+  for (char& byte : bytes) {
+    state = state * 1664525U + 1013904223U;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+class NoStreamTest : public ::testing::TestWithParam<NoStreamCase> {};
+
+// What TagLib cannot read as MPEG gives no audio facts; the four header bytes and the ID3v1 tail
+// are read as before, so the classic reading takes over.
+TEST_P(NoStreamTest, GivesNoAudioFactsAndKeepsTheClassicBytes) {
+  const NoStreamCase& c = GetParam();
+  TempDir dir;
+  dir.write("x.mp3", c.bytes);
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.readFacts(dir.path(), "x.mp3", kEverything);
+  EXPECT_EQ(facts.length, c.bytes.size());
+  EXPECT_EQ(facts.audio, std::nullopt);
+  EXPECT_TRUE(facts.opened);
+  EXPECT_EQ(facts.headCount, std::min<std::size_t>(4, c.bytes.size()));
+  EXPECT_EQ(facts.tailCount, c.bytes.size() >= 128 ? 128U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoStreamTest,
+    ::testing::Values(NoStreamCase{"Empty", ""}, NoStreamCase{"ThreeBytes", "ID3"},
+                      NoStreamCase{"Garbage", garbage(200'000)},
+                      NoStreamCase{"GarbageWithId3v1", garbage(5000) + "TAG" + std::string(125, 'a')},
+                      NoStreamCase{"Wave", std::string(64, '\0') + "RIFF....WAVEfmt " + std::string(4000, '\0')}),
+    [](const ::testing::TestParamInfo<NoStreamCase>& info) { return std::string(info.param.name); });
+
+// The lowest descriptor number free: the same before and after means no descriptor was left open.
+int lowestFreeDescriptor() {
+  const int fd = ::dup(0);
+  ::close(fd);
+  return fd;
+}
+
+TEST(TaglibAudioReaderTest, LeavesTheCallersDescriptorOpenAndLeaksNone) {
+  TempDir dir;
+  const std::string path = testing::encodeNoise(dir, "song.mp3", kCbr128);
+  const int before = lowestFreeDescriptor();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const TaglibAudioReader reader;
+  for (int round = 0; round < 3; ++round) EXPECT_TRUE(reader.read(fd).has_value()) << "round " << round;
+  char first = 0;
+  EXPECT_EQ(::pread(fd, &first, 1, 0), 1);
+  EXPECT_EQ(::close(fd), 0);
+  EXPECT_EQ(lowestFreeDescriptor(), before);
+}
+
+TEST(TaglibAudioReaderTest, WithoutAReaderNoAudioIsRead) {
+  TempDir dir;
+  testing::encodeNoise(dir, "song.mp3", kCbr128);
+  PosixFileSystem files;
+  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  EXPECT_TRUE(facts.length.has_value());
+  EXPECT_EQ(facts.audio, std::nullopt);
+}
+
+}  // namespace
+}  // namespace mp3tohtml
