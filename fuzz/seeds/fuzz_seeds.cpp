@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +121,50 @@ void writeRowSeeds(const std::filesystem::path& root) {
   }
 }
 
+// count frames of an MPEG stream: header, then zeros to the frame's length.
+Bytes frames(std::string_view header, std::size_t length, int count) {
+  Bytes frame(header);
+  frame.resize(length, '\0');
+  Bytes out;
+  for (int i = 0; i < count; ++i) out += frame;
+  return out;
+}
+
+Bytes bigEndian32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+Bytes syncsafe(std::size_t size) {
+  Bytes out;
+  for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((size >> shift) & 0x7F);  // 0xxxxxxx
+  return out;
+}
+
+// An ID3v2.4 tag of UTF-8 text frames.
+Bytes id3v2(const std::vector<std::pair<Bytes, Bytes>>& textFrames) {
+  Bytes body;
+  for (const auto& [id, text] : textFrames) body += id + syncsafe(text.size() + 1) + Bytes("\0\0\3", 3) + text;
+  return Bytes("ID3\4\0\0", 6) + syncsafe(body.size()) + body;
+}
+
+// taglib_reader_fuzz input: whole files. MPEG-1 Layer III 128 kbit/s 44.1 kHz frames of 417
+// bytes, MPEG-2 ones of 64 kbit/s at 22.05 kHz of 208, with and without a Xing frame and tags.
+void writeStreamSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "taglib_reader_fuzz");
+  const Bytes mpeg1 = frames(Bytes("\xFF\xFB\x90\x00", 4), 417, 20);
+  Bytes xing = Bytes("\xFF\xFB\x90\x00", 4) + Bytes(32, '\0') + "Xing" + bigEndian32(3) + bigEndian32(20) +
+               bigEndian32(21 * 417);
+  xing.resize(417, '\0');
+  out.add(mpeg1);
+  out.add(xing + mpeg1);
+  out.add(frames(Bytes("\xFF\xF3\x80\x00", 4), 208, 20));
+  out.add(id3v2({{"TIT2", "Song"}, {"TPE1", "Artist"}, {"TALB", "Album"}, {"TDRC", "2001"}}) + xing + mpeg1 +
+          tags()[0]);
+  out.add(id3v2({{"TIT2", " Say \"hi\" </TD> ');alert(1);// \n\xD0\x9F\xD1\x80\xD0\xB8 "}, {"TPE1", "\t"}}) + mpeg1);
+  out.add(mpeg1 + tags()[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,5 +178,6 @@ int main(int argc, char** argv) {
   writeNameSeeds(root, "escape_name_fuzz");
   writeNameSeeds(root, "windows1252_fuzz");
   writeRowSeeds(root);
+  writeStreamSeeds(root);
   return 0;
 }

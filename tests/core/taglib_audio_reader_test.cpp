@@ -138,6 +138,22 @@ TEST(TaglibAudioReaderTest, AStreamWithoutTagsHasNoTextTag) {
   EXPECT_FALSE(facts.audio->hasId3v1);
 }
 
+// Ten MPEG-1 Layer III frames of 417 bytes at 128 kbit/s and 44.1 kHz: a quarter of a second.
+TEST(TaglibAudioReaderTest, AClipShorterThanHalfASecondLastsOneSecond) {
+  std::string frame("\xFF\xFB\x90\x00", 4);
+  frame.resize(417, '\0');
+  std::string clip;
+  for (int i = 0; i < 10; ++i) clip += frame;
+  TempDir dir;
+  dir.write("clip.mp3", clip);
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.readFacts(dir.path(), "clip.mp3", kAudioOnly);
+  ASSERT_TRUE(facts.audio.has_value());
+  EXPECT_EQ(facts.audio->bitrateKbps, 128);
+  EXPECT_EQ(facts.audio->durationSeconds, 1);
+}
+
 struct NoStreamCase {
   const char* name;
   std::string bytes;

@@ -1,5 +1,6 @@
 #include "platform/taglib/taglib_audio_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& pro
   facts.bitrateKbps = averageKbps(file, properties);
   facts.sampleRateHz = properties.sampleRate();
   const int milliseconds = properties.lengthInMilliseconds();
-  if (milliseconds > 0) facts.durationSeconds = (milliseconds + 500) / 1000;
+  // Rounded, but a clip shorter than half a second still lasts a second, not none.
+  if (milliseconds > 0) facts.durationSeconds = std::max(1, (milliseconds + 500) / 1000);
   facts.hasId3v1 = file.hasID3v1Tag();
   if (const TagLib::Tag* tag = file.tag()) {  // ID3v2 first, field by field
     facts.title = trimmed(tag->title());

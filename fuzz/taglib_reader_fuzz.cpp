@@ -1,0 +1,81 @@
+// The TagLib stream reader on the fuzz input taken as a whole file, through the POSIX file
+// system as the program reads it: whatever TagLib makes of the bytes, the facts keep their
+// invariants, the pop-up fields made of them stay safe, and no descriptor is lost or closed twice.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz_check.h"
+#include "metadata/audio_facts_tag.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/taglib/taglib_audio_reader.h"
+#include "text/utf8.h"
+
+namespace {
+
+using mp3tohtml::fuzzing::check;
+
+constexpr std::string_view kBlanks{" \t\n\v\f\r\0", 7};
+
+void checkText(std::string_view text) {
+  check(text.empty() || (kBlanks.find(text.front()) == std::string_view::npos &&
+                         kBlanks.find(text.back()) == std::string_view::npos),
+        "blank at an end of a text", text);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(text, pos);
+    check(step.valid, "ill-formed UTF-8 from TagLib", text);
+    pos += step.length;
+  }
+}
+
+void checkField(const std::string& field, std::size_t width) {
+  check(field.find_first_of("\"'") == std::string::npos, "quote or apostrophe left in a pop-up field", field);
+  check(mp3tohtml::countCodePoints(field) >= width, "pop-up field shorter than its width", field);
+  for (const char c : field) {
+    check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "control character in a pop-up field", field);
+  }
+}
+
+int lowestFreeDescriptor() {
+  const int fd = ::dup(0);
+  ::close(fd);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const mp3tohtml::TaglibAudioReader reader;
+  const int before = lowestFreeDescriptor();
+  const int fd = ::memfd_create("stream", MFD_CLOEXEC);
+  check(fd >= 0, "memfd_create");
+  check(::write(fd, data, size) == static_cast<ssize_t>(size), "memfd write");
+  mp3tohtml::PosixFileSystem files(&reader);
+  const mp3tohtml::FileFacts facts =
+      files.readFacts("/proc/self/fd", std::to_string(fd), mp3tohtml::FactsWanted{true, true, true});
+  check(::close(fd) == 0, "the reader closed the caller's descriptor");
+  check(lowestFreeDescriptor() == before, "a descriptor left open");
+  check(facts.length == size, "readFacts length");
+  if (!facts.audio) return 0;
+
+  const mp3tohtml::AudioFacts& audio = *facts.audio;
+  check(audio.bitrateKbps > 0 && audio.sampleRateHz > 0, "facts without a bitrate or sampling rate");
+  check(!audio.durationSeconds || *audio.durationSeconds > 0, "a duration of zero or less");
+  for (const std::string* text : {&audio.title, &audio.artist, &audio.album, &audio.year, &audio.comment}) {
+    checkText(*text);
+  }
+  check(audio.hasTextTag == !(audio.title.empty() && audio.artist.empty() && audio.album.empty() &&
+                              audio.year.empty() && audio.comment.empty()),
+        "hasTextTag differs from the texts");
+  const mp3tohtml::Id3v1Tag tag = mp3tohtml::tagFromAudioFacts(audio);
+  checkField(tag.songTitle, 30);
+  checkField(tag.artist, 30);
+  checkField(tag.album, 30);
+  checkField(tag.year, 4);
+  checkField(tag.comment, 30);
+  return 0;
+}
