@@ -5,13 +5,13 @@
 #include <string>
 
 #include "cli/progress_line.h"
+#include "cli/stream_reader.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_open_shell.h"
-#include "platform/taglib/taglib_audio_reader.h"
 #include "ports/message_box.h"
 
 namespace mp3tohtml {
@@ -40,8 +40,7 @@ void printWritten(const std::string& path, std::uint64_t rows) {
 }  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
-  const TaglibAudioReader audio;
-  PosixFileSystem files(&audio);
+  PosixFileSystem files(streamReader());
   ListResult listed = files.listFiles(line.directory);
   if (!listed.error.empty()) {
     printError(listed.error);
