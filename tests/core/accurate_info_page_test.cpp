@@ -88,6 +88,7 @@ std::map<std::string, FileFacts> entries() {
       {"band.mp3", file(5000, kId3v2Start, stream(190, 44100, "Café Song", "Трио", "Late Hours", "2001", "Nice one"))},
       {"hostile.mp3", file(7000, kId3v2Start,
                            stream(48, 22050, "Say \"hi\" </TD>\nnow 日本", "');alert(1);//", "a\\b"))},
+      {"alert.mp3", file(8000, kId3v2Start, stream(160, 44100, "Say \"hi\" </TD> ');alert(1);//\nПривет", "Band"))},
       {"v1.mp3", file(3000, kHeader128, withV1, &kOldTag)},
       {"garbage.mp3", file(900, kId3v2Start, std::nullopt)},
       {"notes.txt", file(40, kHeader128, stream(320, 48000, "Not asked"))},
@@ -95,7 +96,7 @@ std::map<std::string, FileFacts> entries() {
   };
 }
 
-const std::vector<std::string> kNames = {"band.mp3", "garbage.mp3", "hostile.mp3", "notes.txt", "plain.mp3", "v1.mp3"};
+const std::vector<std::string> kNames = {"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "notes.txt", "plain.mp3", "v1.mp3"};
 
 struct Outcome {
   std::string page;
@@ -156,6 +157,12 @@ std::string popup(const std::string& fields, const std::string& size) {
 
 TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1Tag) {
   const std::vector<std::string> expected = {
+      // Every kind of hostile text in one title: its apostrophe makes the whole field blank.
+      "<a class=\"three\" HREF=\"/alert.mp3\"" +
+          popup("<font size=2>Title: " + spaces(30) + "</TD></TR><TR><TD>Artist: Band" + spaces(26) +
+                    "</TD></TR><TR><TD>Album: " + spaces(30) + "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: ",
+                "8,000") +
+          ending("alert.mp3", "160bps", "8,000"),
       // The ID3v2 fields through the ID3v1 rules: padded to 30, the comment trimmed, the page's
       // code page for what is beyond it.
       "<a class=\"three\" HREF=\"/band.mp3\"" +
@@ -186,7 +193,19 @@ TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1
   const Outcome outcome = generate(everyReading(true));
   EXPECT_EQ(linkLines(outcome.page), expected);
   EXPECT_EQ(outcome.askedForAudio,
-            (std::set<std::string>{"band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"}));
+            (std::set<std::string>{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"}));
+}
+
+// A UTF-8 page carries the tag's letters as they are.
+TEST(AccurateInfoPageTest, AUtf8PageHoldsTheTagsTextAsItIs) {
+  PageOptions options = everyReading(true);
+  options.advanced.utf8 = true;
+  const std::vector<std::string> lines = linkLines(generate(options).page);
+  ASSERT_EQ(lines.size(), kNames.size());
+  EXPECT_NE(lines[1].find("<font size=2>Title: Café Song" + spaces(21) + "</TD></TR><TR><TD>Artist: Трио" + spaces(26) +
+                          "</TD>"),
+            std::string::npos)
+      << lines[1];
 }
 
 TEST(AccurateInfoPageTest, WithoutTheOptionTheStreamIsNotReadAndTheRowsAreClassic) {
@@ -194,7 +213,7 @@ TEST(AccurateInfoPageTest, WithoutTheOptionTheStreamIsNotReadAndTheRowsAreClassi
   EXPECT_EQ(outcome.askedForAudio, std::set<std::string>{});
   const std::vector<std::string> lines = linkLines(outcome.page);
   ASSERT_EQ(lines.size(), kNames.size());
-  EXPECT_EQ(lines[0], "<a class=\"three\" HREF=\"/band.mp3\"" + noTag("5,000") +
+  EXPECT_EQ(lines[1], "<a class=\"three\" HREF=\"/band.mp3\"" + noTag("5,000") +
                           ending("band.mp3", "Non standard bitrate", "5,000"));
 }
 
@@ -226,7 +245,7 @@ TEST_P(StreamWantedTest, ReadOnlyForWhatUsesIt) {
   options.additionalInfo = c.popups;
   options.advanced.accurateInfo = c.accurateInfo;
   options.advanced.playlist = c.playlist;
-  const std::set<std::string> mp3s{"band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"};
+  const std::set<std::string> mp3s{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"};
   EXPECT_EQ(generate(options).askedForAudio, c.streamRead ? mp3s : std::set<std::string>{});
 }
 
