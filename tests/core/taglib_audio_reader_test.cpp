@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -217,6 +218,39 @@ TEST(TaglibAudioReaderTest, LeavesTheCallersDescriptorOpenAndLeaksNone) {
   EXPECT_EQ(::pread(fd, &first, 1, 0), 1);
   EXPECT_EQ(::close(fd), 0);
   EXPECT_EQ(lowestFreeDescriptor(), before);
+}
+
+// The threaded facts source reads streams on many threads with one reader.
+TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> encodings = {kCbr128, kVbrV2, kMpeg2At22050};
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < encodings.size(); ++i) {
+    names.push_back("song" + std::to_string(i) + ".mp3");
+    testing::writeId3Tags(testing::encodeNoise(dir, names.back(), encodings[i]), {"-2", "-t", names.back()});
+  }
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  std::vector<AudioFacts> expected;
+  for (const std::string& name : names) expected.push_back(*files.readFacts(dir.path(), name, kAudioOnly).audio);
+  constexpr int kThreads = 8;
+  std::vector<int> wrong(kThreads, 0);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 30; ++round) {
+          const std::size_t i = static_cast<std::size_t>(t + round) % names.size();
+          const std::optional<AudioFacts> audio = files.readFacts(dir.path(), names[i], kAudioOnly).audio;
+          if (!audio || audio->bitrateKbps != expected[i].bitrateKbps || audio->title != expected[i].title ||
+              audio->sampleRateHz != expected[i].sampleRateHz) {
+            ++wrong[static_cast<std::size_t>(t)];
+          }
+        }
+      });
+    }
+  }
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(TaglibAudioReaderTest, WithoutAReaderNoAudioIsRead) {
