@@ -245,8 +245,26 @@ class QuietMessages final : public MessageBox {
   void unexpectedError(std::string_view) override {}
 };
 
+// Pages and playlists of a tree are written below its starting directory only, for the length
+// of the run, however it ends.
+class Confinement {
+ public:
+  Confinement(GeneratorServices& services, std::string_view root) : services_(services) { confine(root); }
+  ~Confinement() { confine(""); }
+  Confinement(const Confinement&) = delete;
+  Confinement& operator=(const Confinement&) = delete;
+
+ private:
+  void confine(std::string_view root) {
+    services_.page.confineBelow(root);
+    if (services_.playlist) services_.playlist->confineBelow(root);
+  }
+  GeneratorServices& services_;
+};
+
 GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
                            GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
+  const Confinement confined(services, state.txtpath);
   PageTree tree(services.files, state, options);
   const PageExtras top = tree.start();
   Run run(state, options, header, services, observer, top);

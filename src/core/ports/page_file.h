@@ -21,6 +21,9 @@ class PageFile {
   virtual IoStatus write(std::string_view bytes) = 0;
   virtual IoStatus commit() = 0;
   virtual void abandon() noexcept = 0;
+  // From now on a directory below root is reached without following a symlink on the way down
+  // from root, so a subdirectory swapped for a link is never written through; "" lifts it.
+  virtual void confineBelow(std::string_view root) { (void)root; }
 };
 
 }  // namespace mp3tohtml

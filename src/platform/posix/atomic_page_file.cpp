@@ -1,5 +1,6 @@
 #include "platform/posix/atomic_page_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -59,7 +60,7 @@ IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name)
   if (name.empty() || name.find('/') != std::string_view::npos) return failure(EINVAL);
   if (name == "." || name == "..") return failure(EISDIR);
 
-  directoryFd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  directoryFd_ = openDirectory();
   if (directoryFd_ < 0) return IoStatus::failure(errorText(directory_, errno));
   IoStatus judged = judgeTarget();
   if (!judged) {
@@ -69,6 +70,39 @@ IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name)
   IoStatus created = createTemporary();
   if (!created) abandon();
   return created;
+}
+
+// Below the confining root, each name on the way down must be a real directory: a symlink
+// there, put in after the tree was listed, could lead anywhere.
+int AtomicPageFile::openDirectory() const {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (root_.empty() || directory_ == root_) return ::open(directory_.c_str(), kFlags);
+  std::string_view below(directory_);
+  const bool under = below.starts_with(root_) && (root_.back() == '/' || below[root_.size()] == '/');
+  if (!under) {
+    errno = EXDEV;
+    return -1;
+  }
+  below.remove_prefix(root_.size());
+  int fd = ::open(root_.c_str(), kFlags);
+  while (fd >= 0) {
+    const std::size_t start = below.find_first_not_of('/');
+    if (start == std::string_view::npos) return fd;
+    below.remove_prefix(start);
+    const std::string name(below.substr(0, std::min(below.find('/'), below.size())));
+    below.remove_prefix(name.size());
+    int next = -1;
+    if (name == "." || name == "..") {
+      errno = EXDEV;
+    } else {
+      next = ::openat(fd, name.c_str(), kFlags | O_NOFOLLOW);
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    fd = next;
+  }
+  return fd;
 }
 
 IoStatus AtomicPageFile::judgeTarget() {

@@ -25,8 +25,10 @@ class AtomicPageFile final : public PageFile {
   IoStatus write(std::string_view bytes) override;
   IoStatus commit() override;
   void abandon() noexcept override;
+  void confineBelow(std::string_view root) override { root_ = root; }
 
  private:
+  int openDirectory() const;
   IoStatus judgeTarget();
   IoStatus createTemporary();
   IoStatus linkTemporary();
@@ -34,6 +36,7 @@ class AtomicPageFile final : public PageFile {
   void closeAll() noexcept;
 
   Temporary temporary_ = Temporary::unnamedFirst;
+  std::string root_;  // directories below it are opened one real directory at a time
   std::string directory_;
   std::string name_;
   std::string targetPath_;  // what messages name

@@ -1,0 +1,133 @@
+// A recursive run writes inside the starting tree only: a subdirectory that becomes a symlink
+// after it was listed is never written through.
+
+#include "generator/generate_index_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/generator_fakes.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::TempDir;
+
+// The real files; once `swapped` has been listed, it is moved aside and a symlink to `target`
+// takes its place, as another program might do while the run goes on.
+class SwappingFiles final : public FileSystem {
+ public:
+  ListResult listFiles(std::string_view directory) override {
+    ListResult listed = real_.listFiles(directory);
+    if (directory == swapped && !done_) {
+      done_ = true;
+      std::filesystem::rename(swapped, swapped + ".moved");
+      std::filesystem::create_directory_symlink(target, swapped);
+    }
+    return listed;
+  }
+  ListResult listDirectories(std::string_view directory) override { return real_.listDirectories(directory); }
+  bool entryExists(std::string_view path) override { return real_.entryExists(path); }
+  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
+  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return real_.readAt(path, offset, out);
+  }
+  FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
+    return real_.readFacts(directory, name, wanted);
+  }
+
+  std::string swapped;
+  std::string target;
+
+ private:
+  PosixFileSystem real_;
+  bool done_ = false;
+};
+
+struct SwapCase {
+  const char* tree;     // directories made below the start
+  const char* swapped;  // the one that turns into a symlink once listed
+};
+
+constexpr SwapCase kSwaps[] = {
+    {"a", "a"},          // a page's own directory
+    {"a/b", "a/b"},      // one level further down
+    {"a/b/c", "a/b"},    // a directory on the way to a page below it
+};
+
+class TreeConfinementTest : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirectory) {
+  TempDir top;
+  TempDir outside;
+  top.mkdir(GetParam().tree);
+  outside.mkdir("b/c");
+  SwappingFiles files;
+  files.swapped = top.file(GetParam().swapped);
+  files.target = outside.path();
+
+  AppState state;
+  state.txtpath = top.path();
+  state.texts = PageTexts{"", "", ""};
+  PageOptions options;
+  options.advanced.recursive = true;
+  options.advanced.playlist = true;
+  modMP3Header header(files);
+  AtomicPageFile page;
+  AtomicPageFile playlist;
+  testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  testing::RecordingObserver observer{&state};
+  GeneratorServices services{files, page, clock, shell, messages, &playlist};
+  const GenerationResult result = generateIndexPage(state, options, header, services, observer);
+
+  ASSERT_TRUE(result.written);
+  EXPECT_TRUE(result.subdirectoryFailed);
+  for (const char* page : {"index.html", "index.m3u8", "b/index.html", "b/index.m3u8", "b/c/index.html"}) {
+    EXPECT_FALSE(std::filesystem::exists(outside.file(page))) << page;
+  }
+  EXPECT_TRUE(std::filesystem::exists(top.file("index.html")));
+}
+
+// The starting directory is the user's choice, and may itself be reached through a symlink.
+TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
+  TempDir dir;
+  dir.mkdir("real/a/b");
+  std::filesystem::create_directory_symlink(dir.file("real"), dir.file("link"));
+  PosixFileSystem files;
+  AppState state;
+  state.txtpath = dir.file("link/");
+  PageOptions options;
+  options.advanced.recursive = true;
+  modMP3Header header(files);
+  AtomicPageFile page;
+  testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  testing::RecordingObserver observer{&state};
+  GeneratorServices services{files, page, clock, shell, messages};
+  const GenerationResult result = generateIndexPage(state, options, header, services, observer);
+  ASSERT_TRUE(result.written);
+  EXPECT_FALSE(result.subdirectoryFailed);
+  for (const char* written : {"real/index.html", "real/a/index.html", "real/a/b/index.html"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.file(written))) << written;
+  }
+  // The confinement ends with the run: a later page elsewhere is written as before.
+  ASSERT_TRUE(page.open(dir.file("real/a"), "later.html"));
+  ASSERT_TRUE(page.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, TreeConfinementTest, ::testing::ValuesIn(kSwaps),
+                         [](const ::testing::TestParamInfo<SwapCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+}  // namespace
+}  // namespace mp3tohtml
