@@ -19,11 +19,12 @@ void execStreamProgram(char* argv[]) {
   argv[0] = name.data();
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path beside = self.parent_path() / kStreamProgram;
-    if (::access(beside.c_str(), X_OK) == 0) ::execv(beside.c_str(), argv);
-  }
-  ::execvp(kStreamProgram, argv);
+  if (error) return;
+  // Only the partner installed with this program: one of its name on PATH or in the working
+  // directory may be anybody's. Nor this program again under that name, which would never end.
+  const std::filesystem::path beside = self.parent_path() / kStreamProgram;
+  if (beside == self) return;
+  ::execv(beside.c_str(), argv);
 }
 
 }  // namespace mp3tohtml

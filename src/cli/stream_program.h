@@ -2,8 +2,8 @@
 
 namespace mp3tohtml {
 
-// Carries on the run in mp3tohtml-stream with the same arguments: beside this program, then on
-// PATH. Returns only when it cannot be started.
+// Carries on the run in the mp3tohtml-stream beside this program, with the same arguments.
+// Returns only when it cannot be started.
 void execStreamProgram(char* argv[]);
 
 }  // namespace mp3tohtml
