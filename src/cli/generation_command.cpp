@@ -12,24 +12,11 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_open_shell.h"
-#include "ports/message_box.h"
+#include "ports/silent_services.h"
 
 namespace mp3tohtml {
 
 namespace {
-
-// Without --open the page is not handed to the desktop.
-class NoShell final : public Shell {
- public:
-  void openFile(std::string_view) override {}
-  void openUrl(std::string_view) override {}
-};
-
-// The result carries the reason too: it is printed from there once the progress line is gone.
-class QuietMessages final : public MessageBox {
- public:
-  void unexpectedError(std::string_view) override {}
-};
 
 void printError(const std::string& reason) { std::fprintf(stderr, "Unexpected Error: %s\n", reason.c_str()); }
 
@@ -58,9 +45,9 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   modMP3Header header(files);
   AtomicPageFile page;
   AtomicPageFile playlist;
-  NoShell noShell;
+  SilentShell noShell;  // without --open the page is not handed to the desktop
   XdgOpenShell desktop;
-  QuietMessages messages;
+  SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages,
                              &playlist};
   ProgressLine progress(state, state.File1.entries.size());

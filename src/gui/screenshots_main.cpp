@@ -15,9 +15,8 @@
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "ports/dialogs.h"
-#include "ports/message_box.h"
 #include "ports/notice_box.h"
-#include "ports/shell.h"
+#include "ports/silent_services.h"
 #include "ui/file_list_box.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -36,17 +35,6 @@ class ChosenDirectory final : public mp3tohtml::Dialogs {
 
  private:
   std::string directory_;
-};
-
-class NoShell final : public mp3tohtml::Shell {
- public:
-  void openFile(std::string_view) override {}
-  void openUrl(std::string_view) override {}
-};
-
-class NoMessages final : public mp3tohtml::MessageBox {
- public:
-  void unexpectedError(std::string_view) override {}
 };
 
 class NoNotices final : public mp3tohtml::NoticeBox {
@@ -77,8 +65,8 @@ int main(int argc, char* argv[]) {
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
   mp3tohtml::SystemClock clock;
-  NoShell shell;
-  NoMessages messages;
+  mp3tohtml::SilentShell shell;
+  mp3tohtml::SilentMessages messages;
   NoNotices notices;
   ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
   mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist}, ".");

@@ -25,6 +25,7 @@
 #include "ports/message_box.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
+#include "ports/silent_services.h"
 #include "text/decimal.h"
 
 namespace mp3tohtml {
@@ -232,19 +233,6 @@ class Run {
   GenerationResult result_;
 };
 
-// The pages below the starting one show no message box and go to no shell: the result's reports
-// tell what became of them.
-class QuietShell final : public Shell {
- public:
-  void openFile(std::string_view) override {}
-  void openUrl(std::string_view) override {}
-};
-
-class QuietMessages final : public MessageBox {
- public:
-  void unexpectedError(std::string_view) override {}
-};
-
 // Pages and playlists of a tree are written below its starting directory only, for the length
 // of the run, however it ends.
 class Confinement {
@@ -271,8 +259,10 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
   GenerationResult result = run.go(makeFacts);
   if (!result.written) return result;
 
-  QuietShell noShell;
-  QuietMessages noMessages;
+  // The pages below the starting one show no message box and go to no shell: the result's reports
+  // tell what became of them.
+  SilentShell noShell;
+  SilentMessages noMessages;
   GenerationObserver unwatched;
   modMP3Header belowHeader(services.files);
   GeneratorServices below{services.files, services.page, services.clock, noShell, noMessages, services.playlist};
