@@ -10,6 +10,7 @@
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/taglib/taglib_audio_reader.h"
+#include "support/forwarding_file_system.h"
 #include "support/mp3_fixtures.h"
 #include "support/page_fixture.h"
 #include "support/temp_dir.h"
@@ -18,16 +19,11 @@ namespace mp3tohtml {
 namespace {
 
 // The real files, with made-up stream facts for some names when the stream is asked for.
-class MadeUpStreams final : public FileSystem {
+class MadeUpStreams final : public testing::ForwardingFileSystem {
  public:
   explicit MadeUpStreams(std::map<std::string, AudioFacts> streams) : streams_(std::move(streams)) {}
-  ListResult listFiles(std::string_view directory) override { return real_.listFiles(directory); }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return real_.readAt(path, offset, out);
-  }
   FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
-    FileFacts facts = real_.readFacts(directory, name, wanted);
+    FileFacts facts = ForwardingFileSystem::readFacts(directory, name, wanted);
     if (!wanted.audio) return facts;
     asked.insert(std::string(name));
     const auto found = streams_.find(std::string(name));
@@ -37,7 +33,6 @@ class MadeUpStreams final : public FileSystem {
   std::set<std::string> asked;
 
  private:
-  PosixFileSystem real_;
   std::map<std::string, AudioFacts> streams_;
 };
 

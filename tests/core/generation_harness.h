@@ -11,6 +11,7 @@
 #include "generator/generate_index_page.h"
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
 #include "support/temp_dir.h"
@@ -20,22 +21,16 @@ namespace mp3tohtml::runtest {
 inline void makeFixture(const testing::TempDir& dir) { testing::writePageFixture(dir); }
 
 // A file system that refuses to open some files, as permissions would for another user.
-class RefusingFileSystem final : public FileSystem {
+class RefusingFileSystem final : public testing::ForwardingFileSystem {
  public:
   explicit RefusingFileSystem(std::set<std::string> refused) : refused_(std::move(refused)) {}
-  ListResult listFiles(std::string_view directory) override { return real_.listFiles(directory); }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return real_.readAt(path, offset, out);
-  }
   FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
-    FileFacts facts = real_.readFacts(directory, name, wanted);
+    FileFacts facts = ForwardingFileSystem::readFacts(directory, name, wanted);
     if (refused_.count(std::string(name))) facts = FileFacts{facts.length};
     return facts;
   }
 
  private:
-  PosixFileSystem real_;
   std::set<std::string> refused_;
 };
 

@@ -13,7 +13,7 @@
 
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/temp_dir.h"
 
@@ -24,20 +24,14 @@ using testing::readFile;
 using testing::TempDir;
 
 // The real files, with audio facts made up by name and listings refused on request.
-class TreeFiles final : public FileSystem {
+class TreeFiles final : public testing::ForwardingFileSystem {
  public:
   ListResult listFiles(std::string_view directory) override {
     if (refused.count(std::string(directory))) return ListResult{{}, std::string(directory) + ": Permission denied"};
-    return real_.listFiles(directory);
-  }
-  ListResult listDirectories(std::string_view directory) override { return real_.listDirectories(directory); }
-  bool entryExists(std::string_view path) override { return real_.entryExists(path); }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return real_.readAt(path, offset, out);
+    return ForwardingFileSystem::listFiles(directory);
   }
   FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
-    FileFacts facts = real_.readFacts(directory, name, wanted);
+    FileFacts facts = ForwardingFileSystem::readFacts(directory, name, wanted);
     const auto found = audio.find(std::string(name));
     if (found != audio.end()) facts.audio = found->second;
     return facts;
@@ -45,9 +39,6 @@ class TreeFiles final : public FileSystem {
 
   std::map<std::string, AudioFacts> audio;
   std::set<std::string> refused;
-
- private:
-  PosixFileSystem real_;
 };
 
 // The real page file, refusing to open in the directories named.

@@ -3,19 +3,13 @@
 // entry simply gets no row. Every run is a child process killed after a deadline.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <csignal>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "faults/directory_fixture.h"
 #include "faults/page_rows.h"
@@ -24,7 +18,9 @@
 #include "metadata/id3v1_reader.h"
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/child_process.h"
 #include "support/generator_fakes.h"
+#include "support/swap_after_listing.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml::testing {
@@ -32,81 +28,24 @@ namespace {
 
 using std::chrono::seconds;
 
-// What each raced name becomes once it has been listed as a regular file.
-struct Swap {
-  const char* name;
-  void (*make)(const std::string& path);
+const std::vector<EntrySwap> kSwaps = {
+    {"fifo.mp3", makeFifo},
+    {"device.mp3", makeZeroDevice},
+    {"zero-link.mp3", linkToZero},
+    {"directory.mp3", makeDirectory},
+    {"vanished.mp3", leaveVanished},
 };
 
-void check(bool ok, const std::string& what) {
-  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-const std::vector<Swap> kSwaps = {
-    {"fifo.mp3", [](const std::string& p) { check(::mkfifo(p.c_str(), 0644) == 0, "mkfifo " + p); }},
-    {"device.mp3",  // the suite runs as root; a test that cannot make its device fails, it does not skip
-     [](const std::string& p) { check(::mknod(p.c_str(), S_IFCHR | 0644, ::makedev(1, 5)) == 0, "mknod " + p); }},
-    {"zero-link.mp3", [](const std::string& p) { check(::symlink("/dev/zero", p.c_str()) == 0, "symlink " + p); }},
-    {"directory.mp3", [](const std::string& p) { check(::mkdir(p.c_str(), 0755) == 0, "mkdir " + p); }},
-    {"vanished.mp3", [](const std::string&) {}},
-};
-
-void swapAll(const std::string& dir, const std::string& prefix) {
-  for (const Swap& swap : kSwaps) {
-    const std::string path = dir + "/" + prefix + swap.name;
-    check(::unlink(path.c_str()) == 0, "unlink " + path);
-    swap.make(path);
-  }
-}
+void swapAll(const std::string& dir, const std::string& prefix) { swapEntries(dir, prefix, kSwaps); }
 
 void makeRacers(const std::string& dir, const std::string& prefix) {
-  for (const Swap& swap : kSwaps) writeBytes(dir + "/" + prefix + swap.name, taggedMp3("Raced"));
+  for (const EntrySwap& swap : kSwaps) writeBytes(dir + "/" + prefix + swap.name, taggedMp3("Raced"));
 }
 
 void expectNumberedOneToN(const std::string& page, std::size_t n) {
   const std::vector<PageRow> rows = pageRows(page);
   ASSERT_EQ(rows.size(), n);
   for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].number, i + 1) << "row " << i;
-}
-
-// The real file system, with the swap made right after the listing, before any entry is read.
-class SwapAfterListing final : public FileSystem {
- public:
-  SwapAfterListing(std::function<void()> swap) : swap_(std::move(swap)) {}
-  ListResult listFiles(std::string_view directory) override {
-    ListResult listed = real_.listFiles(directory);
-    swap_();
-    return listed;
-  }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return real_.readAt(path, offset, out);
-  }
-  FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
-    return real_.readFacts(directory, name, wanted);
-  }
-
- private:
-  PosixFileSystem real_;
-  std::function<void()> swap_;
-};
-
-// Runs `body` in a child process; its exit status, or nothing when it had to be killed.
-std::optional<int> inChild(const std::function<int()>& body, seconds deadline) {
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ::_exit(body());
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(128 + WTERMSIG(status));
 }
 
 TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
@@ -143,7 +82,7 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
   ASSERT_EQ(*status, 0);
   const std::string page = readFile(out.file("page.html"));
   expectNumberedOneToN(page, 10);
-  for (const Swap& swap : kSwaps) EXPECT_EQ(page.find(swap.name), std::string::npos) << swap.name;
+  for (const EntrySwap& swap : kSwaps) EXPECT_EQ(page.find(swap.name), std::string::npos) << swap.name;
 }
 
 // The readers that open by name without a listing (the details panel's tag and header reads):
@@ -152,7 +91,7 @@ TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
   TempDir dir;
   makeRacers(dir.path(), "");
   swapAll(dir.path(), "");
-  for (const Swap& swap : kSwaps) {
+  for (const EntrySwap& swap : kSwaps) {
     const std::string path = dir.file(swap.name);
     const std::optional<int> status = inChild(
         [&] {

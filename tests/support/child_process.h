@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,10 @@ struct ChildResult {
 // Runs argv[0] (a path) with the setup and collects both output streams. Throws when the child
 // cannot be prepared, so a test never passes because it could not run.
 ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& setup);
+
+// Runs `body` in a forked child process; its exit status (128 + the signal when one ended it), or
+// nothing when it outlived the deadline and was killed.
+std::optional<int> inChild(const std::function<int()>& body, std::chrono::seconds deadline);
 
 // The environment a command-line test starts from: PATH, and the sanitizer settings of the suite.
 std::vector<std::string> baseEnvironment();
