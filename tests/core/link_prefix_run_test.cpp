@@ -9,17 +9,25 @@ namespace {
 
 using namespace runtest;
 
+// The fixture listed for a run with standard links below `prefix`.
+struct PrefixRun {
+  explicit PrefixRun(const char* prefix) {
+    makeFixture(dir);
+    h.list(dir.path());
+    h.options.advanced.standardLinks = true;
+    h.options.advanced.linkPrefix = prefix;
+  }
+  testing::TempDir dir;
+  PosixFileSystem fs;
+  Harness h{fs};
+};
+
 // The windows hand the run whatever was typed; a prefix no page can use ends the run before the
 // page is opened, as a failure to open it would.
 TEST(LinkPrefixRunTest, PrefixNoPageCanUseEndsTheRunBeforeThePageIsOpened) {
   for (const char* prefix : {"music/", "/music", "", "//evil.example/", "/a//b/"}) {
-    testing::TempDir dir;
-    makeFixture(dir);
-    PosixFileSystem fs;
-    Harness h(fs);
-    h.list(dir.path());
-    h.options.advanced.standardLinks = true;
-    h.options.advanced.linkPrefix = prefix;
+    PrefixRun run(prefix);
+    Harness& h = run.h;
     const GenerationResult result = h.run();
     EXPECT_FALSE(result.written) << prefix;
     EXPECT_EQ(result.error, R"(link prefix must start and end with "/", without "//")") << prefix;
@@ -35,13 +43,8 @@ TEST(LinkPrefixRunTest, PrefixNoPageCanUseEndsTheRunBeforeThePageIsOpened) {
 // Every address of a page starts with the prefix, encoded by the page's rule, also for the
 // window's run with the page in memory.
 TEST(LinkPrefixRunTest, RowsLinkBelowTheEncodedPrefix) {
-  testing::TempDir dir;
-  makeFixture(dir);
-  PosixFileSystem fs;
-  Harness h(fs);
-  h.list(dir.path());
-  h.options.advanced.standardLinks = true;
-  h.options.advanced.linkPrefix = "/my music/caf\xC3\xA9/";
+  PrefixRun run("/my music/caf\xC3\xA9/");
+  Harness& h = run.h;
   ASSERT_TRUE(h.run().written);
   ASSERT_TRUE(h.page.committed);
   const std::string& page = *h.page.committed;
