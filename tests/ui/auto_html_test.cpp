@@ -71,6 +71,20 @@ QString runCli(const QStringList& arguments) {
   return QString();
 }
 
+// Two copies of the sample, "window" and "cli", with the main window started on the first.
+struct SampleRun {
+  SampleRun() {
+    app.dialogs.script = {testing::chosen(windowDir.toStdString(), "Morning Song.mp3")};
+    main.startUp();
+    main.show();
+  }
+  QTemporaryDir parent;
+  const QString windowDir = makeSample(parent, QStringLiteral("window"));
+  const QString cliDir = makeSample(parent, QStringLiteral("cli"));
+  testing::FakeApp app;
+  Form1 main{app.logic};
+};
+
 }  // namespace
 
 class AutoHtmlTest : public QObject {
@@ -102,17 +116,9 @@ class AutoHtmlTest : public QObject {
     QFETCH(QString, output);
     QFETCH(QString, title);
     QFETCH(QStringList, arguments);
-    QTemporaryDir parent;
-    const QString windowDir = makeSample(parent, QStringLiteral("window"));
-    const QString cliDir = makeSample(parent, QStringLiteral("cli"));
-
-    testing::FakeApp app;
-    app.dialogs.script = {testing::chosen(windowDir.toStdString(), "Morning Song.mp3")};
-    Form1 main(app.logic);
-    main.startUp();
-    main.show();
-    Form4* options = main.optionsWindow();
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    SampleRun run;
+    Form4* options = run.main.optionsWindow();
+    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
     for (const QString& name : clicks) {
       auto* control = options->findChild<QAbstractButton*>(name);
       QVERIFY2(control, qPrintable(name));
@@ -120,40 +126,35 @@ class AutoHtmlTest : public QObject {
     }
     QTest::mouseClick(options->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     if (!title.isEmpty()) {
-      QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command8")), Qt::LeftButton);
-      auto* box = main.pageTextsWindow()->findChild<QLineEdit*>(QStringLiteral("Text1"));
+      QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command8")), Qt::LeftButton);
+      auto* box = run.main.pageTextsWindow()->findChild<QLineEdit*>(QStringLiteral("Text1"));
       box->setText(title);
-      QTest::mouseClick(main.pageTextsWindow()->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+      QTest::mouseClick(run.main.pageTextsWindow()->findChild<QPushButton*>(QStringLiteral("Command1")),
+                        Qt::LeftButton);
     }
     if (!output.isEmpty()) {
-      auto* name = main.findChild<QLineEdit*>(QStringLiteral("Text5"));
+      auto* name = run.main.findChild<QLineEdit*>(QStringLiteral("Text5"));
       name->selectAll();
       QTest::keyClicks(name, output);
     }
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
+    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
-    QCOMPARE(app.shell.files, std::vector<std::string>{(windowDir + "//" + page).toStdString()});
-    QVERIFY(!app.logic.state().searching);
+    QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "//" + page).toStdString()});
+    QVERIFY(!run.app.logic.state().searching);
     // The walk went through the list's click handling: the last entry is current, while the
     // panel kept its boxes and Index Count shows the rows written.
-    auto* list = main.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* list = run.main.findChild<QListWidget*>(QStringLiteral("File1"));
     QCOMPARE(list->currentRow(), list->count() - 1);
-    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
-             QString::number(app.logic.state().v));
-    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QString());
+    QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
+             QString::number(run.app.logic.state().v));
+    QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QString());
 
-    QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QLatin1String(kEpoch));
-    cli.setProcessEnvironment(environment);
-    cli.start(QStringLiteral(MP3TOHTML_CLI), arguments + QStringList{cliDir});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());
 
-    const QByteArray fromWindow = readAll(windowDir + "/" + page);
+    const QByteArray fromWindow = readAll(run.windowDir + "/" + page);
     QVERIFY(fromWindow.size() > 500);
-    QCOMPARE(fromWindow, readAll(cliDir + "/" + page));
+    QCOMPARE(fromWindow, readAll(run.cliDir + "/" + page));
   }
 
   void advancedOptionsSameBytesAsTheCommandLine_data() {
@@ -176,27 +177,19 @@ class AutoHtmlTest : public QObject {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, written);
     QFETCH(QByteArray, shown);
-    QTemporaryDir parent;
-    const QString windowDir = makeSample(parent, QStringLiteral("window"));
-    const QString cliDir = makeSample(parent, QStringLiteral("cli"));
-
-    testing::FakeApp app;
-    app.dialogs.script = {testing::chosen(windowDir.toStdString(), "Morning Song.mp3")};
-    Form1 main(app.logic);
-    main.startUp();
-    main.show();
-    setAdvanced(main, clicks, prefix);
-    QVERIFY(main.isEnabled());
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
-    QCOMPARE(app.notices.texts, std::vector<std::string>{});
-    QCOMPARE(runCli(arguments + QStringList{cliDir}), QString());
+    SampleRun run;
+    setAdvanced(run.main, clicks, prefix);
+    QVERIFY(run.main.isEnabled());
+    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
+    QCOMPARE(run.app.notices.texts, std::vector<std::string>{});
+    QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());
     for (const QString& name : written) {
-      const QByteArray fromWindow = readAll(windowDir + "/" + name);
+      const QByteArray fromWindow = readAll(run.windowDir + "/" + name);
       QVERIFY2(!fromWindow.startsWith("<missing"), qPrintable(name));
-      QCOMPARE(fromWindow, readAll(cliDir + "/" + name));
+      QCOMPARE(fromWindow, readAll(run.cliDir + "/" + name));
     }
-    QVERIFY(readAll(windowDir + "/index.html").contains(shown));
+    QVERIFY(readAll(run.windowDir + "/index.html").contains(shown));
   }
 
   // Subdirectories holding a page this program did not write: left alone and named in one box, a

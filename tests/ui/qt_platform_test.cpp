@@ -26,6 +26,35 @@ class UrlRecorder : public QObject {
   QList<QUrl> opened;
 };
 
+namespace {
+
+// What a modal box showed, read as it opened, before it was accepted.
+struct ShownBox {
+  QString text;
+  QString caption;
+  QMessageBox::StandardButtons buttons;
+  QWidget* owner = nullptr;
+  bool enabled = false;
+  Qt::TextFormat format = Qt::AutoText;
+};
+
+// Calls `show`, which is to open a modal box; nothing is read when none opens.
+template <class Show>
+ShownBox acceptBoxOf(Show show) {
+  ShownBox shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = {box->text(), box->windowTitle(), box->standardButtons(), box->parentWidget(), box->isEnabled(),
+             box->textFormat()};
+    box->accept();
+  });
+  show();
+  return shown;
+}
+
+}  // namespace
+
 class QtPlatformTest : public QObject {
   Q_OBJECT
 
@@ -64,22 +93,11 @@ class QtPlatformTest : public QObject {
   }
 
   void messageBoxShowsTheOneMessage() {
-    QString text;
-    QString caption;
-    QMessageBox::StandardButtons buttons;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      text = box->text();
-      caption = box->windowTitle();
-      buttons = box->standardButtons();
-      box->accept();
-    });
     QtMessageBox messages;
-    messages.unexpectedError("no such directory");
-    QCOMPARE(text, QStringLiteral("Unexpected Error"));
-    QCOMPARE(caption, QStringLiteral("MP3 to HTML generator"));
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const ShownBox box = acceptBoxOf([&] { messages.unexpectedError("no such directory"); });
+    QCOMPARE(box.text, QStringLiteral("Unexpected Error"));
+    QCOMPARE(box.caption, QStringLiteral("MP3 to HTML generator"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
   // The text as given, markup and all, over the window in front: from a child window while the
@@ -91,31 +109,15 @@ class QtPlatformTest : public QObject {
     main.setEnabled(false);
     child.show();
     QApplication::setActiveWindow(&child);
-    QString text;
-    QString caption;
-    QMessageBox::StandardButtons buttons;
-    QWidget* owner = nullptr;
-    bool enabled = false;
-    Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      text = box->text();
-      caption = box->windowTitle();
-      buttons = box->standardButtons();
-      owner = box->parentWidget();
-      enabled = box->isEnabled();
-      format = box->textFormat();
-      box->accept();
-    });
     QtNoticeBox notices;
-    notices.notice("a/index.html: <b>left alone</b>\nb/index.html: left alone");
-    QCOMPARE(text, QStringLiteral("a/index.html: <b>left alone</b>\nb/index.html: left alone"));
-    QCOMPARE(caption, QStringLiteral("MP3 to HTML generator"));
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(format, Qt::PlainText);
-    QCOMPARE(owner, &child);
-    QVERIFY(enabled);
+    const ShownBox box =
+        acceptBoxOf([&] { notices.notice("a/index.html: <b>left alone</b>\nb/index.html: left alone"); });
+    QCOMPARE(box.text, QStringLiteral("a/index.html: <b>left alone</b>\nb/index.html: left alone"));
+    QCOMPARE(box.caption, QStringLiteral("MP3 to HTML generator"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.format, Qt::PlainText);
+    QCOMPARE(box.owner, &child);
+    QVERIFY(box.enabled);
   }
 
   void directoryDialogIsQtsOwnOpenDialogForAnyName() {
