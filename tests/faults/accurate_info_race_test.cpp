@@ -67,15 +67,9 @@ TEST_P(AccurateInfoRaceTest, EntriesSwappedAfterTheListingNeitherHangNorCrash) {
         for (std::size_t i = 0; i < state.File1.entries.size(); ++i) {
           showFileDetails(state, panel, options, header, files, i);
         }
-        MemoryPageFile page;
-        FixedClock clock(DateTime{});
-        RecordingShell shell;
-        RecordingMessages messages;
-        RecordingObserver observer;
-        GeneratorServices services{files, page, clock, shell, messages};
-        const GenerationResult result = generateIndexPage(state, options, header, services, observer, GetParam().facts);
-        if (!result.written || !page.committed) return 1;
-        out.write("page.html", *page.committed);
+        const std::optional<std::string> page = pageInMemory(state, options, header, files, GetParam().facts);
+        if (!page) return 1;
+        out.write("page.html", *page);
         return 0;
       },
       seconds(20));

@@ -65,15 +65,9 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
         options.additionalInfo = true;
         options.includeBitrate = true;
         modMP3Header header(files);
-        MemoryPageFile page;
-        FixedClock clock(DateTime{});
-        RecordingShell shell;
-        RecordingMessages messages;
-        RecordingObserver observer;
-        GeneratorServices services{files, page, clock, shell, messages};
-        const GenerationResult result = generateIndexPage(state, options, header, services, observer);
-        if (!result.written || !page.committed) return 1;
-        writeBytes(out.file("page.html"), *page.committed);
+        const std::optional<std::string> page = pageInMemory(state, options, header, files);
+        if (!page) return 1;
+        writeBytes(out.file("page.html"), *page);
         return 0;
       },
       seconds(20));

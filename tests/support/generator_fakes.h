@@ -113,6 +113,22 @@ std::string pageBytes(Write&& write) {
   return file.pending;
 }
 
+// A run of the page into memory, every other service a recording one: the committed bytes, or
+// nothing when no page was written.
+inline std::optional<std::string> pageInMemory(AppState& state, PageOptions& options, modMP3Header& header,
+                                               FileSystem& files,
+                                               const FactsSourceFactory& facts = makeSerialFactsSource) {
+  MemoryPageFile page;
+  FixedClock clock(DateTime{});
+  RecordingShell shell;
+  RecordingMessages messages;
+  RecordingObserver observer;
+  GeneratorServices services{files, page, clock, shell, messages};
+  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  if (!result.written) return std::nullopt;
+  return page.committed;
+}
+
 // Lines joined as the page holds them: each followed by CR LF.
 template <typename Lines>
 std::string crlfLines(const Lines& lines) {
