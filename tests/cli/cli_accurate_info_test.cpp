@@ -74,8 +74,7 @@ TEST(CliStreamProgramTest, WithoutTheStreamProgramAStreamRunFails) {
   TempDir dir;
   dir.write("song.mp3", "ID3");
   const std::string cli = bin.file("mp3tohtml");
-  std::filesystem::copy_file(MP3TOHTML_CLI, cli);
-  std::filesystem::permissions(cli, std::filesystem::perms(0755));
+  testing::copyExecutable(MP3TOHTML_CLI, cli);
   for (const char* option : {"--accurate-info", "--playlist"}) {
     const testing::ChildResult run = testing::runChild({cli, option, dir.path()}, {testing::baseEnvironment(), {}, false, {}});
     EXPECT_EQ(run.exitCode, 1) << option;

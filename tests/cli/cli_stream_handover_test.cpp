@@ -35,8 +35,7 @@ TEST_P(CliStreamHandOverTest, AProgramOfThePartnersNameElsewhereIsNeverRun) {
   TempDir dir;
   dir.write("song.mp3", "ID3");
   const std::string cli = bin.file("mp3tohtml");
-  std::filesystem::copy_file(MP3TOHTML_CLI, cli);
-  std::filesystem::permissions(cli, std::filesystem::perms(0755));
+  testing::copyExecutable(MP3TOHTML_CLI, cli);
   const std::string marker = foreign.file("ran");
   foreign.write("mp3tohtml-stream", "#!/bin/sh\n: > '" + marker + "'\n");
   std::filesystem::permissions(foreign.file("mp3tohtml-stream"), std::filesystem::perms(0755));

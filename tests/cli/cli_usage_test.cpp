@@ -100,8 +100,7 @@ TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
     dir.mkdir(layout.cli);
     dir.mkdir(layout.gui);
     const std::string cli = dir.file(std::string(layout.cli) + "/mp3tohtml");
-    std::filesystem::copy_file(MP3TOHTML_CLI, cli);
-    ::chmod(cli.c_str(), 0755);
+    testing::copyExecutable(MP3TOHTML_CLI, cli);
     const std::string gui = dir.write(std::string(layout.gui) + "/mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
     ::chmod(gui.c_str(), 0755);
     const ChildResult result = testing::runChild({cli}, ChildSetup{testing::baseEnvironment(), {}, false, {}});
@@ -113,8 +112,7 @@ TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
 TEST(CliTest, NoArgumentsAndNoWindowProgramPrintsTheUsage) {
   TempDir dir;
   const std::string cli = dir.file("mp3tohtml");
-  std::filesystem::copy_file(MP3TOHTML_CLI, cli);
-  ::chmod(cli.c_str(), 0755);
+  testing::copyExecutable(MP3TOHTML_CLI, cli);
   std::vector<std::string> env = testing::baseEnvironment();
   env[0] = "PATH=" + dir.mkdir("empty");
   const ChildResult result = testing::runChild({cli}, ChildSetup{env, {}, false, {}});

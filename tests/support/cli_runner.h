@@ -15,6 +15,12 @@ namespace mp3tohtml::testing {
 inline constexpr const char* kFixedEpoch = "SOURCE_DATE_EPOCH=1084223223";  // 05-10-2004 21:07:03 UTC
 inline constexpr const char* kHelpHint = "Try 'mp3tohtml --help' for more information.\n";
 
+// `program` copied to `path`, which anyone may run.
+inline void copyExecutable(const std::filesystem::path& program, const std::string& path) {
+  std::filesystem::copy_file(program, path);
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
 // A copy of the built program that an unprivileged user can reach wherever the build tree is,
 // with mp3tohtml-stream beside it, as it is installed.
 inline const std::string& cliForAnyone() {
@@ -22,9 +28,7 @@ inline const std::string& cliForAnyone() {
   static const std::string path = [] {
     const std::filesystem::path built(MP3TOHTML_CLI);
     for (const char* program : {"mp3tohtml", "mp3tohtml-stream"}) {
-      const std::string copy = bin.file(program);
-      std::filesystem::copy_file(built.parent_path() / program, copy);
-      std::filesystem::permissions(copy, std::filesystem::perms(0755));
+      copyExecutable(built.parent_path() / program, bin.file(program));
     }
     return bin.file("mp3tohtml");
   }();
