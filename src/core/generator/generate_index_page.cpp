@@ -54,6 +54,10 @@ class Run {
     }
 
     if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
+    // The page would replace the playlist it links to.
+    if (options_.advanced.playlist && state_.Text5 == kPlaylistName) {
+      return fail(result_.pagePath + ": the page cannot take the playlist's name");
+    }
 
     const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
     if (!opened) return fail(opened.message);
