@@ -1,4 +1,4 @@
-// What a recursive run prints names directory names, which may hold anything but "/": a line
+// What a recursive run prints holds directory names, which may hold anything but "/": a line
 // break, or a terminal's escape sequence, reaches the terminal as visible text only.
 #include <gtest/gtest.h>
 
