@@ -46,6 +46,41 @@ int averageKbps(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& proper
   return static_cast<int>(std::lround(bits / seconds / 1000.0));
 }
 
+// No field of a page comes near this; a picture or a hostile text may be far larger.
+constexpr unsigned kLargestParsedFrame = 256 * 1024;
+
+// Frames beyond that size, and compressed ones, are kept as bytes and never parsed: a text of
+// megabytes is widened to four bytes a character before anything could cut it, and a compressed
+// frame of a few kilobytes may unpack to gigabytes.
+template <typename Method>
+struct ArgumentOf;
+template <typename Class, typename Argument>
+struct ArgumentOf<bool (Class::*)(Argument) const> {
+  using type = Argument;
+};
+
+class BoundedFrameFactory final : public TagLib::ID3v2::FrameFactory {
+  // A frame's header, whose class TagLib keeps out of reach by name.
+  using FrameHeader = ArgumentOf<decltype(&BoundedFrameFactory::updateFrame)>::type;
+
+ public:
+  static BoundedFrameFactory& instance() {
+    static BoundedFrameFactory factory;
+    return factory;
+  }
+
+ protected:
+  bool updateFrame(FrameHeader header) const override {
+    if (header->version() >= 3 && header->compression()) {
+      // The header as rendered carries no flags, so the bytes are not inflated either.
+      header->setData(header->render(), header->version());
+      return false;
+    }
+    if (header->frameSize() > kLargestParsedFrame) return false;
+    return FrameFactory::updateFrame(header);
+  }
+};
+
 AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
   AudioFacts facts;
   facts.bitrateKbps = averageKbps(file, properties);
@@ -78,7 +113,7 @@ std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
     ::close(copy);  // not adopted
     return std::nullopt;
   }
-  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+  TagLib::MPEG::File file(&stream, &BoundedFrameFactory::instance(), true,
                           TagLib::AudioProperties::Accurate);
   const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
   if (properties == nullptr || properties->sampleRate() <= 0) return std::nullopt;
