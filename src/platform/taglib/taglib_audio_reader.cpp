@@ -81,6 +81,54 @@ class BoundedFrameFactory final : public TagLib::ID3v2::FrameFactory {
   }
 };
 
+// What TagLib may read of one file besides its ID3v2 tag. A stream's frames start right after
+// the tag and the scans for them end at once; in a file that only bears the name, TagLib looks
+// for a frame through every byte of it, for minutes on a large one.
+constexpr unsigned long kReadAllowance = 8ul << 20;
+
+// The ID3v2 tag at the start of the file as its header declares it, footer included; 0 for none.
+unsigned long declaredTagSize(int fd) {
+  unsigned char header[10] = {};
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return 0;
+  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return 0;
+  unsigned long size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (header[i] & 0x7Fu);
+  return size + sizeof header + ((header[5] & 0x10) ? sizeof header : 0);
+}
+
+// A read-only view of a stream that reads nothing more once its budget is spent, as if the
+// file ended there.
+class BoundedStream final : public TagLib::IOStream {
+ public:
+  BoundedStream(TagLib::IOStream& inner, unsigned long budget) : inner_(inner), left_(budget) {}
+
+  TagLib::FileName name() const override { return inner_.name(); }
+  TagLib::ByteVector readBlock(unsigned long length) override {
+    length = std::min(length, left_);
+    left_ -= length;
+    if (length == 0) return {};
+    return inner_.readBlock(length);
+  }
+  void writeBlock(const TagLib::ByteVector&) override {}
+  void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+  void removeBlock(unsigned long, unsigned long) override {}
+  bool readOnly() const override { return true; }
+  bool isOpen() const override { return inner_.isOpen(); }
+  // Spent, it no longer moves either: a backward scan then passes over the rest without a call
+  // to the system for each block.
+  void seek(long offset, Position p) override {
+    if (left_ > 0) inner_.seek(offset, p);
+  }
+  void clear() override { inner_.clear(); }
+  long tell() const override { return inner_.tell(); }
+  long length() override { return inner_.length(); }
+  void truncate(long) override {}
+
+ private:
+  TagLib::IOStream& inner_;
+  unsigned long left_;
+};
+
 AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
   AudioFacts facts;
   facts.bitrateKbps = averageKbps(file, properties);
@@ -113,7 +161,8 @@ std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
     ::close(copy);  // not adopted
     return std::nullopt;
   }
-  TagLib::MPEG::File file(&stream, &BoundedFrameFactory::instance(), true,
+  BoundedStream bounded(stream, declaredTagSize(copy) + kReadAllowance);
+  TagLib::MPEG::File file(&bounded, &BoundedFrameFactory::instance(), true,
                           TagLib::AudioProperties::Accurate);
   const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
   if (properties == nullptr || properties->sampleRate() <= 0) return std::nullopt;
