@@ -10,7 +10,7 @@
 
 #include "metadata/mod_mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/temp_dir.h"
 
@@ -21,10 +21,10 @@ using testing::TempDir;
 
 // The real files; once `swapped` has been listed, it is moved aside and a symlink to `target`
 // takes its place, as another program might do while the run goes on.
-class SwappingFiles final : public FileSystem {
+class SwappingFiles final : public testing::ForwardingFileSystem {
  public:
   ListResult listFiles(std::string_view directory) override {
-    ListResult listed = real_.listFiles(directory);
+    ListResult listed = ForwardingFileSystem::listFiles(directory);
     if (directory == swapped && !done_) {
       done_ = true;
       std::filesystem::rename(swapped, swapped + ".moved");
@@ -32,21 +32,11 @@ class SwappingFiles final : public FileSystem {
     }
     return listed;
   }
-  ListResult listDirectories(std::string_view directory) override { return real_.listDirectories(directory); }
-  bool entryExists(std::string_view path) override { return real_.entryExists(path); }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override { return real_.fileLength(path); }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return real_.readAt(path, offset, out);
-  }
-  FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
-    return real_.readFacts(directory, name, wanted);
-  }
 
   std::string swapped;
   std::string target;
 
  private:
-  PosixFileSystem real_;
   bool done_ = false;
 };
 
