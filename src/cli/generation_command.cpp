@@ -6,7 +6,7 @@
 
 #include "cli/progress_line.h"
 #include "cli/stream_reader.h"
-#include "cli/terminal_text.h"
+#include "text/visible_text.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
 #include "metadata/mod_mp3_header.h"
@@ -21,11 +21,11 @@ namespace {
 
 // Paths hold names, and names whatever their makers put in them.
 void printError(const std::string& reason) {
-  std::fprintf(stderr, "Unexpected Error: %s\n", terminalText(reason).c_str());
+  std::fprintf(stderr, "Unexpected Error: %s\n", visibleText(reason).c_str());
 }
 
 void printWritten(const std::string& path, std::uint64_t rows) {
-  std::printf("Wrote %s (%llu rows)\n", terminalText(path).c_str(), static_cast<unsigned long long>(rows));
+  std::printf("Wrote %s (%llu rows)\n", visibleText(path).c_str(), static_cast<unsigned long long>(rows));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   shown += state.Text5;
   printWritten(shown, result.rows);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
-  for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", terminalText(report).c_str());
+  for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str());
   return result.subdirectoryFailed ? kExitFailed : kExitWritten;
 }
 

@@ -5,16 +5,18 @@
 #include "app/play_file.h"
 #include "app/startup.h"
 #include "ports/notice_box.h"
+#include "text/visible_text.h"
 
 namespace mp3tohtml {
 
 namespace {
 
+// A newline in a directory's name must not read as a second report.
 std::string oneReportALine(const std::vector<std::string>& reports) {
   std::string text;
   for (const std::string& report : reports) {
     if (!text.empty()) text += '\n';
-    text += report;
+    text += visibleText(report);
   }
   return text;
 }

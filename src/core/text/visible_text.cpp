@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "text/visible_text.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ void appendHexBytes(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
-std::string terminalText(std::string_view text) {
+std::string visibleText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
