@@ -1,241 +1,15 @@
 #include "generator/generate_index_page.h"
 
-#include <optional>
-#include <span>
-
-#include "generator/charset_line.h"
-#include "generator/closing_lines.h"
-#include "generator/directory_row.h"
-#include "generator/fade_script.h"
-#include "generator/file_row.h"
-#include "generator/heading_line.h"
-#include "generator/link_address.h"
+#include "generator/page_run.h"
 #include "generator/page_tree.h"
-#include "generator/page_writer.h"
-#include "generator/playlist_writer.h"
-#include "generator/popup_script.h"
-#include "generator/start_line.h"
-#include "generator/style_block.h"
-#include "generator/table_key_row.h"
-#include "metadata/audio_facts_tag.h"
-#include "metadata/id3v1_reader.h"
 #include "metadata/mod_mp3_header.h"
-#include "ports/clock.h"
-#include "ports/file_system.h"
-#include "ports/message_box.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
 #include "ports/silent_services.h"
-#include "text/decimal.h"
 
 namespace mp3tohtml {
 
 namespace {
-
-class Run {
- public:
-  Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-      GenerationObserver& observer, const PageExtras& extras)
-      : state_(state), options_(options), header_(header), services_(services), observer_(observer),
-        extras_(extras),
-        page_(services.page, options.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
-        addressPrefix_(linkPrefixOf(options.advanced) + extras.relativeAddress) {}
-
-  // Writes the page (and its playlist); handing it to the shell is the caller's.
-  GenerationResult go(const FactsSourceFactory& makeFacts) {
-    state_.searching = true;
-    state_.displayed = state_.txtpath;
-    state_.Text4 = "1";
-    observer_.indexCountChanged();
-    if (state_.Text5.empty()) state_.Text5 = "index.html";
-    result_.pagePath = joinPath(state_.txtpath, state_.Text5);
-    if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
-      return fail(R"(link prefix must start and end with "/", without "//")");
-    }
-
-    if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
-    // The page would replace the playlist it links to.
-    if (options_.advanced.playlist && state_.Text5 == kPlaylistName) {
-      return fail(result_.pagePath + ": the page cannot take the playlist's name");
-    }
-
-    const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
-    if (!opened) return fail(opened.message);
-    if (options_.advanced.playlist) {
-      const IoStatus listOpened = services_.playlist->open(state_.txtpath, kPlaylistName);
-      if (!listOpened) return fail(listOpened.message);
-      playlist_.emplace(*services_.playlist);
-    }
-    state_.v = 0;
-    state_.Text4.clear();
-    observer_.indexCountChanged();
-
-    writePrologue();
-    if (!page_.ok()) return fail(page_.error());
-    walk(makeFacts);
-    if (!page_.ok()) return fail(page_.error());
-    writeClosing();
-    page_.flush();
-    if (!page_.ok()) return fail(page_.error());
-    // The playlist first, so that no page links to a playlist that is not there.
-    if (playlist_) {
-      if (extras_.recognised) playlist_->comment(kRecognitionComment);
-      playlist_->flush();
-      if (!playlist_->ok()) return fail(playlist_->error());
-      const IoStatus listCommitted = services_.playlist->commit();
-      if (!listCommitted) return fail(listCommitted.message);
-    }
-    const IoStatus committed = services_.page.commit();
-    if (!committed) return fail(committed.message);
-
-    result_.written = true;
-    result_.rows = state_.v;
-    return result_;
-  }
-
- private:
-  bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
-
-  // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
-  FactsWanted factsWanted() const {
-    const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
-    return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
-  }
-
-  // An invalid prefix fails the run before anything is written; "/" stands in until then.
-  static std::string linkPrefixOf(const AdvancedOptions& advanced) {
-    if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
-    return encodeLinkPrefix(advanced.linkPrefix, advanced.standardLinks);
-  }
-
-  void writePrologue() {
-    writeStartLine(page_, state_.texts);
-    writeCharsetLine(page_, options_.advanced);
-    writeBodyLine(page_, options_);
-    if (popups()) writePopupScript(page_);
-    if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page_);
-    if (options_.cssLinks) writeStyleBlock(page_, options_);
-    writeHeadingLine(page_, state_.texts);
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
-    if (playlist_) page_.line("<P><A HREF=\"" + addressPrefix_ + std::string(kPlaylistName) + "\">Play all</A></P>");
-    writeTableKeyRow(page_, options_);
-  }
-
-  void walk(const FactsSourceFactory& makeFacts) {
-    const NameList& names = state_.File1.entries;
-    const FactsPlan plan{state_.txtpath, names, factsWanted(),
-                         options_.ignoreUnderscoreAmpersand};
-    const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
-    builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
-    writeDirectoryRows();
-    if (!page_.ok()) return;
-    for (std::size_t p = 0; p < names.size(); ++p) {
-      state_.File1.current = static_cast<std::ptrdiff_t>(p);
-      observer_.entrySelected(p);
-      const std::string_view name = names[p];
-      if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand)) continue;
-      // A file that vanished since the listing gets no row and takes no number.
-      const FileFacts& file = facts->at(p);
-      if (!file.length) continue;
-      writeRow(name, file);
-      if (!page_.ok()) return;
-    }
-  }
-
-  void writeRow(std::string_view name, const FileFacts& file) {
-    RowFacts row;
-    row.length = *file.length;
-    // The stream's facts stand in for the classic readings only with accurate details on.
-    const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
-    if (popups()) {
-      state_.lastTag = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
-      row.tag = &state_.lastTag;
-      // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
-      if (!state_.lastTag.hasTag && audio && audio->hasTextTag) {
-        streamTag_ = tagFromAudioFacts(*audio);
-        row.tag = &streamTag_;
-      }
-    }
-    if (options_.includeBitrate) {
-      // A file that could not be read leaves the decoder's fields as the earlier file left them.
-      if (file.opened) header_.decode(file.head);
-      row.headerRead = file.opened;
-      row.bitrate = header_.info().bitrate;
-      if (audio) {
-        streamBitrate_.clear();
-        appendDecimal(streamBitrate_, static_cast<std::uint64_t>(audio->bitrateKbps));
-        row.bitrate = streamBitrate_;
-        row.bitrateMeasured = true;
-      }
-    }
-    ++state_.v;
-    const FileRow& built = builder_.build(name, state_.v, row, options_);
-    page_.line(built.numberLine);
-    page_.line(built.linkLine);
-    if (playlist_ && isMp3Name(name)) addPlaylistEntry(name, file);
-    state_.Text4.clear();
-    appendDecimal(state_.Text4, state_.v);
-    observer_.indexCountChanged();
-  }
-
-  void writeClosing() {
-    writeFooterLine(page_, state_.texts);
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
-      writeBottomMarquee(page_, options_);
-    }
-    if (options_.includeCreationTime) writeCreationLine(page_, services_.clock.now());
-    writeEndLine(page_);
-    if (extras_.recognised) page_.line(kRecognitionComment);
-  }
-
-  void writeDirectoryRows() {
-    for (const std::string& name : extras_.directories) {
-      std::string address = addressPrefix_;
-      appendLinkSegment(address, name, options_.advanced.standardLinks);
-      address += '/';
-      appendLinkSegment(address, state_.Text5, options_.advanced.standardLinks);
-      const FileRow row = buildDirectoryRow(name, address);
-      page_.line(row.numberLine);
-      page_.line(row.linkLine);
-    }
-  }
-
-  // The address as the row's link has it.
-  void addPlaylistEntry(std::string_view name, const FileFacts& file) {
-    entryAddress_.assign(addressPrefix_);
-    appendLinkSegment(entryAddress_, name, options_.advanced.standardLinks);
-    const AudioFacts* audio = file.audio ? &*file.audio : nullptr;
-    playlist_->entry(audio ? audio->durationSeconds : std::nullopt, playlistTitle(audio, name, entryTitle_),
-                     entryAddress_);
-  }
-
-  GenerationResult fail(const std::string& reason) {
-    services_.page.abandon();
-    if (options_.advanced.playlist && services_.playlist) services_.playlist->abandon();
-    services_.messages.unexpectedError(reason);
-    state_.searching = false;
-    result_.written = false;
-    result_.rows = 0;
-    result_.error = reason;
-    return result_;
-  }
-
-  AppState& state_;
-  PageOptions& options_;
-  modMP3Header& header_;
-  GeneratorServices& services_;
-  GenerationObserver& observer_;
-  const PageExtras& extras_;
-  PageWriter page_;
-  std::optional<PlaylistWriter> playlist_;
-  std::string entryAddress_;
-  std::string entryTitle_;
-  std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
-  FileRowBuilder builder_;
-  Id3v1Tag streamTag_;          // the pop-up's fields of the row being built, from the stream's tag
-  std::string streamBitrate_;  // its measured bitrate as digits
-  GenerationResult result_;
-};
 
 // Pages and playlists of a tree are written below its starting directory only, for the length
 // of the run, however it ends.
@@ -259,8 +33,7 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
   const Confinement confined(services, state.txtpath);
   PageTree tree(services.files, state, options);
   const PageExtras top = tree.start();
-  Run run(state, options, header, services, observer, top);
-  GenerationResult result = run.go(makeFacts);
+  GenerationResult result = writeOnePage(state, options, header, services, observer, top, makeFacts);
   if (!result.written) return result;
 
   // The pages below the starting one show no message box and go to no shell: the result's reports
@@ -271,8 +44,7 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
   modMP3Header belowHeader(services.files);
   GeneratorServices below{services.files, services.page, services.clock, noShell, noMessages, services.playlist};
   tree.writeBelow([&](AppState& pageState, PageOptions& pageOptions, const PageExtras& extras) {
-    Run page(pageState, pageOptions, belowHeader, below, unwatched, extras);
-    return page.go(makeFacts);
+    return writeOnePage(pageState, pageOptions, belowHeader, below, unwatched, extras, makeFacts);
   });
   result.subpages = tree.written();
   result.reports = tree.reports();
@@ -283,9 +55,7 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
 GenerationResult writePages(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
                             GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
   if (options.advanced.recursive) return writeTree(state, options, header, services, observer, makeFacts);
-  const PageExtras classic;
-  Run run(state, options, header, services, observer, classic);
-  return run.go(makeFacts);
+  return writeOnePage(state, options, header, services, observer, PageExtras{}, makeFacts);
 }
 
 }  // namespace
