@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/percent_escape.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -39,12 +40,6 @@ constexpr std::array<AsciiClass, 128> kAsciiClasses = [] {
   classes['&'] = AsciiClass::kAmpersand;
   return classes;
 }();
-
-void appendPercent(std::string& out, std::uint8_t code) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  const char escape[3] = {'%', kHex[code >> 4], kHex[code & 0x0F]};
-  out.append(escape, sizeof escape);
-}
 
 // Bytes that end a clean run: escaping ASCII, and every non-ASCII byte (decoded one by one).
 constexpr std::array<bool, 256> stopsFor(bool escapeAmpersand) {
@@ -84,7 +79,7 @@ void appendEscapedName(std::string& out, std::string_view name, bool escapeAmper
       if (kAsciiClasses[byte] == AsciiClass::kPlus) {
         out.push_back('+');
       } else {
-        appendPercent(out, byte);
+        appendPercentEscape(out, byte);
       }
       ++pos;
       continue;
@@ -92,13 +87,13 @@ void appendEscapedName(std::string& out, std::string_view name, bool escapeAmper
 
     const Utf8Step step = decodeUtf8At(name, pos);
     if (!step.valid) {
-      appendPercent(out, byte);
+      appendPercentEscape(out, byte);
     } else if (step.value < 0xA0) {
       // C1 controls: their UTF-8 bytes, since a code page escape would name another character.
-      appendPercent(out, byte);
-      appendPercent(out, static_cast<unsigned char>(name[pos + 1]));
+      appendPercentEscape(out, byte);
+      appendPercentEscape(out, static_cast<unsigned char>(name[pos + 1]));
     } else if (const std::uint8_t code = tableCode(step.value); code != 0) {
-      appendPercent(out, code);
+      appendPercentEscape(out, code);
     } else {
       out.append(name, pos, step.length);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "generator/escape_name.h"
+#include "text/percent_escape.h"
 
 namespace mp3tohtml {
 
@@ -20,15 +21,13 @@ constexpr std::array<bool, 256> kUnreserved = [] {
 }();
 
 void appendPercentEncoded(std::string& out, std::string_view segment) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
   for (const char c : segment) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (kUnreserved[byte]) {
       out.push_back(c);
       continue;
     }
-    const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
-    out.append(escape, sizeof escape);
+    appendPercentEscape(out, byte);
   }
 }
 

@@ -4,13 +4,12 @@
 
 #include "metadata/audio_facts.h"
 #include "text/decimal.h"
+#include "text/percent_escape.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
 
 namespace {
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Text of an #EXTINF line: controls (a line break among them) as a blank, each ill-formed byte
 // as U+FFFD.
@@ -19,7 +18,7 @@ void appendText(std::string& out, std::string_view text) {
     const Utf8Step step = decodeUtf8At(text, pos);
     if (!step.valid) {
       appendUtf8(out, U'\uFFFD');
-    } else if (isControl(step.value)) {
+    } else if (isControlCharacter(step.value)) {
       out.push_back(' ');
     } else {
       out.append(text.substr(pos, step.length));
@@ -31,15 +30,12 @@ void appendText(std::string& out, std::string_view text) {
 // An address as the page's link has it, but with the bytes that would split the line or break
 // the UTF-8 percent-encoded: a server decodes those to the very bytes of the name.
 void appendAddress(std::string& out, std::string_view address) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
   for (std::size_t pos = 0; pos < address.size();) {
     const Utf8Step step = decodeUtf8At(address, pos);
     if (step.valid && step.value >= 0x20 && step.value != 0x7F) {
       out.append(address.substr(pos, step.length));
     } else {
-      const auto byte = static_cast<std::uint8_t>(address[pos]);
-      const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
-      out.append(escape, sizeof escape);
+      appendPercentEscape(out, static_cast<std::uint8_t>(address[pos]));
     }
     pos += step.length;
   }

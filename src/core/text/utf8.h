@@ -25,6 +25,9 @@ std::size_t countCodePoints(std::string_view text);
 // The last n code points of text, or nothing when text holds fewer than n.
 std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_t n);
 
+// C0 controls, DEL and C1 controls: invisible, and some of them break lines or drive terminals.
+constexpr bool isControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 

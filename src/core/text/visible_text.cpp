@@ -8,8 +8,6 @@ namespace mp3tohtml {
 
 namespace {
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 void appendHexBytes(std::string& out, std::string_view bytes) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
   for (const char c : bytes) {
@@ -27,7 +25,7 @@ std::string visibleText(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Step step = decodeUtf8At(text, pos);
     const std::string_view bytes = text.substr(pos, step.length);
-    if (step.valid && !isControl(step.value)) {
+    if (step.valid && !isControlCharacter(step.value)) {
       out.append(bytes);
     } else {
       appendHexBytes(out, bytes);
