@@ -40,7 +40,7 @@ Today's servers and files (all off by default; without them the page is the clas
       --link-prefix PATH     links start with PATH, e.g. /music/rock/ (default /)
       --utf8                 write the page in UTF-8 instead of Windows-1252
       --accurate-info        bitrate, sampling rate and ID3v2 tags from the real stream
-      --playlist             also write index.m3u8 and a "Play all" link to it
+      --playlist             also write index.m3u and a "Play all" link to it
       --recursive            a page in every subdirectory too (not hidden, not symlinked)
       --force                with --recursive, replace pages this program did not write
 Other:

@@ -18,7 +18,7 @@ inline constexpr std::array kForm5Layout = {
     ControlSpec{"txtLinkPrefix", ControlKind::textBox, "/", "Where the directory is served, e.g. /music/rock/ (starts and ends with /)", 1200, 420, 2655, 285},
     ControlSpec{"chkUtf8", ControlKind::checkBox, "UTF-8 page", "Write the page in UTF-8 instead of Windows-1252", 120, 780, 3735, 255},
     ControlSpec{"chkAccurateInfo", ControlKind::checkBox, "Accurate audio info (TagLib)", "Bitrate, sampling rate and ID3v2 tags read from the audio stream", 120, 1020, 3735, 255},
-    ControlSpec{"chkPlaylist", ControlKind::checkBox, "Playlist (index.m3u8 and \"Play all\")", "Also write the playlist index.m3u8, linked by \"Play all\" above the table", 120, 1260, 3735, 255},
+    ControlSpec{"chkPlaylist", ControlKind::checkBox, "Playlist (index.m3u and \"Play all\")", "Also write the playlist index.m3u, linked by \"Play all\" above the table", 120, 1260, 3735, 255},
     ControlSpec{"chkRecursive", ControlKind::checkBox, "Recursive (a page in every subdirectory)", "Also write a page in every subdirectory", 120, 1500, 3735, 255},
     ControlSpec{"chkForce", ControlKind::checkBox, "Replace pages not written by this program", "In subdirectories, replace pages of the output name that this program did not write", 360, 1740, 3495, 255, kDisabled},
     ControlSpec{"cmdOk", ControlKind::button, "OK", "Accept the changes", 1545, 2100, 1095, 375},

@@ -54,6 +54,35 @@ TEST(CliTest, GoldenPageWithEveryOptionOn) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("index.html")));
 }
 
+// With a playlist, "Play all" stands between the heading and the table on lines of its own; the
+// rest of each page is the golden page without it.
+TEST(CliTest, GoldenPagesWithAPlaylist) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string page;
+    const char* golden;
+  };
+  std::vector<std::string> everyOption = kEveryOption;
+  everyOption.push_back("--playlist");
+  const std::vector<Case> cases = {
+      {{"--playlist"}, "index.html", "playlist.html"},
+      {everyOption, "songs.html", "all-options-playlist.html"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::writePageFixture(dir);
+    std::vector<std::string> args = c.options;
+    args.push_back(dir.path());
+    const ChildResult result = runCli(args, ChildSetup{{kFixedEpoch}, {}, false, {}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(dir.file(c.page)), golden(c.golden)) << c.golden;
+    // The fixture's MP3s hold no stream that TagLib reads: no lengths, no tags of theirs.
+    EXPECT_EQ(readFile(dir.file("index.m3u")),
+              "#EXTM3U\n#EXTINF:-1,Caf\xC3\xA9 Blues.mp3\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd Rate.MP3\nOdd%20Rate.MP3\n")
+        << c.golden;
+  }
+}
+
 // Each --x/--no-x pair: the last one given wins.
 TEST(CliTest, LastOfAFlagPairWins) {
   struct Case {

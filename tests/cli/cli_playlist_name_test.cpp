@@ -25,8 +25,8 @@ struct ClashCase {
 };
 
 const ClashCase kClashes[] = {
-    {"Page", {"--playlist", "-o", "index.m3u8"}},
-    {"Tree", {"--playlist", "--recursive", "-o", "index.m3u8"}},
+    {"Page", {"--playlist", "-o", "index.m3u"}},
+    {"Tree", {"--playlist", "--recursive", "-o", "index.m3u"}},
 };
 
 void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
@@ -36,16 +36,16 @@ class CliPlaylistNameTest : public ::testing::TestWithParam<ClashCase> {};
 TEST_P(CliPlaylistNameTest, APageOfThePlaylistsNameFailsAndLeavesTheOldFile) {
   TempDir dir;
   dir.write("a.mp3", "123");
-  dir.write("index.m3u8", "old list\n");
+  dir.write("index.m3u", "old list\n");
   dir.mkdir("sub");
   std::vector<std::string> args = GetParam().options;
   args.push_back(dir.path());
   const ChildResult run = runCli(args, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Unexpected Error: " + dir.path() + "/index.m3u8: the page cannot take the playlist's name\n");
-  EXPECT_EQ(readFile(dir.file("index.m3u8")), "old list\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("sub/index.m3u8")));
+  EXPECT_EQ(run.err, "Unexpected Error: " + dir.path() + "/index.m3u: the page cannot take the playlist's name\n");
+  EXPECT_EQ(readFile(dir.file("index.m3u")), "old list\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sub/index.m3u")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clashes, CliPlaylistNameTest, ::testing::ValuesIn(kClashes),

@@ -61,11 +61,11 @@ TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
 
   const ChildResult forced = runCli({"--recursive", "--force", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  EXPECT_EQ(forced.out, "Wrote " + dir.path() + "/index.html (1 rows)\nWrote " + dir.path() + "/hand/index.html (1 rows)\n");
+  EXPECT_EQ(forced.out, "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() + "/hand/index.html (0 rows)\n");
   EXPECT_EQ(forced.err, "");
   const std::string page = readFile(dir.file("hand/index.html"));
   EXPECT_EQ(page.substr(page.size() - 20), "<!-- mp3tohtml -->\r\n");
-  EXPECT_EQ(readFile(dir.file("hand/index.m3u8")), "#EXTM3U\n# <!-- mp3tohtml -->\n");
+  EXPECT_EQ(readFile(dir.file("hand/index.m3u")), "#EXTM3U\n# <!-- mp3tohtml -->\n");
 
   // The pages it wrote are its own: a second run replaces them without being forced.
   const ChildResult again = runCli({"--recursive", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});

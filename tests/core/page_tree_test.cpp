@@ -93,13 +93,18 @@ struct Bench {
   testing::RecordingObserver observer{&state};
 };
 
-const std::string kTop = "<HTML>\r\n<BODY>\r\n<TABLE BORDER=10% PADDING=0%>\r\n";
-const std::string kTopDeclared = "<HTML>\r\n<meta charset=\"windows-1252\">\r\n<BODY>\r\n<TABLE BORDER=10% PADDING=0%>\r\n";
+const std::string kStart = "<HTML>\r\n<BODY>\r\n";
+const std::string kStartDeclared = "<HTML>\r\n<meta charset=\"windows-1252\">\r\n<BODY>\r\n";
+const std::string kTable = "<TABLE BORDER=10% PADDING=0%>\r\n";
+const std::string kTop = kStart + kTable;
 const std::string kKey =
     "<TR><TD BGCOLOR=\"&H00FF00\">Number</TD><TD BGCOLOR=\"&H00FF00\">Song</TD><TD BGCOLOR=\"&H00FF00\">Size in "
     "bytes</TD></TR>\r\n";
 const std::string kEnd = "</TABLE>\r\n</BODY></HTML>\r\n";
 const std::string kMark = "<!-- mp3tohtml -->\r\n";
+
+const std::string kHandWritten = "<html><body>mine</body></html>\n";
+const std::string kOurs = kTop + kKey + kEnd + kMark;
 
 std::string playAll(const std::string& address) { return "<P><A HREF=\"" + address + "\">Play all</A></P>\r\n"; }
 
@@ -145,7 +150,7 @@ TEST_P(WholeTreeTest, WritesExactlyTheseFiles) {
   EXPECT_EQ(result.reports, std::vector<std::string>{});
   EXPECT_FALSE(result.subdirectoryFailed);
   for (const auto& [path, bytes] : GetParam().files) EXPECT_EQ(b.at(path), bytes) << path;
-  for (const char* none : {".hidden/index.html", ".hidden/index.m3u8", "a b/index.m3u8.tmp"}) {
+  for (const char* none : {".hidden/index.html", ".hidden/index.m3u", "a b/index.m3u.tmp"}) {
     EXPECT_FALSE(b.exists(none)) << none;
   }
   std::set<std::string> written;
@@ -173,23 +178,124 @@ const TreeCase kTrees[] = {
        a.recursive = a.playlist = a.standardLinks = true;
        a.linkPrefix = "/my music/";
      },
-     {{"index.html", kTopDeclared + playAll("/my%20music/index.m3u8") + kKey +
+     // "Play all" links as the rows do; the entries are relative to their playlist.
+     {{"index.html", kStartDeclared + playAll("/my%20music/index.m3u") + kTable + kKey +
                          dirRow("/my%20music/a%20b/index.html", "a b") + dirRow("/my%20music/Zed/index.html", "Zed") +
                          fileRow(1, "/my%20music/notes.txt", "notes.txt", "1") +
                          fileRow(2, "/my%20music/top.mp3", "top.mp3", "5") + kEnd + kMark},
-      {"index.m3u8", "#EXTM3U\n#EXTINF:-1,top.mp3\n/my%20music/top.mp3\n# <!-- mp3tohtml -->\n"},
-      {"a b/index.html", kTopDeclared + playAll("/my%20music/a%20b/index.m3u8") + kKey +
+      {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n# <!-- mp3tohtml -->\n"},
+      {"a b/index.html", kStartDeclared + playAll("/my%20music/a%20b/index.m3u") + kTable + kKey +
                              fileRow(1, "/my%20music/a%20b/x%20y.mp3", "x y.mp3", "3") + kEnd + kMark},
-      {"a b/index.m3u8", "#EXTM3U\n#EXTINF:-1,x y.mp3\n/my%20music/a%20b/x%20y.mp3\n# <!-- mp3tohtml -->\n"},
-      {"Zed/index.html", kTopDeclared + playAll("/my%20music/Zed/index.m3u8") + kKey + kEnd + kMark},
-      {"Zed/index.m3u8", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}},
+      {"a b/index.m3u", "#EXTM3U\n#EXTINF:-1,x y.mp3\nx%20y.mp3\n# <!-- mp3tohtml -->\n"},
+      {"Zed/index.html", kStartDeclared + playAll("/my%20music/Zed/index.m3u") + kTable + kKey + kEnd + kMark},
+      {"Zed/index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}},
     {"PlaylistAlone", [](AdvancedOptions& a) { a.playlist = true; },
-     {{"index.html", kTop + playAll("/index.m3u8") + kKey + fileRow(1, "/notes.txt", "notes.txt", "1") +
+     {{"index.html", kStart + playAll("/index.m3u") + kTable + kKey + fileRow(1, "/notes.txt", "notes.txt", "1") +
                          fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd},
-      {"index.m3u8", "#EXTM3U\n#EXTINF:-1,top.mp3\n/top.mp3\n"}}},
+      {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, WholeTreeTest, ::testing::ValuesIn(kTrees),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every file below the tree, by relative path.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), dir.path()).string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+struct RerunCase {
+  const char* name;
+  std::function<void(AdvancedOptions&)> change;
+  std::string outputName;
+};
+
+void PrintTo(const RerunCase& c, std::ostream* os) { *os << c.name; }
+
+class RerunTest : public ::testing::TestWithParam<RerunCase> {};
+
+// With either option a page lists neither itself nor its playlist, so that a second run (as
+// from cron) writes what the first one did instead of rows for the files the first one wrote.
+TEST_P(RerunTest, TheSecondRunWritesWhatTheFirstDid) {
+  Bench b;
+  makeTree(b.dir);
+  GetParam().change(b.options.advanced);
+  b.state.Text5 = GetParam().outputName;
+  const GenerationResult first = b.run();
+  ASSERT_TRUE(first.written) << first.error;
+  EXPECT_EQ(first.rows, 2u);  // notes.txt and top.mp3
+  const std::map<std::string, std::string> written = snapshot(b.dir);
+  const GenerationResult second = b.run();
+  ASSERT_TRUE(second.written) << second.error;
+  EXPECT_EQ(second.rows, 2u);
+  EXPECT_EQ(snapshot(b.dir), written);
+  for (std::size_t i = 0; i < first.subpages.size() && i < second.subpages.size(); ++i) {
+    EXPECT_EQ(second.subpages[i].rows, first.subpages[i].rows) << first.subpages[i].path;
+  }
+}
+
+const RerunCase kReruns[] = {
+    {"Playlist", [](AdvancedOptions& a) { a.playlist = true; }, "index.html"},
+    {"Recursive", [](AdvancedOptions& a) { a.recursive = true; }, "index.html"},
+    {"RecursivePlaylist", [](AdvancedOptions& a) { a.recursive = a.playlist = true; }, "index.html"},
+    {"PlaylistOwnName", [](AdvancedOptions& a) { a.playlist = true; }, "list page.htm"},
+    {"RecursiveOwnName", [](AdvancedOptions& a) { a.recursive = true; }, "songs.HTML"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reruns, RerunTest, ::testing::ValuesIn(kReruns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What one directory's page lists of the files a run (this one or an earlier one) may have
+// left there, beside song.mp3.
+struct ListedCase {
+  const char* name;
+  std::function<void(AdvancedOptions&)> change;
+  std::map<std::string, std::string> present;
+  std::set<std::string> listed;  // besides song.mp3
+};
+
+void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnFilesListedTest : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(OwnFilesListedTest, ListsExactlyThese) {
+  Bench b;
+  GetParam().change(b.options.advanced);
+  b.dir.write("song.mp3", "1");
+  for (const auto& [name, bytes] : GetParam().present) b.dir.write(name, bytes);
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  const std::string page = b.at("index.html");
+  EXPECT_EQ(result.rows, GetParam().listed.size() + 1);
+  const auto row = [&](const std::string& name) { return "HREF=\"/" + name + "\">" + name + "</A>"; };
+  EXPECT_NE(page.find(row("song.mp3")), std::string::npos);
+  for (const auto& [name, bytes] : GetParam().present) {
+    EXPECT_EQ(page.find(row(name)) != std::string::npos, GetParam().listed.count(name) == 1) << name;
+  }
+}
+
+const std::string kOurPlaylist = "#EXTM3U\n# <!-- mp3tohtml -->\n";
+const std::string kTheirPlaylist = "#EXTM3U\nsong.mp3\n";
+
+const ListedCase kListed[] = {
+    {"ClassicListsEverything", [](AdvancedOptions&) {},
+     {{"index.html", kOurs}, {"index.m3u", kOurPlaylist}, {"index.m3u8", kOurPlaylist}},
+     {"index.html", "index.m3u", "index.m3u8"}},
+    {"PlaylistLeavesOutTheEarlierNameWhenOurs", [](AdvancedOptions& a) { a.playlist = true; },
+     {{"index.html", kOurs}, {"index.m3u", kTheirPlaylist}, {"index.m3u8", kOurPlaylist}}, {}},
+    {"PlaylistListsTheEarlierNameWhenHandWritten", [](AdvancedOptions& a) { a.playlist = true; },
+     {{"index.m3u8", kTheirPlaylist}}, {"index.m3u8"}},
+    {"RecursiveLeavesOutOurPlaylists", [](AdvancedOptions& a) { a.recursive = true; },
+     {{"index.html", kHandWritten}, {"index.m3u", kOurPlaylist}, {"index.m3u8", kOurPlaylist}}, {}},
+    {"RecursiveListsHandWrittenPlaylists", [](AdvancedOptions& a) { a.recursive = true; },
+     {{"index.m3u", kTheirPlaylist}, {"index.m3u8", kTheirPlaylist + "# <!-- mp3tohtml -->"}},
+     {"index.m3u", "index.m3u8"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnFilesListedTest, ::testing::ValuesIn(kListed),
                          [](const auto& info) { return std::string(info.param.name); });
 
 AudioFacts facts(std::optional<int> seconds, std::string artist, std::string title) {
@@ -200,7 +306,7 @@ AudioFacts facts(std::optional<int> seconds, std::string artist, std::string tit
   return audio;
 }
 
-TEST(PlaylistTest, EntriesInPageOrderWithTheFactsAndTheRowsAddresses) {
+TEST(PlaylistTest, EntriesInPageOrderWithTheFactsRelativeAndEncoded) {
   Bench b;
   b.options.advanced.playlist = true;
   b.dir.write("b.MP3", "1");
@@ -218,13 +324,13 @@ TEST(PlaylistTest, EntriesInPageOrderWithTheFactsAndTheRowsAddresses) {
   };
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written) << result.error;
-  EXPECT_EQ(b.at("index.m3u8"),
+  EXPECT_EQ(b.at("index.m3u"),
             "#EXTM3U\n"
-            "#EXTINF:215,Quiet Trio - Cafe Blues\n/a.mp3\n"
-            "#EXTINF:-1,Artist  #EXTINF:9,fake - Title \xEF\xBF\xBD\n/b.MP3\n"
-            "#EXTINF:61,c d.mp3\n/c+d.mp3\n"
-            "#EXTINF:-1,e\xEF\xBF\xBD.mp3\n/e%E9.mp3\n"
-            "#EXTINF:-1,line break.mp3\n/line%0Abreak.mp3\n");
+            "#EXTINF:215,Quiet Trio - Cafe Blues\na.mp3\n"
+            "#EXTINF:-1,Artist  #EXTINF:9,fake - Title \xEF\xBF\xBD\nb.MP3\n"
+            "#EXTINF:61,c d.mp3\nc%20d.mp3\n"
+            "#EXTINF:-1,e\xEF\xBF\xBD.mp3\ne%E9.mp3\n"
+            "#EXTINF:-1,line break.mp3\nline%0Abreak.mp3\n");
   const std::string page = b.at("index.html");
   for (const char* href : {"HREF=\"/a.mp3\"", "HREF=\"/b.MP3\"", "HREF=\"/c+d.mp3\"", "HREF=\"/e%E9.mp3\"",
                            "HREF=\"/line%0Abreak.mp3\""}) {
@@ -285,10 +391,10 @@ TEST(PlaylistTest, APageThatFailsLeavesTheOldPlaylist) {
   Bench b;
   b.options.advanced.playlist = true;
   b.dir.write("a.mp3", "1");
-  b.dir.write("index.m3u8", "old list");
+  b.dir.write("index.m3u", "old list");
   b.page.refused.insert(b.dir.path());
   EXPECT_FALSE(b.run().written);
-  EXPECT_EQ(b.at("index.m3u8"), "old list");
+  EXPECT_EQ(b.at("index.m3u"), "old list");
 }
 
 // What stands in a subdirectory where its page goes, and what the run makes of it.
@@ -329,7 +435,8 @@ TEST_P(OwnerTest, ForeignPagesAreLeftAloneWithTheirSubtree) {
     EXPECT_EQ(result.subpages.size(), 0u);
   } else {
     EXPECT_EQ(result.reports, std::vector<std::string>{});
-    EXPECT_EQ(b.at("sub/index.html").substr(0, kTop.size()), kTop);
+    const std::string page = b.at("sub/index.html");
+    EXPECT_TRUE(page.starts_with(kStart) && page.ends_with(kMark)) << page;
     EXPECT_TRUE(b.exists("sub/deeper/index.html"));
     ASSERT_EQ(result.subpages.size(), 2u);
     EXPECT_EQ(result.subpages[0].path, b.dir.path() + "/sub/index.html");
@@ -337,9 +444,6 @@ TEST_P(OwnerTest, ForeignPagesAreLeftAloneWithTheirSubtree) {
     EXPECT_EQ(result.subpages[1].rows, 1u);
   }
 }
-
-const std::string kHandWritten = "<html><body>mine</body></html>\n";
-const std::string kOurs = kTop + kKey + kEnd + kMark;
 
 const OwnerCase kOwners[] = {
     {"NothingThere", {}, false, false, false, "", true},
@@ -349,12 +453,14 @@ const OwnerCase kOwners[] = {
     {"OurLineNotAtTheEnd", {{"index.html", kOurs + "more\r\n"}}, false, false, true, "index.html", true},
     {"OurLineWithoutCrLf", {{"index.html", "<!-- mp3tohtml -->\n"}}, false, false, true, "index.html", true},
     {"EmptyFile", {{"index.html", ""}}, false, false, true, "index.html", true},
-    {"HandWrittenPlaylistOnly", {{"index.m3u8", "#EXTM3U\nsong.mp3\n"}}, true, false, true, "index.m3u8", false},
-    {"HandWrittenPlaylistBesideOurPage", {{"index.html", kOurs}, {"index.m3u8", "#EXTM3U\n"}}, true, false, true,
-     "index.m3u8", true},
-    {"HandWrittenPlaylistWithoutPlaylists", {{"index.m3u8", "#EXTM3U\n"}}, false, false, false, "", true},
-    {"OurPageAndPlaylist", {{"index.html", kOurs}, {"index.m3u8", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}, true, false,
+    {"HandWrittenPlaylistOnly", {{"index.m3u", "#EXTM3U\nsong.mp3\n"}}, true, false, true, "index.m3u", false},
+    {"HandWrittenPlaylistBesideOurPage", {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n"}}, true, false, true,
+     "index.m3u", true},
+    {"HandWrittenPlaylistWithoutPlaylists", {{"index.m3u", "#EXTM3U\n"}}, false, false, false, "", true},
+    {"OurPageAndPlaylist", {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}, true, false,
      false, "", true},
+    // A run writes no index.m3u8 any more, so one there is nobody's business but its owner's.
+    {"HandWrittenFileOfTheEarlierName", {{"index.m3u8", "#EXTM3U\nsong.mp3\n"}}, true, false, false, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Owners, OwnerTest, ::testing::ValuesIn(kOwners),

@@ -15,7 +15,7 @@ struct EntryCase {
   const char* name;
   std::optional<int> seconds;
   std::string text;
-  std::string address;
+  std::string file;   // the name in the playlist's directory
   std::string lines;  // what follows "#EXTM3U\n"
 };
 
@@ -26,41 +26,47 @@ class PlaylistEntryTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(PlaylistEntryTest, WritesTwoLinesAnEntry) {
   testing::MemoryPageFile file;
   PlaylistWriter playlist(file);
-  playlist.entry(GetParam().seconds, GetParam().text, GetParam().address);
+  playlist.entry(GetParam().seconds, GetParam().text, GetParam().file);
   playlist.flush();
   ASSERT_TRUE(playlist.ok());
   EXPECT_EQ(file.pending, "#EXTM3U\n" + GetParam().lines);
 }
 
 const EntryCase kEntries[] = {
-    {"KnownLength", 215, "Quiet Trio - Cafe Blues", "/Caf%C3%A9%20Blues.mp3",
-     "#EXTINF:215,Quiet Trio - Cafe Blues\n/Caf%C3%A9%20Blues.mp3\n"},
-    {"UnknownLength", std::nullopt, "a.mp3", "/a.mp3", "#EXTINF:-1,a.mp3\n/a.mp3\n"},
-    {"NegativeLengthIsUnknown", -5, "a.mp3", "/a.mp3", "#EXTINF:-1,a.mp3\n/a.mp3\n"},
-    {"ZeroLength", 0, "a.mp3", "/a.mp3", "#EXTINF:0,a.mp3\n/a.mp3\n"},
-    {"CommaInText", 3, "Me, Myself - I", "/x.mp3", "#EXTINF:3,Me, Myself - I\n/x.mp3\n"},
-    {"LineBreaksAndTabsAsBlanks", 1, "One\r\nTwo\tThree\x7F" "Four\xC2\x85" "Five", "/y.mp3",
-     "#EXTINF:1,One  Two Three Four Five\n/y.mp3\n"},
-    {"IllFormedTextAsReplacement", 1, "Bad\xFF\xC3(", "/z.mp3", "#EXTINF:1,Bad\xEF\xBF\xBD\xEF\xBF\xBD(\n/z.mp3\n"},
-    {"LettersKept", 1, "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5", "/\xC3\xA9.mp3",
-     "#EXTINF:1,\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\n/\xC3\xA9.mp3\n"},
-    // A classic address keeps a name's raw bytes; those that would split the line or break the
-    // UTF-8 go as the percent-escapes a server decodes back to the name.
-    {"AddressControlsAndBadBytesEscaped", 1, "n", "/a\nb\r\x7F\xE9.mp3", "#EXTINF:1,n\n/a%0Ab%0D%7F%E9.mp3\n"},
+    {"KnownLength", 215, "Quiet Trio - Cafe Blues", "Caf\xC3\xA9 Blues.mp3",
+     "#EXTINF:215,Quiet Trio - Cafe Blues\nCaf%C3%A9%20Blues.mp3\n"},
+    {"UnknownLength", std::nullopt, "a.mp3", "a.mp3", "#EXTINF:-1,a.mp3\na.mp3\n"},
+    {"NegativeLengthIsUnknown", -5, "a.mp3", "a.mp3", "#EXTINF:-1,a.mp3\na.mp3\n"},
+    {"ZeroLength", 0, "a.mp3", "a.mp3", "#EXTINF:0,a.mp3\na.mp3\n"},
+    {"CommaInText", 3, "Me, Myself - I", "x.mp3", "#EXTINF:3,Me, Myself - I\nx.mp3\n"},
+    // Every code point at which str.splitlines ends a line, and the other controls.
+    {"LineBreaksAndControlsAsBlanks", 1,
+     "a\nb\rc\r\nd\ve\ff\x1Cg\x1Dh\x1Ei\xC2\x85j\xE2\x80\xA8k\xE2\x80\xA9l\tm\x7Fn\x01o\xC2\x9Fp", "y.mp3",
+     "#EXTINF:1,a b c  d e f g h i j k l m n o p\ny.mp3\n"},
+    {"IllFormedTextAsReplacement", 1, "Bad\xFF\xC3(", "z.mp3", "#EXTINF:1,Bad\xEF\xBF\xBD\xEF\xBF\xBD(\nz.mp3\n"},
+    // Separators that are no controls, and text a reader might take for markup, stay.
+    {"LettersAndOtherSeparatorsKept", 1, "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\xE2\x80\x89#EXTINF:9,x", "e.mp3",
+     "#EXTINF:1,\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\xE2\x80\x89#EXTINF:9,x\ne.mp3\n"},
+    // The entry is relative to the playlist and RFC 3986-encoded whatever the page's links are:
+    // no byte of a name ends the line, starts a comment, a scheme, a query or a fragment.
+    {"AddressOfEveryAwkwardByte", 1, "n", "#1 a\nb\r\x7F\xE9\xE2\x80\xA8" "c:d?e%f&g+h.mp3",
+     "#EXTINF:1,n\n%231%20a%0Ab%0D%7F%E9%E2%80%A8c%3Ad%3Fe%25f%26g%2Bh.mp3\n"},
+    {"UnreservedKept", 1, "n", "Az09-._~.mp3", "#EXTINF:1,n\nAz09-._~.mp3\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, PlaylistEntryTest, ::testing::ValuesIn(kEntries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlaylistWriterTest, CommentAfterEntriesAndOneWriteAtTheEnd) {
+TEST(PlaylistWriterTest, RecognitionLineAfterEntriesAndOneWriteAtTheEnd) {
   testing::MemoryPageFile file;
   PlaylistWriter playlist(file);
-  playlist.entry(1, "a", "/a.mp3");
-  playlist.entry(2, "b", "/b.mp3");
-  playlist.comment("<!-- mp3tohtml -->");
+  playlist.entry(1, "a", "a.mp3");
+  playlist.entry(2, "b", "b.mp3");
+  playlist.recognitionLine();
   EXPECT_EQ(file.writes, 0);
   playlist.flush();
-  EXPECT_EQ(file.pending, "#EXTM3U\n#EXTINF:1,a\n/a.mp3\n#EXTINF:2,b\n/b.mp3\n# <!-- mp3tohtml -->\n");
+  EXPECT_EQ(file.pending, "#EXTM3U\n#EXTINF:1,a\na.mp3\n#EXTINF:2,b\nb.mp3\n# <!-- mp3tohtml -->\n");
+  EXPECT_TRUE(file.pending.ends_with(kPlaylistRecognitionEnding));
   EXPECT_EQ(file.writes, 1);
 }
 
@@ -69,11 +75,12 @@ TEST(PlaylistWriterTest, AFailedWriteStopsEverything) {
   file.failWriteAfter = 10;
   PlaylistWriter playlist(file);
   const std::string longText(PlaylistWriter::kBufferSize, 'x');
-  playlist.entry(1, longText, "/a.mp3");
+  playlist.entry(1, longText, "a.mp3");
   EXPECT_FALSE(playlist.ok());
   EXPECT_EQ(playlist.error(), ": File too large");
   const int writes = file.writes;
-  playlist.entry(1, "b", "/b.mp3");
+  playlist.entry(1, "b", "b.mp3");
+  playlist.recognitionLine();
   playlist.flush();
   EXPECT_EQ(file.writes, writes);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "generator/closing_lines.h"
@@ -40,7 +41,10 @@ void none(PageOptions&, PageTexts&) {}
 void start(PageWriter& p, const PageOptions&, const PageTexts& t) { writeStartLine(p, t); }
 void body(PageWriter& p, const PageOptions& o, const PageTexts&) { writeBodyLine(p, o); }
 void style(PageWriter& p, const PageOptions& o, const PageTexts&) { writeStyleBlock(p, o); }
-void heading(PageWriter& p, const PageOptions&, const PageTexts& t) { writeHeadingLine(p, t); }
+void heading(PageWriter& p, const PageOptions&, const PageTexts& t) { writeHeadingLine(p, t, std::nullopt); }
+void headingAndPlayAll(PageWriter& p, const PageOptions&, const PageTexts& t) {
+  writeHeadingLine(p, t, "/my%20music/index.m3u");
+}
 void marquee(PageWriter& p, const PageOptions& o, const PageTexts&) { writeTopMarquee(p, o); }
 void key(PageWriter& p, const PageOptions& o, const PageTexts&) { writeTableKeyRow(p, o); }
 void footer(PageWriter& p, const PageOptions&, const PageTexts& t) { writeFooterLine(p, t); }
@@ -75,6 +79,12 @@ const LineCase kCases[] = {
     {"HeadingLine", none, heading,
      "<H1><CENTER>Complete Directory</CENTER></H1><P><TABLE BORDER=10% PADDING=0%>\r\n"},
     {"EmptyHeading", [](PageOptions&, PageTexts& t) { t.head.clear(); }, heading, "<TABLE BORDER=10% PADDING=0%>\r\n"},
+    // "Play all" stands between the heading and the table, never inside the table.
+    {"HeadingAndPlayAll", none, headingAndPlayAll,
+     "<H1><CENTER>Complete Directory</CENTER></H1><P>\r\n<P><A HREF=\"/my%20music/index.m3u\">Play all</A></P>\r\n"
+     "<TABLE BORDER=10% PADDING=0%>\r\n"},
+    {"EmptyHeadingAndPlayAll", [](PageOptions&, PageTexts& t) { t.head.clear(); }, headingAndPlayAll,
+     "<P><A HREF=\"/my%20music/index.m3u\">Play all</A></P>\r\n<TABLE BORDER=10% PADDING=0%>\r\n"},
     {"TopMarquee", [](PageOptions& o, PageTexts&) { o.marqueeText = "Hi *there*"; }, marquee,
      "<P><CENTER><MARQUEE>Hi *there*</MARQUEE></CENTER><P>\r\n"},
     {"KeyRowGreen", none, key,

@@ -169,7 +169,7 @@ class AutoHtmlTest : public QObject {
         << QByteArray("\"/music/Caf%C3%A9%20Blues.mp3\">Caf\xC3\xA9 Blues.mp3<");
     QTest::newRow("playlist, accurate info")
         << QStringList{"chkPlaylist", "chkAccurateInfo"} << QString() << QStringList{"--playlist", "--accurate-info"}
-        << QStringList{"index.html", "index.m3u8"} << QByteArray("\"/index.m3u8\"");
+        << QStringList{"index.html", "index.m3u"} << QByteArray("\"/index.m3u\"");
   }
   void advancedOptionsSameBytesAsTheCommandLine() {
     QFETCH(QStringList, clicks);

@@ -70,8 +70,8 @@ class Form5Test : public QObject {
     testing::layoutRow("chkUtf8", "QCheckBox", "UTF-8 page", "Write the page in UTF-8 instead of Windows-1252", {8, 52, 249, 17});
     testing::layoutRow("chkAccurateInfo", "QCheckBox", "Accurate audio info (TagLib)",
         "Bitrate, sampling rate and ID3v2 tags read from the audio stream", {8, 68, 249, 17});
-    testing::layoutRow("chkPlaylist", "QCheckBox", "Playlist (index.m3u8 and \"Play all\")",
-        "Also write the playlist index.m3u8, linked by \"Play all\" above the table", {8, 84, 249, 17});
+    testing::layoutRow("chkPlaylist", "QCheckBox", "Playlist (index.m3u and \"Play all\")",
+        "Also write the playlist index.m3u, linked by \"Play all\" above the table", {8, 84, 249, 17});
     testing::layoutRow("chkRecursive", "QCheckBox", "Recursive (a page in every subdirectory)",
         "Also write a page in every subdirectory", {8, 100, 249, 17});
     testing::layoutRow("chkForce", "QCheckBox", "Replace pages not written by this program",

@@ -19,7 +19,7 @@ struct AppServices {
   Clock& clock;
   PageFile& page;
   NoticeBox& notices;
-  PageFile* playlist = nullptr;  // index.m3u8, written when playlists are on
+  PageFile* playlist = nullptr;  // index.m3u, written when playlists are on
 };
 
 }  // namespace mp3tohtml

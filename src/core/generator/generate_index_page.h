@@ -24,7 +24,7 @@ struct GeneratorServices {
   Clock& clock;
   Shell& shell;          // opens the written page
   MessageBox& messages;  // "Unexpected Error"
-  PageFile* playlist = nullptr;  // index.m3u8, needed when playlists are on
+  PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
 };
 
 // What a window follows of a run; the command line ignores it.

@@ -15,6 +15,7 @@
 #include "generator/popup_script.h"
 #include "generator/start_line.h"
 #include "generator/style_block.h"
+#include "generator/subdirectory_plan.h"
 #include "generator/table_key_row.h"
 #include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
@@ -77,7 +78,7 @@ class Run {
     if (!page_.ok()) return fail(page_.error());
     // The playlist first, so that no page links to a playlist that is not there.
     if (playlist_) {
-      if (extras_.recognised) playlist_->comment(kRecognitionComment);
+      if (extras_.recognised) playlist_->recognitionLine();
       playlist_->flush();
       if (!playlist_->ok()) return fail(playlist_->error());
       const IoStatus listCommitted = services_.playlist->commit();
@@ -113,9 +114,13 @@ class Run {
     if (popups()) writePopupScript(page_);
     if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page_);
     if (options_.cssLinks) writeStyleBlock(page_, options_);
-    writeHeadingLine(page_, state_.texts);
+    if (playlist_) {
+      // "Play all" links as the rows do; the playlist's own entries are relative to it.
+      writeHeadingLine(page_, state_.texts, addressPrefix_ + std::string(kPlaylistName));
+    } else {
+      writeHeadingLine(page_, state_.texts, std::nullopt);
+    }
     if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
-    if (playlist_) page_.line("<P><A HREF=\"" + addressPrefix_ + std::string(kPlaylistName) + "\">Play all</A></P>");
     writeTableKeyRow(page_, options_);
   }
 
@@ -131,13 +136,25 @@ class Run {
       state_.File1.current = static_cast<std::ptrdiff_t>(p);
       observer_.entrySelected(p);
       const std::string_view name = names[p];
-      if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand)) continue;
+      if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand) || isOwnFile(name)) continue;
       // A file that vanished since the listing gets no row and takes no number.
       const FileFacts& file = facts->at(p);
       if (!file.length) continue;
       writeRow(name, file);
       if (!page_.ok()) return;
     }
+  }
+
+  // With either option a page lists neither itself nor its playlist (this run's, or one that a
+  // run wrote before under either name), so that every run after the first writes the same page.
+  // The classic page lists all it finds.
+  bool isOwnFile(std::string_view name) const {
+    const AdvancedOptions& advanced = options_.advanced;
+    if (!advanced.recursive && !advanced.playlist) return false;
+    if (name == state_.Text5 || (advanced.playlist && name == kPlaylistName)) return true;
+    if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
+    return judgeOwnership(services_.files, joinPath(state_.txtpath, name), kPlaylistRecognitionEnding) ==
+           Ownership::ours;
   }
 
   void writeRow(std::string_view name, const FileFacts& file) {
@@ -198,13 +215,9 @@ class Run {
     }
   }
 
-  // The address as the row's link has it.
   void addPlaylistEntry(std::string_view name, const FileFacts& file) {
-    entryAddress_.assign(addressPrefix_);
-    appendLinkSegment(entryAddress_, name, options_.advanced.standardLinks);
     const AudioFacts* audio = file.audio ? &*file.audio : nullptr;
-    playlist_->entry(audio ? audio->durationSeconds : std::nullopt, playlistTitle(audio, name, entryTitle_),
-                     entryAddress_);
+    playlist_->entry(audio ? audio->durationSeconds : std::nullopt, playlistTitle(audio, name, entryTitle_), name);
   }
 
   GenerationResult fail(const std::string& reason) {
@@ -226,7 +239,6 @@ class Run {
   const PageExtras& extras_;
   PageWriter page_;
   std::optional<PlaylistWriter> playlist_;
-  std::string entryAddress_;
   std::string entryTitle_;
   std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
   FileRowBuilder builder_;

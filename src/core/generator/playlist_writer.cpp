@@ -2,40 +2,30 @@
 
 #include <cstdint>
 
+#include "generator/link_address.h"
 #include "metadata/audio_facts.h"
 #include "text/decimal.h"
-#include "text/percent_escape.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
 
 namespace {
 
-// Text of an #EXTINF line: controls (a line break among them) as a blank, each ill-formed byte
-// as U+FFFD.
+// The controls and the two separators at which readers that split lines as Python's
+// str.splitlines does (U+2028, U+2029 as well as LF, CR, VT, FF, U+001C-U+001E, U+0085) end a
+// line: what followed would be read as an entry of its own.
+constexpr bool breaksOrControls(char32_t c) { return isControlCharacter(c) || c == U'\u2028' || c == U'\u2029'; }
+
+// Text of an #EXTINF line: each of those as a blank, each ill-formed byte as U+FFFD.
 void appendText(std::string& out, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Step step = decodeUtf8At(text, pos);
     if (!step.valid) {
       appendUtf8(out, U'\uFFFD');
-    } else if (isControlCharacter(step.value)) {
+    } else if (breaksOrControls(step.value)) {
       out.push_back(' ');
     } else {
       out.append(text.substr(pos, step.length));
-    }
-    pos += step.length;
-  }
-}
-
-// An address as the page's link has it, but with the bytes that would split the line or break
-// the UTF-8 percent-encoded: a server decodes those to the very bytes of the name.
-void appendAddress(std::string& out, std::string_view address) {
-  for (std::size_t pos = 0; pos < address.size();) {
-    const Utf8Step step = decodeUtf8At(address, pos);
-    if (step.valid && step.value >= 0x20 && step.value != 0x7F) {
-      out.append(address.substr(pos, step.length));
-    } else {
-      appendPercentEscape(out, static_cast<std::uint8_t>(address[pos]));
     }
     pos += step.length;
   }
@@ -49,7 +39,7 @@ PlaylistWriter::PlaylistWriter(PageFile& file) : file_(file) {
   endLine();
 }
 
-void PlaylistWriter::entry(std::optional<int> seconds, std::string_view text, std::string_view address) {
+void PlaylistWriter::entry(std::optional<int> seconds, std::string_view text, std::string_view name) {
   if (!status_.ok) return;
   buffer_ += "#EXTINF:";
   if (seconds && *seconds >= 0) {
@@ -60,15 +50,16 @@ void PlaylistWriter::entry(std::optional<int> seconds, std::string_view text, st
   buffer_ += ',';
   appendText(buffer_, text);
   buffer_ += '\n';
-  appendAddress(buffer_, address);
+  // Relative, so that a player resolves it against the playlist's own address, served or on
+  // disk; encoded, so that no byte of a name can end the line or start a comment or a scheme.
+  appendLinkSegment(buffer_, name, true);
   endLine();
 }
 
-void PlaylistWriter::comment(std::string_view text) {
+void PlaylistWriter::recognitionLine() {
   if (!status_.ok) return;
-  buffer_ += "# ";
-  appendText(buffer_, text);
-  endLine();
+  buffer_ += kPlaylistRecognitionEnding;
+  if (buffer_.size() >= kBufferSize) flush();
 }
 
 void PlaylistWriter::endLine() {

@@ -11,19 +11,31 @@ namespace mp3tohtml {
 
 struct AudioFacts;
 
-// Streams an M3U8 playlist to a PageFile: UTF-8, LF line ends, "#EXTM3U" first, then two lines
-// an entry. Nothing a file name or a tag holds can split an entry or break the UTF-8.
-// After the first failure every further call does nothing, as with the page.
+// The playlist "Play all" links to, beside the page. Servers send ".m3u" as a plain playlist
+// type; ".m3u8" goes out as HLS, which players then do not read as a list of files.
+inline constexpr std::string_view kPlaylistName = "index.m3u";
+// The name earlier versions gave it: one of those that ends with the recognition line is ours.
+inline constexpr std::string_view kEarlierPlaylistName = "index.m3u8";
+// The last line of every playlist a recursive run writes: the page's recognition line as a "#"
+// comment, since players read a bare line as an entry.
+inline constexpr std::string_view kPlaylistRecognitionEnding = "# <!-- mp3tohtml -->\n";
+
+// Streams an M3U playlist to a PageFile: UTF-8, LF line ends, "#EXTM3U" first, then two lines
+// an entry, its address relative to the playlist. Nothing a file name or a tag holds can split
+// an entry or break the UTF-8. After the first failure every further call does nothing, as with
+// the page.
 class PlaylistWriter {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   explicit PlaylistWriter(PageFile& file);
 
-  // "#EXTINF:D,TEXT" and the address; D is -1 when the length is not known.
-  void entry(std::optional<int> seconds, std::string_view text, std::string_view address);
-  // A "#" comment line, which players pass over.
-  void comment(std::string_view text);
+  // "#EXTINF:D,TEXT", then the file name (of the playlist's own directory) percent-encoded as
+  // RFC 3986 has it, every byte outside the unreserved set as %XX; D is -1 when the length is
+  // not known.
+  void entry(std::optional<int> seconds, std::string_view text, std::string_view name);
+  // kPlaylistRecognitionEnding.
+  void recognitionLine();
   void flush();
 
   bool ok() const { return status_.ok; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "generator/playlist_writer.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {

@@ -10,13 +10,10 @@ namespace mp3tohtml {
 
 class FileSystem;
 
-// The line that ends every page and playlist a recursive run writes, and that tells a page of
-// ours from one somebody wrote by hand. The playlist carries it as a "#" comment, since players
-// read a bare line as an entry.
+// The line that ends every page a recursive run writes, and that tells a page of ours from one
+// somebody wrote by hand (the playlist's own form of it is beside its writer).
 inline constexpr std::string_view kRecognitionComment = "<!-- mp3tohtml -->";
 inline constexpr std::string_view kPageRecognitionEnding = "<!-- mp3tohtml -->\r\n";
-inline constexpr std::string_view kPlaylistRecognitionEnding = "# <!-- mp3tohtml -->\n";
-inline constexpr std::string_view kPlaylistName = "index.m3u8";
 
 // Pages go at most this many levels below the starting directory.
 inline constexpr unsigned kMaxDepth = 32;

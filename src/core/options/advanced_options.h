@@ -11,7 +11,7 @@ struct AdvancedOptions {
   std::string linkPrefix = "/"; // addresses start with it; starts and ends with "/"
   bool utf8 = false;            // the page in UTF-8 instead of Windows-1252
   bool accurateInfo = false;    // bitrate, sampling rate and tags from the real stream
-  bool playlist = false;        // also index.m3u8, linked by "Play all"
+  bool playlist = false;        // also index.m3u, linked by "Play all"
   bool recursive = false;       // a page in every subdirectory too
   bool force = false;           // a recursive run replaces pages this program did not write
 };
