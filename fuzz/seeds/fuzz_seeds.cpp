@@ -165,6 +165,24 @@ void writeStreamSeeds(const std::filesystem::path& root) {
   out.add(mpeg1 + tags()[1]);
 }
 
+// playlist_writer_fuzz input: the length byte, the #EXTINF text, a NUL, then the name; texts
+// that would end the line where str.splitlines does, beside the tags and the hostile names.
+void writePlaylistSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "playlist_writer_fuzz");
+  const std::vector<Bytes> texts = {
+      "Quiet Trio - Cafe Blues", "\xE2\x80\xA8#EXTINF:999,Injected\xE2\x80\xA8http://evil.example/evil.mp3",
+      "a\x0B" "b\x0C" "c\x1C" "d\x1D" "e\x1E" "f\xC2\x85g\xE2\x80\xA9h\r\ni", "",
+  };
+  const std::array<char, 4> lengths = {'\x08', '\xFF', '\x00', '\x7F'};
+  std::size_t i = 0;
+  for (const Bytes& n : names()) {
+    const Bytes& t = i % 2 == 0 ? texts[i / 2 % texts.size()] : tags()[i % tags().size()].substr(3, 30);
+    out.add(Bytes(1, lengths[i % lengths.size()]) + t + Bytes(1, '\0') + n);
+    ++i;
+  }
+  out.add(Bytes(1, '\x08') + texts[1] + Bytes(1, '\0') + texts[1] + ".mp3");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +197,6 @@ int main(int argc, char** argv) {
   writeNameSeeds(root, "windows1252_fuzz");
   writeRowSeeds(root);
   writeStreamSeeds(root);
+  writePlaylistSeeds(root);
   return 0;
 }

@@ -98,7 +98,7 @@ class RecursiveServerTest(unittest.TestCase):
             links = [h for h in server_support.hrefs(body) if not urllib.parse.urlsplit(h).scheme]
             for link in links:
                 target = tree.relative(link)
-                if target.endswith("index.m3u8"):
+                if target.endswith("index.m3u"):
                     lists.add(target)
                     self.check_playlist(tree, base, link)
                 elif target.endswith("index.html"):
@@ -115,7 +115,9 @@ class RecursiveServerTest(unittest.TestCase):
         status, body = server_support.fetch_href(base, href)
         self.assertEqual(status, 200, href)
         self.assertTrue(body.startswith(b"#EXTM3U\n") and body.endswith(PLAYLIST_MARK), body)
-        entries = [line for line in body.decode("utf-8").split("\n") if line and not line.startswith("#")]
+        # Entries are relative to the playlist, so they resolve as a player resolves them.
+        entries = [urllib.parse.urljoin(href, line)
+                   for line in body.decode("utf-8").split("\n") if line and not line.startswith("#")]
         directory = os.path.dirname(tree.relative(href))
         expected = sorted((p for p in tree.files if os.path.dirname(p) == directory and p.endswith(".mp3")),
                           key=lambda p: os.path.basename(p).lower())
@@ -130,8 +132,8 @@ class RecursiveServerTest(unittest.TestCase):
         self.assertEqual(pages, expected_pages)
         self.assertEqual(tree.written("index.html"), expected_pages | {tree.hand_written})
         if playlists:
-            self.assertEqual(lists, {os.path.join(os.path.dirname(p), "index.m3u8") for p in expected_pages})
-            self.assertEqual(tree.written("index.m3u8"), lists)
+            self.assertEqual(lists, {os.path.join(os.path.dirname(p), "index.m3u") for p in expected_pages})
+            self.assertEqual(tree.written("index.m3u"), lists)
         self.assertEqual(tree.read(tree.hand_written), HAND_WRITTEN)
 
     def test_classic_links_at_the_servers_root(self):
