@@ -80,7 +80,7 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
 
   ASSERT_TRUE(result.written);
   EXPECT_TRUE(result.subdirectoryFailed);
-  for (const char* page : {"index.html", "index.m3u8", "b/index.html", "b/index.m3u8", "b/c/index.html"}) {
+  for (const char* page : {"index.html", "index.m3u", "b/index.html", "b/index.m3u", "b/c/index.html"}) {
     EXPECT_FALSE(std::filesystem::exists(outside.file(page))) << page;
   }
   EXPECT_TRUE(std::filesystem::exists(top.file("index.html")));
