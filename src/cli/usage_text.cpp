@@ -5,7 +5,7 @@ namespace mp3tohtml {
 const std::string_view kUsageText =
     R"(Usage: mp3tohtml [OPTIONS] DIRECTORY
 Writes an HTML index page of the files of DIRECTORY into DIRECTORY.
-With no arguments at all, starts the windows (mp3tohtml-gui).
+With no arguments at all, starts the windows (the mp3tohtml-gui installed beside it).
 
 Page file and texts:
   -o, --output NAME          page file name (default index.html; empty means index.html)

@@ -24,16 +24,14 @@ void execProgram(const std::string& path) {
 void startWindowProgram() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path here = self.parent_path();
-    const std::array<std::filesystem::path, 2> candidates = {here / kWindowProgram, here / ".." / "gui" / kWindowProgram};
-    for (const std::filesystem::path& candidate : candidates) {
-      if (::access(candidate.c_str(), X_OK) == 0) execProgram(candidate.string());
-    }
+  if (error) return;
+  // Only the programs installed or built with this one: one of that name on PATH, or in the
+  // working directory through an empty PATH entry, may be anybody's.
+  const std::filesystem::path here = self.parent_path();
+  const std::array<std::filesystem::path, 2> candidates = {here / kWindowProgram, here / ".." / "gui" / kWindowProgram};
+  for (const std::filesystem::path& candidate : candidates) {
+    if (::access(candidate.c_str(), X_OK) == 0) execProgram(candidate.string());
   }
-  std::string name = kWindowProgram;
-  char* const argv[] = {name.data(), nullptr};
-  ::execvp(kWindowProgram, argv);
 }
 
 }  // namespace mp3tohtml

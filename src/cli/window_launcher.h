@@ -2,8 +2,8 @@
 
 namespace mp3tohtml {
 
-// Replaces this process with mp3tohtml-gui: beside this program, then in the build tree's
-// ../gui, then from PATH. Returns only when none could be started.
+// Replaces this process with the mp3tohtml-gui beside this program, or else the build tree's
+// ../gui one. Returns only when neither could be started.
 void startWindowProgram();
 
 }  // namespace mp3tohtml

@@ -12,6 +12,7 @@
 
 #include "support/cli_runner.h"
 #include "support/page_fixture.h"
+#include "support/planted_program.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -121,6 +122,24 @@ TEST(CliTest, NoArgumentsAndNoWindowProgramPrintsTheUsage) {
   EXPECT_EQ(result.err.rfind("Usage: mp3tohtml [OPTIONS] DIRECTORY\n", 0), 0u);
 }
 
+// A window program that anybody may have put on PATH or in the working directory is not this
+// program's: the usage instead, as when there is none.
+class CliWindowProgramTest : public ::testing::TestWithParam<testing::PlantedPlace> {};
+
+TEST_P(CliWindowProgramTest, NoArgumentsNeverStartsOneFoundElsewhere) {
+  TempDir bin;
+  const std::string cli = bin.file("mp3tohtml");
+  testing::copyExecutable(MP3TOHTML_CLI, cli);
+  const testing::PlantedProgram foreign("mp3tohtml-gui");
+  const ChildResult result = testing::runChild({cli}, foreign.setup(GetParam()));
+  EXPECT_FALSE(foreign.ran());
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("Usage: mp3tohtml [OPTIONS] DIRECTORY\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Foreign, CliWindowProgramTest, ::testing::ValuesIn(testing::kPlantedPlaces),
+                         [](const ::testing::TestParamInfo<testing::PlantedPlace>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace mp3tohtml
