@@ -19,6 +19,7 @@
 #include "metadata/mod_mp3_header.h"
 #include "options/page_options.h"
 #include "text/codepage_1252.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -78,13 +79,14 @@ std::string decodeReferences(std::string_view text) {
   return out;
 }
 
-// The name as the link's text must show it: C1 controls and NUL as U+FFFD, other characters
-// and the bytes of ill-formed sequences as they are.
+// The name as the link's text must show it: C1 controls, NUL and the bidirectional formatting
+// characters as U+FFFD, other characters and the bytes of ill-formed sequences as they are.
 std::string shownName(std::string_view name) {
   std::string out;
   for (std::size_t pos = 0; pos < name.size();) {
     const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(name, pos);
-    if (step.valid && (step.value == 0 || (step.value >= 0x80 && step.value < 0xA0))) {
+    if (step.valid && (step.value == 0 || (step.value >= 0x80 && step.value < 0xA0) ||
+                       mp3tohtml::isBidiControl(step.value))) {
       out += "\xEF\xBF\xBD";
     } else {
       out.append(name, pos, step.length);
@@ -102,7 +104,13 @@ void checkLinkText(std::string_view text, std::string_view name) {
           "raw control character in the link text", text);
     pos += step.length;
   }
-  check(decodeReferences(text) == shownName(name), "link text shows another name", text);
+  const std::string shown = decodeReferences(text);
+  check(shown == shownName(name), "link text shows another name", text);
+  for (std::size_t pos = 0; pos < shown.size();) {
+    const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(shown, pos);
+    check(!step.valid || !mp3tohtml::isBidiControl(step.value), "link text that reorders itself", text);
+    pos += step.length;
+  }
 }
 
 // A tag field inside the pop-up's script string, as it stands in the attribute.

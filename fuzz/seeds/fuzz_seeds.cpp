@@ -55,6 +55,8 @@ const std::vector<Bytes>& names() {
       "it's.mp3", "&amp;.mp3", "a#b?c%d.mp3", "line\nbreak.mp3", "cr\rlf.mp3", "c1\xC2\x85.mp3",
       "bad\xFF" "byte.mp3", "trunc\xE2\x82.mp3", "tab\tdel\x7F.mp3", "back\\slash.mp3", "\xF0\x9F\x8E\xB5.mp3",
       "_partial.mp3", "&partial.mp3", "x", "", "--++^^  .htm",
+      "evil\xE2\x80\xAEgpj.exe", "\xE2\x81\xA7iso\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C.mp3",
+      "zw\xE2\x80\x8Dj\xE2\x80\x8C.mp3",
   };
   return all;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "app/main_logic.h"
+#include "text/shown_text.h"
 #include "ui/control_builder.h"
 #include "ui/file_list_box.h"
 #include "ui/form1_layout.h"
@@ -33,6 +34,8 @@ QString fromBytes(std::string_view bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 QString fromText(const std::string& text) { return QString::fromStdString(text); }
+// Names, paths and tags, and the address made of a name, as they are shown everywhere.
+QString shownBytes(std::string_view bytes) { return fromBytes(shownText(bytes)); }
 
 // A box shows the start of a long text (tag fields end in blanks), as the original boxes did.
 void showText(QLineEdit* box, const QString& text) {
@@ -239,7 +242,7 @@ void Form1::showFileList() {
   const NameList& names = logic_.state().File1.entries;
   QStringList shown;
   shown.reserve(static_cast<qsizetype>(names.size()));
-  for (std::size_t i = 0; i < names.size(); ++i) shown.append(fromBytes(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i) shown.append(shownBytes(names[i]));
   const QSignalBlocker quiet(m_File1);
   m_File1->clear();
   m_File1->addItems(shown);
@@ -247,8 +250,8 @@ void Form1::showFileList() {
 
 void Form1::showState() {
   const AppState& state = logic_.state();
-  showText(m_txtpath, fromBytes(state.txtpath));
-  showText(m_displayed, fromBytes(state.displayed));
+  showText(m_txtpath, shownBytes(state.txtpath));
+  showText(m_displayed, shownBytes(state.displayed));
   showText(m_Text4, fromText(state.Text4));
   const QString output = fromBytes(state.Text5);
   if (m_Text5->text() != output) showText(m_Text5, output);
@@ -261,13 +264,13 @@ void Form1::showState() {
 
 void Form1::showPanel() {
   const DetailsPanel& panel = logic_.panel();
-  showText(m_Text1, fromText(panel.Text1));
-  showText(m_Text2, fromBytes(panel.Text2));
+  showText(m_Text1, shownBytes(panel.Text1));
+  showText(m_Text2, shownBytes(panel.Text2));
   showText(m_Text3, fromText(panel.Text3));
-  showText(m_Text6, fromText(panel.Text6));
-  showText(m_Text7, fromText(panel.Text7));
-  showText(m_Text8, fromText(panel.Text8));
-  showText(m_Text9, fromText(panel.Text9));
+  showText(m_Text6, shownBytes(panel.Text6));
+  showText(m_Text7, shownBytes(panel.Text7));
+  showText(m_Text8, shownBytes(panel.Text8));
+  showText(m_Text9, shownBytes(panel.Text9));
   showText(m_Text10, fromText(panel.Text10));
   showText(m_Text11, fromText(panel.Text11));
   m_Check2->setChecked(panel.Check2);

@@ -69,12 +69,16 @@ export function expectedHref(name) {
   return out;
 }
 
-// The link's text: C1 controls as U+FFFD, ill-formed bytes as their Windows-1252 characters.
+const isBidiControl = (cp) => (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) ||
+  cp === 0x200e || cp === 0x200f || cp === 0x061c;
+
+// The link's text: C1 controls and the bidirectional formatting characters as U+FFFD, ill-formed
+// bytes as their Windows-1252 characters.
 export function expectedText(name) {
   let out = '';
   for (const step of utf8Steps(name)) {
     if (!step.valid) out += windows1252Char(step.byte);
-    else if (step.cp === 0 || (step.cp >= 0x80 && step.cp < 0xa0)) out += '\ufffd';
+    else if (step.cp === 0 || (step.cp >= 0x80 && step.cp < 0xa0) || isBidiControl(step.cp)) out += '\ufffd';
     else out += String.fromCodePoint(step.cp);
   }
   return out;

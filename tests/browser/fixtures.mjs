@@ -22,6 +22,19 @@ export function mp3WithTag(fields) {
   return Buffer.concat([header, body, tag]);
 }
 
+// Five MPEG frames (128 kbit/s, 44.1 kHz) behind an ID3v2.4 tag of UTF-8 text frames, which
+// can hold any character: the stream's tag that --accurate-info reads.
+export function mp3WithId3v2(frames) {
+  const syncsafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
+  const body = Buffer.concat(Object.entries(frames).map(([id, text]) => {
+    const data = Buffer.concat([Buffer.from([3]), Buffer.from(text, 'utf8')]);
+    return Buffer.concat([Buffer.from(id), syncsafe(data.length), Buffer.from([0, 0]), data]);
+  }));
+  const frame = Buffer.concat([Buffer.from([0xff, 0xfb, 0x90, 0x64]), Buffer.alloc(413)]);
+  return Buffer.concat([Buffer.from('ID3'), Buffer.from([4, 0, 0]), syncsafe(body.length), body,
+    ...Array(5).fill(frame)]);
+}
+
 const name = (text) => Buffer.from(text, 'utf8');
 
 // Each entry: the name's bytes, the file's bytes, and the pop-up text it must show literally.
@@ -55,7 +68,15 @@ export const HOSTILE = [
   { name: name('<b onmouseover=alert(7)>bold.mp3'), data: mp3WithTag(null), shows: [] },
   { name: name('x" onmouseover="alert(8)" y=".mp3'), data: mp3WithTag(null), shows: [] },
   { name: name("x' onmouseover='alert(9)'.mp3"), data: mp3WithTag(null), shows: [] },
+  // Characters that reorder the text around them: "evilexe.jpg" to the eye.
+  { name: name('evil\u202egpj.exe'), data: mp3WithTag(null), shows: [] },
+  { name: name('\u2067isolated\u2069 \u200fmarked\u061c joined\u200d.mp3'),
+    data: mp3WithId3v2({ TIT2: 'Ti\u202etle', TPE1: '\u2066Artist\u2069\u200e', TALB: 'Al\u200cbum' }), shows: [],
+    streamShows: ['Title: Ti\ufffdtle', 'Artist: \ufffdArtist\ufffd\ufffd', 'Album: Al\u200cbum'] },
 ];
+
+// The bidirectional formatting characters, which no shown text may hold.
+export const BIDI_CONTROLS = /[\u202a-\u202e\u2066-\u2069\u200e\u200f\u061c]/u;
 
 export const PLAIN = [
   { name: name('First Song.mp3'), data: mp3WithTag({ title: 'First', artist: 'Someone', year: '1999' }) },

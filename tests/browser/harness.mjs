@@ -23,7 +23,7 @@ export function generatePage(dir, options) {
 
 // Serves the directory's .html files on 127.0.0.1 (a port the system picks), declaring their
 // code page so the browser does not guess it.
-export async function serve(dir) {
+export async function serve(dir, charset = 'windows-1252') {
   const server = http.createServer((request, response) => {
     const file = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).slice(1);
     if (!file.endsWith('.html') || file.includes('/')) {
@@ -35,7 +35,7 @@ export async function serve(dir) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': 'text/html; charset=windows-1252' }).end(bytes);
+      response.writeHead(200, { 'Content-Type': `text/html; charset=${charset}` }).end(bytes);
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import { expectedHref, expectedText } from './expected.mjs';
-import { HOSTILE, PLAIN, makeDirectory } from './fixtures.mjs';
+import { BIDI_CONTROLS, HOSTILE, PLAIN, makeDirectory } from './fixtures.mjs';
 import { generatePage, launchBrowser, serve, unexpectedErrors, watchedPage } from './harness.mjs';
 
 const ALL_OPTIONS = ['--javascript', '--fade-in', '--fade-out', '--id3-popup', '--bitrate', '--commas', '--css',
@@ -31,7 +31,7 @@ async function loadPage(entries, options, name = 'index.html') {
   const dir = makeDirectory(entries);
   directories.push(dir);
   generatePage(dir, [...options, '--output', name]);
-  const server = await serve(dir);
+  const server = await serve(dir, options.includes('--utf8') ? 'utf-8' : 'windows-1252');
   servers.push(server);
   const watched = await watchedPage(browser);
   await watched.page.goto(server.url(name), { waitUntil: 'load' });
@@ -147,6 +147,35 @@ test('hostile names and tags neither run nor inject, and every link is right', a
     await page.close();
   }
 });
+
+// With the stream's tags in the pop-ups, on the classic and on the UTF-8 page: no text the page
+// shows, in a link or in a pop-up, holds a character that would reorder it; each shows as U+FFFD.
+for (const [label, encoding] of [['classic', []], ['UTF-8', ['--utf8']]]) {
+  test(`names and tags cannot reorder what the ${label} page shows`, async () => {
+    const { page, errors } = await loadPage(HOSTILE, [...ALL_OPTIONS, '--accurate-info', ...encoding]);
+    try {
+      await exerciseLinks(page, { stubPop: true });
+      assert.equal(await page.evaluate(() => document.characterSet), encoding.length ? 'UTF-8' : 'windows-1252');
+      const shown = await page.evaluate(() => document.body.innerText);
+      assert.ok(shown.includes('evil\ufffdgpj.exe'), 'the spoofing name with U+FFFD');
+      assert.ok(shown.includes('\ufffdisolated\ufffd \ufffdmarked\ufffd joined\u200d.mp3'),
+        'isolates, marks and joiner');
+      assert.equal(BIDI_CONTROLS.exec(shown), null, 'a formatting character in the page text');
+
+      const popups = (await page.evaluate(() => window.popTexts)).join('\n');
+      for (const text of HOSTILE.flatMap((e) => e.streamShows ?? [])) {
+        assert.ok(popups.includes(text), `pop-up shows ${text}`);
+      }
+      assert.equal(BIDI_CONTROLS.exec(popups), null, 'a formatting character in a pop-up');
+      // The address is no shown text: it keeps the name's characters, so it still names the file.
+      const hrefs = await page.$$eval('a.three', (links) => links.map((a) => a.getAttribute('href')));
+      assert.ok(hrefs.includes(expectedHref(Buffer.from('evil\u202egpj.exe'))), 'the address keeps the name');
+      assert.deepEqual(unexpectedErrors(errors), [], 'script errors');
+    } finally {
+      await page.close();
+    }
+  });
+}
 
 // The page's own scripts: the pop-up script of the design throws in today's browsers (known);
 // nothing else may throw, with the defaults or with every option on.

@@ -1,5 +1,6 @@
 // What a recursive run prints holds directory names, which may hold anything but "/": a line
-// break, or a terminal's escape sequence, reaches the terminal as visible text only.
+// break, a terminal's escape sequence or a character that reorders the line reaches the terminal
+// as visible text only.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +31,10 @@ const NameCase kNames[] = {
     {"C1Csi", "c1\xc2\x9b" "2J", "c1\\xC2\\x9B2J"},
     {"StrayByte", "raw\x9b" "2J", "raw\\x9B2J"},
     {"Accents", "caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},
+    {"RightToLeftOverride", "evil\u202Egpj", "evil\\u202Egpj"},
+    {"EmbeddingsIsolatesAndMarks", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+     "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+    {"JoinersKept", "\u0915\u094D\u200D\u0937\u200C", "\u0915\u094D\u200D\u0937\u200C"},
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }

@@ -193,8 +193,8 @@ class AutoHtmlTest : public QObject {
   }
 
   // Subdirectories holding a page this program did not write: left alone and named in one box, a
-  // line each, even the one whose name holds a newline; with "replace" on the same run replaces
-  // them and shows no box.
+  // line each, even the one whose name holds a newline, and the one whose name would reorder its
+  // line shown with U+FFFD; with "replace" on the same run replaces them and shows no box.
   void recursiveRunShowsWhatItLeftAloneInOneBox() {
     QTemporaryDir parent;
     const QString top = parent.filePath(QStringLiteral("tree"));
@@ -203,6 +203,8 @@ class AutoHtmlTest : public QObject {
     writeFile(top + "/Own Pages/a.mp3", QByteArray("\xff\xfb\x90\x64"));
     writeFile(top + "/Kept First/index.html", handWritten);
     writeFile(top + "/Kept\nSecond/index.html", handWritten);
+    const QString third = top + QString::fromUtf8("/Kept\u202EThird");
+    writeFile(third + "/index.html", handWritten);
 
     testing::FakeApp app;
     app.dialogs.script = {testing::chosen(top.toStdString(), "song.mp3")};
@@ -213,9 +215,11 @@ class AutoHtmlTest : public QObject {
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
     QCOMPARE(app.notices.texts.size(), std::size_t(1));
     const QStringList lines = QString::fromStdString(app.notices.texts.front()).split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.filter(QStringLiteral("Kept First")).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("Kept\\x0ASecond")).size(), 1);
+    QCOMPARE(lines.filter(QString::fromUtf8("Kept\uFFFDThird")).size(), 1);
+    QCOMPARE(lines.filter(QChar(0x202E)).size(), 0);
     QCOMPARE(readAll(top + "/Kept First/index.html"), handWritten);
     QCOMPARE(readAll(top + "/Kept\nSecond/index.html"), handWritten);
     QVERIFY(QFile::exists(top + "/Own Pages/index.html"));
@@ -225,6 +229,7 @@ class AutoHtmlTest : public QObject {
     QCOMPARE(app.notices.texts.size(), std::size_t(1));
     QVERIFY(readAll(top + "/Kept First/index.html") != handWritten);
     QVERIFY(readAll(top + "/Kept\nSecond/index.html") != handWritten);
+    QVERIFY(readAll(third + "/index.html") != handWritten);
   }
 };
 

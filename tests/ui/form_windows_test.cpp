@@ -1,5 +1,7 @@
 // The main window and its three child windows: which is enabled when, how each is left, what the
 // page texts and options windows keep, and what the main window shows of the logic.
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -44,6 +46,32 @@ W* child(QWidget* window, const char* name) {
 void click(QWidget* window, const char* button) { QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton); }
 
 void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QByteArray syncsafe(qsizetype n) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[3 - i] = static_cast<char>((n >> (7 * i)) & 0x7F);
+  return bytes;
+}
+
+// Five frames of 128 kbit/s at 44.1 kHz behind an ID3v2.4 tag of UTF-8 text frames.
+QByteArray mp3WithId3v2(const QList<QPair<QByteArray, QString>>& frames) {
+  QByteArray body;
+  for (const auto& [id, text] : frames) {
+    const QByteArray data = '\x03' + text.toUtf8();
+    body += id + syncsafe(data.size()) + QByteArray(2, '\0') + data;
+  }
+  QByteArray file = QByteArray("ID3\x04\x00\x00", 6) + syncsafe(body.size()) + body;
+  for (int i = 0; i < 5; ++i) file += QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0');
+  return file;
+}
+
+// The bidirectional formatting characters, which would reorder the text around them.
+bool holdsBidiControl(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C;
+  });
+}
 
 }  // namespace
 
@@ -254,6 +282,37 @@ class FormWindowsTest : public QObject {
     list->setCurrentEntry(1);
     QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
     QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QStringLiteral("song one.mp3"));
+  }
+
+  // A name, its directory and its stream's tag that would read as other text: the list, the
+  // paths and the details panel show each formatting character as U+FFFD, the joiners as they are.
+  void namesAndTagsCannotReorderWhatTheWindowShows() {
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QString::fromUtf8("music\u2067x"));
+    QVERIFY(QDir().mkdir(dir));
+    QFile song(dir + QString::fromUtf8("/evil\u202Egpj.mp3"));
+    QVERIFY(song.open(QIODevice::WriteOnly));
+    song.write(mp3WithId3v2({{"TIT2", QString::fromUtf8("Ti\u202Etle")},
+                             {"TPE1", QString::fromUtf8("\u2066Artist\u2069\u200F")},
+                             {"TALB", QString::fromUtf8("\u0645\u06CC\u200C\u062E")}}));
+    song.close();
+    app_->logic.options().advanced.accurateInfo = true;
+    app_->dialogs.script = {testing::chosen(QFile::encodeName(dir).toStdString(), "x")};
+    Form1 main(app_->logic);
+    main.startUp();
+    child<FileListBox>(&main, "File1")->setCurrentEntry(0);
+
+    const QString shownDir = parent.path() + QString::fromUtf8("/music\uFFFDx/");
+    QCOMPARE(child<QListWidget>(&main, "File1")->item(0)->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), shownDir);
+    QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "Text1")->text(), QString::fromUtf8("/evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "Text7")->text().trimmed(), QString::fromUtf8("Ti\uFFFDtle"));
+    QCOMPARE(child<QLineEdit>(&main, "Text6")->text().trimmed(), QString::fromUtf8("\uFFFDArtist\uFFFD\uFFFD"));
+    QCOMPARE(child<QLineEdit>(&main, "Text8")->text().trimmed(), QString::fromUtf8("\u0645\u06CC\u200C\u062E"));
+    for (const QLineEdit* box : main.findChildren<QLineEdit*>()) {
+      QVERIFY2(!holdsBidiControl(box->text()), qPrintable(box->objectName()));
+    }
   }
 
   void playOpensTheSelectedFile() {

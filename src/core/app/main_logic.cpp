@@ -5,18 +5,20 @@
 #include "app/play_file.h"
 #include "app/startup.h"
 #include "ports/notice_box.h"
+#include "text/shown_text.h"
 #include "text/visible_text.h"
 
 namespace mp3tohtml {
 
 namespace {
 
-// A newline in a directory's name must not read as a second report.
+// A newline in a directory's name must not read as a second report; the box shows names as the
+// windows do, and controls as the terminal does.
 std::string oneReportALine(const std::vector<std::string>& reports) {
   std::string text;
   for (const std::string& report : reports) {
     if (!text.empty()) text += '\n';
-    text += visibleText(report);
+    text += visibleText(shownText(report));
   }
   return text;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/decimal.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -25,11 +26,13 @@ constexpr std::array<bool, 256> kLinkTextStops = [] {
   return stops;
 }();
 
-// Text inside a script string inside a double-quoted attribute; non-ASCII passes unchanged.
+// Text inside a script string inside a double-quoted attribute; non-ASCII passes unchanged but
+// for the lead bytes of the bidirectional formatting characters.
 constexpr std::array<bool, 256> kPopupStops = [] {
   std::array<bool, 256> stops{};
   for (int b = 0; b < 0x80; ++b) stops[b] = isControl(static_cast<unsigned char>(b));
   stops['&'] = stops['<'] = stops['>'] = stops['\\'] = true;
+  stops[0xD8] = stops[0xE2] = true;
   return stops;
 }();
 
@@ -58,7 +61,7 @@ void appendLinkText(std::string& out, std::string_view name) {
         out.append(kReplacementCharacter);
       } else {
         // Ill-formed bytes too: the page writer passes them on as the bytes of the name.
-        out.append(name, pos, step.length);
+        appendShownText(out, name.substr(pos, step.length));
       }
       return step.length;
     }
@@ -75,6 +78,11 @@ void appendLinkText(std::string& out, std::string_view name) {
 
 void appendPopupText(std::string& out, std::string_view field) {
   appendEscaped(out, field, kPopupStops, [&](std::size_t pos) -> std::size_t {
+    if (static_cast<unsigned char>(field[pos]) >= 0x80) {
+      const std::size_t length = decodeUtf8At(field, pos).length;
+      appendShownText(out, field.substr(pos, length));
+      return length;
+    }
     // The attribute decodes one level of entities, the pop-up's markup the second.
     switch (field[pos]) {
       case '&': out.append("&amp;amp;"); break;

@@ -6,11 +6,13 @@
 namespace mp3tohtml {
 
 // A file name as the visible text of its link: & < > as entities, U+0001-U+001F and U+007F as
-// "&#N;", U+0080-U+009F as "&#65533;", ill-formed bytes kept as they are.
+// "&#N;", U+0080-U+009F as "&#65533;", bidirectional formatting characters as U+FFFD (see
+// shownText), ill-formed bytes kept as they are.
 void appendLinkText(std::string& out, std::string_view name);
 
 // A tag field inside the pop-up's script string (an attribute value): & < > as "&amp;amp;",
-// "&amp;lt;", "&amp;gt;", "\" as "\\", U+0000-U+001F and U+007F dropped.
+// "&amp;lt;", "&amp;gt;", "\" as "\\", U+0000-U+001F and U+007F dropped, bidirectional formatting
+// characters as U+FFFD.
 void appendPopupText(std::string& out, std::string_view field);
 
 }  // namespace mp3tohtml

@@ -5,6 +5,7 @@
 #include "generator/link_address.h"
 #include "metadata/audio_facts.h"
 #include "text/decimal.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -16,7 +17,8 @@ namespace {
 // line: what followed would be read as an entry of its own.
 constexpr bool breaksOrControls(char32_t c) { return isControlCharacter(c) || c == U'\u2028' || c == U'\u2029'; }
 
-// Text of an #EXTINF line: each of those as a blank, each ill-formed byte as U+FFFD.
+// Text of an #EXTINF line: each of those as a blank, each ill-formed byte as U+FFFD, the rest as
+// names and tags are shown.
 void appendText(std::string& out, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Step step = decodeUtf8At(text, pos);
@@ -25,7 +27,7 @@ void appendText(std::string& out, std::string_view text) {
     } else if (breaksOrControls(step.value)) {
       out.push_back(' ');
     } else {
-      out.append(text.substr(pos, step.length));
+      appendShownText(out, text.substr(pos, step.length));
     }
     pos += step.length;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace mp3tohtml {
@@ -17,6 +18,14 @@ void appendHexBytes(std::string& out, std::string_view bytes) {
   }
 }
 
+// "\u" and the four upper-case hex digits of a code point below U+10000.
+void appendCodePointEscape(std::string& out, char32_t cp) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const char escape[6] = {'\\', 'u', kHex[(cp >> 12) & 0x0F], kHex[(cp >> 8) & 0x0F], kHex[(cp >> 4) & 0x0F],
+                          kHex[cp & 0x0F]};
+  out.append(escape, sizeof escape);
+}
+
 }  // namespace
 
 std::string visibleText(std::string_view text) {
@@ -25,10 +34,12 @@ std::string visibleText(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Step step = decodeUtf8At(text, pos);
     const std::string_view bytes = text.substr(pos, step.length);
-    if (step.valid && !isControlCharacter(step.value)) {
-      out.append(bytes);
-    } else {
+    if (!step.valid || isControlCharacter(step.value)) {
       appendHexBytes(out, bytes);
+    } else if (isBidiControl(step.value)) {
+      appendCodePointEscape(out, step.value);
+    } else {
+      out.append(bytes);
     }
     pos += step.length;
   }

@@ -5,9 +5,10 @@
 
 namespace mp3tohtml {
 
-// text as a terminal or a message box shows it and does nothing else with it: each control character (C0, DEL,
+// text as a terminal shows it and does nothing else with it: each control character (C0, DEL,
 // C1) and each byte of ill-formed UTF-8 as "\xHH", so a name cannot break a line, move the
-// cursor or retitle the window.
+// cursor or retitle the window; each bidirectional formatting character as "\u202E" and the like,
+// so it cannot reorder the line either.
 std::string visibleText(std::string_view text);
 
 }  // namespace mp3tohtml

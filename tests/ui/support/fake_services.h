@@ -9,6 +9,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "ports/dialogs.h"
 #include "ports/message_box.h"
 #include "ports/notice_box.h"
@@ -38,10 +39,12 @@ class RecordingNotices final : public NoticeBox {
   std::vector<std::string> texts;
 };
 
-// Real files, a pinned clock and fakes for everything that would reach the desktop.
+// Real files, read as the windows' program reads them (streams through TagLib), a pinned clock
+// and fakes for everything that would reach the desktop.
 struct FakeApp {
   explicit FakeApp(std::int64_t epoch = 1084223223) : clock(epoch) {}
-  PosixFileSystem files;
+  TaglibAudioReader audio;
+  PosixFileSystem files{&audio};
   AtomicPageFile page;
   FixedUtcClock clock;
   RecordingShell shell;
