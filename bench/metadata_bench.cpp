@@ -59,12 +59,14 @@ void BM_readtagReadheader(benchmark::State& state) {
 }
 BENCHMARK(BM_readtagReadheader);
 
-// The same facts with one open: the length by path, then the head and the tail.
+// The same facts with one open, as the page reads them through its directory: the length, then
+// the head and the tail.
 void BM_readFacts(benchmark::State& state) {
   const CachedMp3 file;
   PosixFileSystem files;
+  const DirectoryOpening opened = files.openDirectory(file.directory());
   for (auto _ : state) {
-    const FileFacts facts = files.readFacts(file.directory(), "song.mp3", FactsWanted{true, true});
+    const FileFacts facts = opened.directory->readFacts("song.mp3", FactsWanted{true, true});
     benchmark::DoNotOptimize(facts.tailCount);
   }
 }

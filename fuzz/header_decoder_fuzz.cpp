@@ -29,13 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::span<const std::uint8_t> current;
   // The decoder keeps a reference to its file system; the file system reads `current`.
   struct Forwarding final : mp3tohtml::FileSystem {
-    mp3tohtml::ListResult listFiles(std::string_view) override { return {}; }
+    mp3tohtml::DirectoryOpening openDirectory(std::string_view p) override {
+      return mp3tohtml::fuzzing::MemoryFileSystem(current).openDirectory(p);
+    }
     std::optional<std::uint64_t> fileLength(std::string_view) override { return current.size(); }
     std::optional<std::size_t> readAt(std::string_view p, std::uint64_t o, std::span<std::uint8_t> out) override {
       return mp3tohtml::fuzzing::MemoryFileSystem(current).readAt(p, o, out);
-    }
-    mp3tohtml::FileFacts readFacts(std::string_view d, std::string_view n, mp3tohtml::FactsWanted w) override {
-      return mp3tohtml::fuzzing::MemoryFileSystem(current).readFacts(d, n, w);
     }
   };
   static Forwarding forwarding;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,13 +12,17 @@
 
 namespace mp3tohtml::fuzzing {
 
-// One file held in memory, found under any path: the readers see the fuzz input as a file's bytes
-// without a disk in the loop.
-class MemoryFileSystem final : public FileSystem {
+// One file held in memory, found under any name of any directory: the readers see the fuzz input
+// as a file's bytes without a disk in the loop.
+class MemoryDirectory final : public Directory {
  public:
-  explicit MemoryFileSystem(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit MemoryDirectory(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  ListResult listFiles(std::string_view) override { return {}; }
+  ListResult listFiles() override { return {}; }
+  ListResult listDirectories() override { return {}; }
+  DirectoryOpening openSubdirectory(std::string_view) override {
+    return DirectoryOpening{std::make_unique<MemoryDirectory>(bytes_), {}};
+  }
 
   std::optional<std::uint64_t> fileLength(std::string_view) override { return bytes_.size(); }
 
@@ -28,7 +33,7 @@ class MemoryFileSystem final : public FileSystem {
     return count;
   }
 
-  FileFacts readFacts(std::string_view, std::string_view, FactsWanted wanted) override {
+  FileFacts readFacts(std::string_view, FactsWanted wanted) override {
     FileFacts facts;
     facts.length = bytes_.size();
     facts.opened = true;
@@ -37,6 +42,27 @@ class MemoryFileSystem final : public FileSystem {
       facts.tailCount = *readAt({}, bytes_.size() - facts.tail.size(), facts.tail);
     }
     return facts;
+  }
+
+  bool entryExists(std::string_view) override { return true; }
+  DirectoryIdentity identity() const override { return {}; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  explicit MemoryFileSystem(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  DirectoryOpening openDirectory(std::string_view) override {
+    return DirectoryOpening{std::make_unique<MemoryDirectory>(bytes_), {}};
+  }
+  std::optional<std::uint64_t> fileLength(std::string_view path) override {
+    return MemoryDirectory(bytes_).fileLength(path);
+  }
+  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return MemoryDirectory(bytes_).readAt(path, offset, out);
   }
 
  private:

@@ -54,7 +54,8 @@ Id3v1Tag readThroughPosix(std::span<const std::uint8_t> bytes) {
   mp3tohtml::PosixFileSystem files;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const Id3v1Tag tag = mp3tohtml::readtag(files, path);
-  const mp3tohtml::FileFacts facts = files.readFacts("/proc/self/fd", std::to_string(fd), {true, true});
+  const mp3tohtml::FileFacts facts =
+      files.openDirectory("/proc/self/fd").directory->readFacts(std::to_string(fd), {true, true});
   ::close(fd);
   check(facts.length == bytes.size(), "readFacts length");
   check(sameTag(tag, mp3tohtml::decodeTag(*facts.length, std::span(facts.tail).first(facts.tailCount))),

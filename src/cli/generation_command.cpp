@@ -32,7 +32,12 @@ void printWritten(const std::string& path, std::uint64_t rows) {
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
   PosixFileSystem files(streamReader());
-  ListResult listed = files.listFiles(line.directory);
+  ListResult listed;
+  try {
+    listed = listFilesIn(files, line.directory);
+  } catch (const ReadingStopped& stopped) {
+    listed.error = stopped.what();
+  }
   if (!listed.error.empty()) {
     printError(listed.error);
     return kExitFailed;

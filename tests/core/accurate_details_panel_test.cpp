@@ -134,7 +134,7 @@ TEST(AccurateDetailsPanelTest, ARealStreamThroughTagLib) {
   modMP3Header header(files);
   AppState state;
   state.txtpath = dir.path();
-  state.File1.entries = files.listFiles(dir.path()).names;
+  state.File1.entries = listFilesIn(files, dir.path()).names;
   PageOptions options;
   options.advanced.accurateInfo = true;
   DetailsPanel panel;

@@ -14,6 +14,7 @@
 #include "metadata/mod_mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
+#include "support/path_file_system.h"
 
 namespace mp3tohtml {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using testing::kHeader128;
 
 // Facts by name, the stream's only when they are asked for; records who was asked for them.
-class StreamFileSystem final : public FileSystem {
+class StreamFileSystem final : public testing::PathFileSystem {
  public:
   explicit StreamFileSystem(std::map<std::string, FileFacts> entries) : entries_(std::move(entries)) {}
   ListResult listFiles(std::string_view) override { return {}; }

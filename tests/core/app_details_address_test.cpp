@@ -29,7 +29,7 @@ TEST_P(DetailsAddressTest, ShowsTheAddressThePageLinksTo) {
   modMP3Header header(files);
   AppState state;
   state.txtpath = dir.path();
-  state.File1.entries = files.listFiles(dir.path()).names;
+  state.File1.entries = listFilesIn(files, dir.path()).names;
   ASSERT_EQ(state.File1.entries.size(), 1U);
   PageOptions options;
   options.ignoreUnderscoreAmpersand = false;  // else a name with "&" shows "Name Error"

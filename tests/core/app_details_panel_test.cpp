@@ -39,7 +39,7 @@ class DetailsPanelTest : public ::testing::Test {
     dir.write("x_y.mp3", song(kFreeBitrate, "Other", "Other", "Other", "1999"));
     state.txtpath = dir.path() + "/";
     state.File1.directory = state.txtpath;
-    state.File1.entries = files.listFiles(dir.path()).names;
+    state.File1.entries = listFilesIn(files, dir.path()).names;
   }
   std::size_t indexOf(const std::string& name) const {
     for (std::size_t i = 0; i < state.File1.entries.size(); ++i) {
@@ -51,7 +51,7 @@ class DetailsPanelTest : public ::testing::Test {
   // An entry in the list whose file is gone by the time it is clicked.
   void listVanished(const std::string& name) {
     dir.write(name, "");
-    state.File1.entries = files.listFiles(dir.path()).names;
+    state.File1.entries = listFilesIn(files, dir.path()).names;
     ASSERT_EQ(std::remove(dir.file(name).c_str()), 0);
   }
 

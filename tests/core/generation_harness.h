@@ -39,7 +39,7 @@ struct Harness {
 
   void list(const std::string& directory) {
     state.txtpath = directory;
-    ListResult listed = files.listFiles(directory);
+    ListResult listed = listFilesIn(files, directory);
     ASSERT_EQ(listed.error, "");
     state.File1.entries = std::move(listed.names);
     options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false}};

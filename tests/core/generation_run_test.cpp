@@ -163,7 +163,7 @@ TEST(GenerateIndexPageTest, RecordsKeepTheLastFileRead) {
 
 TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
   // Every name measures 0 bytes here: the walk's bound is the list, not a 16-bit count.
-  class EmptyFiles final : public FileSystem {
+  class EmptyFiles final : public testing::PathFileSystem {
    public:
     ListResult listFiles(std::string_view) override { return {}; }
     std::optional<std::uint64_t> fileLength(std::string_view) override { return 0; }

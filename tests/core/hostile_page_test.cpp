@@ -78,7 +78,7 @@ class HostilePageTest : public ::testing::Test {
     PosixFileSystem fs;
     modMP3Header header(fs);
     state_.txtpath = dir_.path();
-    ListResult listed = fs.listFiles(dir_.path());
+    ListResult listed = listFilesIn(fs, dir_.path());
     ASSERT_EQ(listed.error, "");
     ASSERT_EQ(listed.names.size(), kHostileNames.size());
     state_.File1.entries = std::move(listed.names);

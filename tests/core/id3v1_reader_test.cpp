@@ -15,6 +15,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "ports/file_system.h"
 #include "support/mp3_fixtures.h"
+#include "support/path_file_system.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -132,7 +133,7 @@ TEST(Id3v1ReaderTest, TitleWithoutSpaceIsBlankedWhenItsFirstFillerSpaceIsAt26OrL
 
 // Serves one file and returns at most readLimit bytes of a read, as a file cut short between
 // its length being taken and being read would.
-class ShortReadFiles final : public FileSystem {
+class ShortReadFiles final : public testing::PathFileSystem {
  public:
   ShortReadFiles(std::optional<std::uint64_t> length, std::string bytes, std::optional<std::size_t> readLimit)
       : length_(length), bytes_(std::move(bytes)), readLimit_(readLimit) {}

@@ -20,6 +20,13 @@ std::vector<std::string> names(const NameList& list) {
   return out;
 }
 
+// The real subdirectories of the directory at path, or why it cannot be opened.
+ListResult directoriesOf(PosixFileSystem& files, const std::string& path) {
+  DirectoryOpening opened = files.openDirectory(path);
+  if (!opened.directory) return ListResult{{}, std::move(opened.error)};
+  return opened.directory->listDirectories();
+}
+
 TEST(ListDirectoriesTest, RealVisibleDirectoriesInListOrder) {
   TempDir dir;
   for (const char* d : {"beta", "Alpha", "gamma", ".hidden", "_partial"}) dir.mkdir(d);
@@ -29,7 +36,7 @@ TEST(ListDirectoriesTest, RealVisibleDirectoriesInListOrder) {
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
 
   PosixFileSystem files;
-  const ListResult listed = files.listDirectories(dir.path());
+  const ListResult listed = directoriesOf(files, dir.path());
   EXPECT_EQ(listed.error, "");
   EXPECT_EQ(names(listed.names), (std::vector<std::string>{"_partial", "Alpha", "beta", "gamma"}));
 }
@@ -37,7 +44,7 @@ TEST(ListDirectoriesTest, RealVisibleDirectoriesInListOrder) {
 TEST(ListDirectoriesTest, AMissingDirectoryGivesItsReason) {
   TempDir dir;
   PosixFileSystem files;
-  const ListResult listed = files.listDirectories(dir.file("gone"));
+  const ListResult listed = directoriesOf(files, dir.file("gone"));
   EXPECT_EQ(listed.error, dir.file("gone") + ": No such file or directory");
   EXPECT_TRUE(listed.names.empty());
 }
@@ -48,9 +55,10 @@ TEST(EntryExistsTest, AnythingStandingThereCounts) {
   dir.mkdir("directory");
   std::filesystem::create_symlink("missing", dir.file("broken"));
   PosixFileSystem files;
-  for (const char* there : {"file", "directory", "broken"}) EXPECT_TRUE(files.entryExists(dir.file(there))) << there;
-  EXPECT_FALSE(files.entryExists(dir.file("absent")));
-  EXPECT_FALSE(files.entryExists(dir.file("file/below")));
+  const DirectoryOpening opened = files.openDirectory(dir.path());
+  for (const char* there : {"file", "directory", "broken"}) EXPECT_TRUE(opened.directory->entryExists(there)) << there;
+  EXPECT_FALSE(opened.directory->entryExists("absent"));
+  EXPECT_FALSE(opened.directory->entryExists("file/below"));
 }
 
 }  // namespace

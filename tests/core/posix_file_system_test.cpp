@@ -98,8 +98,8 @@ TEST(JoinPathTest, ADoubledSlashNamesTheSameFile) {
   std::array<std::uint8_t, 4> head{};
   EXPECT_EQ(files.readAt(doubled, 1, head), 4U);
   EXPECT_EQ(textOf(head.data(), 4), "BCDE");
-  EXPECT_EQ(namesOf(files.listFiles(dir.path() + "/").names), (std::vector<std::string>{"a.mp3"}));
-  const FileFacts facts = files.readFacts(dir.path() + "/", "a.mp3", FactsWanted{.head = true, .tail = false});
+  EXPECT_EQ(namesOf(listFilesIn(files, dir.path() + "/").names), (std::vector<std::string>{"a.mp3"}));
+  const FileFacts facts = files.openDirectory(dir.path() + "/").directory->readFacts("a.mp3", FactsWanted{.head = true, .tail = false});
   EXPECT_TRUE(facts.opened);
   EXPECT_EQ(facts.headCount, 4U);
 }
@@ -122,7 +122,7 @@ TEST(PosixFileSystemTest, ListsRegularFilesAndLinksToThemInListOrder) {
   makeSymlink("b", dir.file(".hiddenlink.mp3"));
 
   PosixFileSystem files;
-  const ListResult result = files.listFiles(dir.path());
+  const ListResult result = listFilesIn(files, dir.path());
   EXPECT_EQ(result.error, "");
   // "é" in UTF-8 (C3 A9) before the raw Latin-1 byte E9: names stay the bytes the directory holds.
   EXPECT_EQ(namesOf(result.names), (std::vector<std::string>{"_x", "A", "a", "B", "b", "deep.mp3", "link.mp3",
@@ -132,7 +132,7 @@ TEST(PosixFileSystemTest, ListsRegularFilesAndLinksToThemInListOrder) {
 TEST(PosixFileSystemTest, AnEmptyDirectoryListsNothing) {
   TempDir dir;
   PosixFileSystem files;
-  const ListResult result = files.listFiles(dir.path());
+  const ListResult result = listFilesIn(files, dir.path());
   EXPECT_EQ(result.error, "");
   EXPECT_TRUE(result.names.empty());
 }
@@ -141,10 +141,10 @@ TEST(PosixFileSystemTest, ListingFailureGivesPathAndSystemMessage) {
   TempDir dir;
   const std::string file = dir.write("file.mp3", "data");
   PosixFileSystem files;
-  const ListResult missing = files.listFiles(dir.file("missing"));
+  const ListResult missing = listFilesIn(files, dir.file("missing"));
   EXPECT_EQ(missing.error, dir.file("missing") + ": No such file or directory");
   EXPECT_TRUE(missing.names.empty());
-  EXPECT_EQ(files.listFiles(file).error, file + ": Not a directory");
+  EXPECT_EQ(listFilesIn(files, file).error, file + ": Not a directory");
 }
 
 // --- length and reads ----------------------------------------------------------------------
@@ -219,7 +219,7 @@ TEST(PosixFileSystemTest, LengthsAndOffsetsPast4GiB) {
   std::array<std::uint8_t, 128> out{};
   EXPECT_EQ(files.readAt(path, kLength - 128, out), 128U);
   EXPECT_EQ(textOf(out.data(), out.size()), tail);
-  const FileFacts facts = files.readFacts(dir.path(), "big.mp3", FactsWanted{.head = true, .tail = true});
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("big.mp3", FactsWanted{.head = true, .tail = true});
   EXPECT_EQ(facts.length, kLength);
   EXPECT_EQ(textOf(facts.tail.data(), facts.tailCount), tail);
 }
@@ -245,7 +245,7 @@ TEST_P(ReadFactsTest, ReadsTheEndsThatAreWanted) {
   const std::string bytes = countingBytes(c.length);
   dir.write("song.mp3", bytes);
   PosixFileSystem files;
-  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", c.wanted);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", c.wanted);
   EXPECT_EQ(facts.length, c.length);
   EXPECT_EQ(facts.opened, c.opened);
   EXPECT_EQ(facts.headCount, c.headCount);
@@ -282,14 +282,14 @@ TEST(PosixFileSystemTest, ReadFactsOfWhatIsNoRegularFile) {
   for (const char* name : {"missing.mp3", "broken.mp3", "folder", "fifo.mp3"}) {
     SCOPED_TRACE(name);
     const FileFacts facts =
-        withoutBlocking(dir.file(name), [&] { return files.readFacts(dir.path(), name, kBoth); });
+        withoutBlocking(dir.file(name), [&] { return files.openDirectory(dir.path()).directory->readFacts(name, kBoth); });
     EXPECT_EQ(facts.length, std::nullopt);
     EXPECT_FALSE(facts.opened);
     EXPECT_EQ(facts.headCount, 0U);
     EXPECT_EQ(facts.tailCount, 0U);
   }
   makeSymlink("target.mp3", dir.file("link.mp3"));
-  const FileFacts linked = files.readFacts(dir.path(), "link.mp3", kBoth);
+  const FileFacts linked = files.openDirectory(dir.path()).directory->readFacts("link.mp3", kBoth);
   EXPECT_EQ(linked.length, 200U);
   EXPECT_TRUE(linked.opened);
   EXPECT_EQ(linked.tailCount, 128U);
@@ -311,7 +311,7 @@ TEST(PosixFileSystemTest, AFileThatCannotBeOpenedKeepsItsLength) {
     }
     PosixFileSystem files;
     int failures = 0;
-    const FileFacts facts = files.readFacts(dir.path(), "locked.mp3", kBoth);
+    const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("locked.mp3", kBoth);
     if (facts.length != 300U || files.fileLength(path) != 300U) failures |= kWrongLength;
     if (facts.opened || facts.headCount != 0 || facts.tailCount != 0) failures |= kOpened;
     std::array<std::uint8_t, 4> out{};
@@ -339,7 +339,7 @@ TEST(PosixFileSystemTest, ReadFactsFromSeveralThreadsAtOnce) {
       const std::string name = "song" + std::to_string(t) + ".mp3";
       const std::string expectedTail = countingBytes(130 + t).substr(static_cast<std::size_t>(2 + t));
       for (int round = 0; round < 200; ++round) {
-        const FileFacts facts = files.readFacts(dir.path(), name, kBoth);
+        const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts(name, kBoth);
         if (facts.length != static_cast<std::uint64_t>(130 + t) || !facts.opened || facts.tailCount != 128 ||
             textOf(facts.tail.data(), facts.tailCount) != expectedTail) {
           ++wrong[static_cast<std::size_t>(t)];

@@ -62,7 +62,7 @@ TEST_P(StreamTest, BitrateAndSamplingRateAsMediainfoReadsThem) {
 
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", kAudioOnly);
   ASSERT_TRUE(facts.audio.has_value());
   const AudioFacts& audio = *facts.audio;
   EXPECT_NEAR(audio.bitrateKbps * 1000, expected.bitrate, 1000);
@@ -117,7 +117,7 @@ TEST(TaglibAudioReaderTest, Id3v2TextsComeAsUtf8WithOnlyTheBlanksAtTheEndsTrimme
   dir.write("song.mp3", id3v24Tag({{"TIT2", "  " + title + " \n"}, {"TPE1", "Trío"}, {"COMM", ""}}) + stream);
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", kAudioOnly);
   ASSERT_TRUE(facts.audio.has_value());
   EXPECT_EQ(facts.audio->title, title);
   EXPECT_EQ(facts.audio->artist, "Trío");
@@ -133,7 +133,7 @@ TEST(TaglibAudioReaderTest, AStreamWithoutTagsHasNoTextTag) {
   testing::encodeNoise(dir, "song.mp3", kCbr128);
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", kAudioOnly);
   ASSERT_TRUE(facts.audio.has_value());
   EXPECT_FALSE(facts.audio->hasTextTag);
   EXPECT_FALSE(facts.audio->hasId3v1);
@@ -149,7 +149,7 @@ TEST(TaglibAudioReaderTest, AClipShorterThanHalfASecondLastsOneSecond) {
   dir.write("clip.mp3", clip);
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.readFacts(dir.path(), "clip.mp3", kAudioOnly);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("clip.mp3", kAudioOnly);
   ASSERT_TRUE(facts.audio.has_value());
   EXPECT_EQ(facts.audio->bitrateKbps, 128);
   EXPECT_EQ(facts.audio->durationSeconds, 1);
@@ -183,7 +183,7 @@ TEST_P(NoStreamTest, GivesNoAudioFactsAndKeepsTheClassicBytes) {
   dir.write("x.mp3", c.bytes);
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.readFacts(dir.path(), "x.mp3", kEverything);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("x.mp3", kEverything);
   EXPECT_EQ(facts.length, c.bytes.size());
   EXPECT_EQ(facts.audio, std::nullopt);
   EXPECT_TRUE(facts.opened);
@@ -232,7 +232,7 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
   std::vector<AudioFacts> expected;
-  for (const std::string& name : names) expected.push_back(*files.readFacts(dir.path(), name, kAudioOnly).audio);
+  for (const std::string& name : names) expected.push_back(*files.openDirectory(dir.path()).directory->readFacts(name, kAudioOnly).audio);
   constexpr int kThreads = 8;
   std::vector<int> wrong(kThreads, 0);
   {
@@ -241,7 +241,7 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
       threads.emplace_back([&, t] {
         for (int round = 0; round < 30; ++round) {
           const std::size_t i = static_cast<std::size_t>(t + round) % names.size();
-          const std::optional<AudioFacts> audio = files.readFacts(dir.path(), names[i], kAudioOnly).audio;
+          const std::optional<AudioFacts> audio = files.openDirectory(dir.path()).directory->readFacts(names[i], kAudioOnly).audio;
           if (!audio || audio->bitrateKbps != expected[i].bitrateKbps || audio->title != expected[i].title ||
               audio->sampleRateHz != expected[i].sampleRateHz) {
             ++wrong[static_cast<std::size_t>(t)];
@@ -257,7 +257,7 @@ TEST(TaglibAudioReaderTest, WithoutAReaderNoAudioIsRead) {
   TempDir dir;
   testing::encodeNoise(dir, "song.mp3", kCbr128);
   PosixFileSystem files;
-  const FileFacts facts = files.readFacts(dir.path(), "song.mp3", kAudioOnly);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", kAudioOnly);
   EXPECT_TRUE(facts.length.has_value());
   EXPECT_EQ(facts.audio, std::nullopt);
 }

@@ -10,6 +10,7 @@
 #include "generator/generate_index_page.h"
 #include "metadata/mod_mp3_header.h"
 #include "support/generator_fakes.h"
+#include "support/path_file_system.h"
 
 namespace mp3tohtml {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // "gone" has vanished since the listing, "locked" can be measured but not opened, "freq3" has a
 // header with frequency code 3 (the decoder keeps the previous file's frequency), "tag" has an
 // ID3v1 tag. Some names make the asking thread yield, so the pool finishes out of order.
-class MadeUpFileSystem final : public FileSystem {
+class MadeUpFileSystem final : public testing::PathFileSystem {
  public:
   ListResult listFiles(std::string_view) override { return {}; }
   std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
@@ -154,8 +155,9 @@ TEST(ThreadedFactsSourceTest, FrequencyCodeThreeKeepsThePreviousFilesFrequency) 
     NameList names;
     names.add("tag odd.mp3");  // 11 characters: 48000
     names.add("freq3 a.mp3");
-    const FactsPlan plan{"/music", names, FactsWanted{true, true}};
-    const std::unique_ptr<FactsSource> source = facts(files, plan);
+    const FactsPlan plan{names, FactsWanted{true, true}};
+    const DirectoryOpening music = files.openDirectory("/music");
+    const std::unique_ptr<FactsSource> source = facts(*music.directory, plan);
     modMP3Header header(files);
     header.decode(source->at(0).head);
     header.decode(source->at(1).head);
@@ -168,9 +170,10 @@ TEST(ThreadedFactsSourceTest, FrequencyCodeThreeKeepsThePreviousFilesFrequency) 
 TEST(ThreadedFactsSourceTest, StopsWhenTheWalkEndsEarly) {
   MadeUpFileSystem files;
   const NameList names = madeUpNames();
-  const FactsPlan plan{"/music", names, FactsWanted{true, true}};
+  const FactsPlan plan{names, FactsWanted{true, true}};
+  const DirectoryOpening music = files.openDirectory("/music");
   {
-    ThreadedFactsSource source(files, plan, ThreadedFactsConfig{4, 64});
+    ThreadedFactsSource source(*music.directory, plan, ThreadedFactsConfig{4, 64});
     EXPECT_TRUE(source.at(0).opened);
   }
   EXPECT_LT(files.calls.load(), 3000);

@@ -13,12 +13,13 @@
 
 #include "generator/facts_source.h"
 #include "generator/threaded_facts_source.h"
+#include "support/path_file_system.h"
 
 namespace mp3tohtml {
 namespace {
 
 // The length of an entry is its list position, read from its name ("_" names are never asked).
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public testing::PathFileSystem {
  public:
   ListResult listFiles(std::string_view) override { return {}; }
   std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
@@ -43,8 +44,9 @@ NameList skipHeavyNames() {
 // One walk over the list: 0 when every asked entry came with its own facts.
 int walkOnce(const NameList& names, ThreadedFactsConfig config) {
   CountingFileSystem files;
-  const FactsPlan plan{"dir", names, FactsWanted{}, true};
-  ThreadedFactsSource source(files, plan, config);
+  const FactsPlan plan{names, FactsWanted{}, true};
+  const DirectoryOpening dir = files.openDirectory("dir");
+  ThreadedFactsSource source(*dir.directory, plan, config);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (isSkippedEntry(names[i], true)) continue;
     const FileFacts& facts = source.at(i);

@@ -2,7 +2,29 @@
 
 namespace mp3tohtml::testing {
 
-ListResult ForwardingFileSystem::listFiles(std::string_view directory) { return real_.listFiles(directory); }
+template <typename Call, typename Failed>
+auto ForwardingFileSystem::inReal(std::string_view path, Call call, Failed failed) {
+  DirectoryOpening opened = real_.openDirectory(path);
+  if (!opened.directory) return failed(std::move(opened.error));
+  return call(*opened.directory);
+}
+
+DirectoryOpening ForwardingFileSystem::openDirectory(std::string_view path) {
+  return inReal(
+      path, [&](Directory& real) { return directoryAt(std::string(path), real.identity()); },
+      [](std::string error) { return DirectoryOpening{nullptr, std::move(error)}; });
+}
+
+DirectoryOpening ForwardingFileSystem::openSubdirectory(std::string_view directory, std::string_view name) {
+  return inReal(
+      directory,
+      [&](Directory& real) {
+        DirectoryOpening below = real.openSubdirectory(name);
+        if (!below.directory) return below;
+        return directoryAt(childPath(directory, name), below.directory->identity());
+      },
+      [](std::string error) { return DirectoryOpening{nullptr, std::move(error)}; });
+}
 
 std::optional<std::uint64_t> ForwardingFileSystem::fileLength(std::string_view path) {
   return real_.fileLength(path);
@@ -13,14 +35,23 @@ std::optional<std::size_t> ForwardingFileSystem::readAt(std::string_view path, s
   return real_.readAt(path, offset, out);
 }
 
-FileFacts ForwardingFileSystem::readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) {
-  return real_.readFacts(directory, name, wanted);
-}
+ListResult ForwardingFileSystem::listFiles(std::string_view directory) { return listFilesIn(real_, directory); }
 
 ListResult ForwardingFileSystem::listDirectories(std::string_view directory) {
-  return real_.listDirectories(directory);
+  return inReal(
+      directory, [](Directory& real) { return real.listDirectories(); },
+      [](std::string error) { return ListResult{{}, std::move(error)}; });
 }
 
-bool ForwardingFileSystem::entryExists(std::string_view path) { return real_.entryExists(path); }
+FileFacts ForwardingFileSystem::readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) {
+  return inReal(
+      directory, [&](Directory& real) { return real.readFacts(name, wanted); },
+      [](std::string) { return FileFacts{}; });
+}
+
+bool ForwardingFileSystem::entryExists(std::string_view directory, std::string_view name) {
+  return inReal(
+      directory, [&](Directory& real) { return real.entryExists(name); }, [](std::string) { return true; });
+}
 
 }  // namespace mp3tohtml::testing

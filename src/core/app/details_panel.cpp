@@ -31,12 +31,19 @@ std::string addressText(std::string_view name, const AdvancedOptions& advanced) 
 }
 
 // The stream read through the same checked descriptor the page uses, with accurate details on.
+// Out of descriptors or memory the panel shows the classic readings: it writes nothing.
 std::optional<AudioFacts> streamFacts(FileSystem& files, const std::string& directory, std::string_view name,
                                       const PageOptions& options) {
   if (!options.advanced.accurateInfo) return std::nullopt;
   FactsWanted wanted;
   wanted.audio = true;
-  return files.readFacts(directory, name, wantedFor(wanted, name)).audio;
+  try {
+    const DirectoryOpening opened = files.openDirectory(directory);
+    if (!opened.directory) return std::nullopt;
+    return opened.directory->readFacts(name, wantedFor(wanted, name)).audio;
+  } catch (const ReadingStopped&) {
+    return std::nullopt;
+  }
 }
 
 std::string bitrateText(const std::string& bitrate) {

@@ -45,8 +45,11 @@ void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view ownDire
 }  // namespace
 
 void rereadFileList(FileList& list, FileSystem& files) {
-  ListResult listed = files.listFiles(list.directory);
-  list.entries = std::move(listed.names);
+  try {
+    list.entries = listFilesIn(files, list.directory).names;
+  } catch (const ReadingStopped&) {
+    list.entries.clear();  // as any listing that fails
+  }
   list.current = -1;
 }
 

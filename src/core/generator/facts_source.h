@@ -13,7 +13,6 @@ namespace mp3tohtml {
 
 // What a run will ask of the files, known before the walk starts, so a source may fetch ahead.
 struct FactsPlan {
-  std::string_view directory;
   const NameList& names;
   FactsWanted wanted;
   bool skipPartial = false;  // entries that isSkippedEntry() leaves out are never asked for
@@ -28,10 +27,11 @@ class FactsSource {
   virtual const FileFacts& at(std::size_t index) = 0;
 };
 
-using FactsSourceFactory = std::function<std::unique_ptr<FactsSource>(FileSystem&, const FactsPlan&)>;
+// A source reads the entries of the directory it is handed.
+using FactsSourceFactory = std::function<std::unique_ptr<FactsSource>(Directory&, const FactsPlan&)>;
 
 // One entry at a time, on the calling thread.
-std::unique_ptr<FactsSource> makeSerialFactsSource(FileSystem& files, const FactsPlan& plan);
+std::unique_ptr<FactsSource> makeSerialFactsSource(Directory& directory, const FactsPlan& plan);
 
 // What is read of one entry: the plan's wants, the full stream read for MP3 names only (a decoder
 // would scan any other file through for frames that are not there).

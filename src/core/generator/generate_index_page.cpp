@@ -3,6 +3,7 @@
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
 #include "metadata/mod_mp3_header.h"
+#include "ports/file_system.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
 #include "ports/silent_services.h"
@@ -29,11 +30,11 @@ class Confinement {
 };
 
 GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-                           GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
+                           GenerationObserver& observer, Directory& directory, const FactsSourceFactory& makeFacts) {
   const Confinement confined(services, state.txtpath);
-  PageTree tree(services.files, state, options);
+  PageTree tree(directory, state, options);
   const PageExtras top = tree.start();
-  GenerationResult result = writeOnePage(state, options, header, services, observer, top, makeFacts);
+  GenerationResult result = writeOnePage(state, options, header, services, observer, top, directory, makeFacts);
   if (!result.written) return result;
 
   // The pages below the starting one show no message box and go to no shell: the result's reports
@@ -43,8 +44,8 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
   GenerationObserver unwatched;
   modMP3Header belowHeader(services.files);
   GeneratorServices below{services.files, services.page, services.clock, noShell, noMessages, services.playlist};
-  tree.writeBelow([&](AppState& pageState, PageOptions& pageOptions, const PageExtras& extras) {
-    return writeOnePage(pageState, pageOptions, belowHeader, below, unwatched, extras, makeFacts);
+  tree.writeBelow([&](AppState& pageState, PageOptions& pageOptions, const PageExtras& extras, Directory& inside) {
+    return writeOnePage(pageState, pageOptions, belowHeader, below, unwatched, extras, inside, makeFacts);
   });
   result.subpages = tree.written();
   result.reports = tree.reports();
@@ -52,10 +53,26 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
   return result;
 }
 
+// The run's failure before anything was written: the old page stays, the message box tells.
+GenerationResult notWritten(AppState& state, GeneratorServices& services, std::string reason) {
+  services.page.abandon();
+  if (services.playlist) services.playlist->abandon();
+  services.messages.unexpectedError(reason);
+  state.searching = false;
+  GenerationResult result;
+  result.pagePath = joinPath(state.txtpath, state.Text5.empty() ? std::string_view("index.html") : state.Text5);
+  result.error = std::move(reason);
+  return result;
+}
+
 GenerationResult writePages(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
                             GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
-  if (options.advanced.recursive) return writeTree(state, options, header, services, observer, makeFacts);
-  return writeOnePage(state, options, header, services, observer, PageExtras{}, makeFacts);
+  // The page's entries are read through the directory opened here, whatever its path names later.
+  DirectoryOpening opened = services.files.openDirectory(state.txtpath);
+  if (!opened.directory) return notWritten(state, services, std::move(opened.error));
+  Directory& directory = *opened.directory;
+  if (options.advanced.recursive) return writeTree(state, options, header, services, observer, directory, makeFacts);
+  return writeOnePage(state, options, header, services, observer, PageExtras{}, directory, makeFacts);
 }
 
 }  // namespace
@@ -69,6 +86,9 @@ GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3
     services.shell.openFile(result.pagePath);
     state.searching = false;
     return result;
+  } catch (const ReadingStopped& stopped) {
+    // A page of rows that lost what they show must not replace a good one.
+    return notWritten(state, services, stopped.what());
   } catch (...) {
     // Out of memory, or a window's handler that threw: the old page and the busy flag come back.
     services.page.abandon();

@@ -34,9 +34,9 @@ namespace {
 class Run {
  public:
   Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-      GenerationObserver& observer, const PageExtras& extras)
+      GenerationObserver& observer, const PageExtras& extras, Directory& directory)
       : state_(state), options_(options), header_(header), services_(services), observer_(observer),
-        extras_(extras),
+        extras_(extras), directory_(directory),
         page_(services.page, options.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
         addressPrefix_(linkPrefixOf(options.advanced) + extras.relativeAddress) {}
 
@@ -126,9 +126,8 @@ class Run {
 
   void walk(const FactsSourceFactory& makeFacts) {
     const NameList& names = state_.File1.entries;
-    const FactsPlan plan{state_.txtpath, names, factsWanted(),
-                         options_.ignoreUnderscoreAmpersand};
-    const std::unique_ptr<FactsSource> facts = makeFacts(services_.files, plan);
+    const FactsPlan plan{names, factsWanted(), options_.ignoreUnderscoreAmpersand};
+    const std::unique_ptr<FactsSource> facts = makeFacts(directory_, plan);
     builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
     writeDirectoryRows();
     if (!page_.ok()) return;
@@ -153,8 +152,7 @@ class Run {
     if (!advanced.recursive && !advanced.playlist) return false;
     if (name == state_.Text5 || (advanced.playlist && name == kPlaylistName)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
-    return judgeOwnership(services_.files, joinPath(state_.txtpath, name), kPlaylistRecognitionEnding) ==
-           Ownership::ours;
+    return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
   }
 
   void writeRow(std::string_view name, const FileFacts& file) {
@@ -237,6 +235,7 @@ class Run {
   GeneratorServices& services_;
   GenerationObserver& observer_;
   const PageExtras& extras_;
+  Directory& directory_;
   PageWriter page_;
   std::optional<PlaylistWriter> playlist_;
   std::string entryTitle_;
@@ -250,9 +249,9 @@ class Run {
 }  // namespace
 
 GenerationResult writeOnePage(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-                              GenerationObserver& observer, const PageExtras& extras,
+                              GenerationObserver& observer, const PageExtras& extras, Directory& directory,
                               const FactsSourceFactory& makeFacts) {
-  Run run(state, options, header, services, observer, extras);
+  Run run(state, options, header, services, observer, extras, directory);
   return run.go(makeFacts);
 }
 

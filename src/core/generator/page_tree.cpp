@@ -3,27 +3,26 @@
 #include <utility>
 
 #include "generator/link_address.h"
-#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
-PageTree::PageTree(FileSystem& files, const AppState& start, const PageOptions& options)
-    : files_(files), start_(start), options_(options),
+PageTree::PageTree(Directory& top, const AppState& start, const PageOptions& options)
+    : top_(top), start_(start), options_(options),
       outputName_(start.Text5.empty() ? std::string("index.html") : start.Text5),
       settings_{outputName_, options.advanced.playlist, options.advanced.force} {}
 
 PageExtras PageTree::start() {
-  ListResult below = files_.listDirectories(start_.txtpath);
+  ListResult below = top_.listDirectories();
   if (!below.error.empty()) {
     // The starting page is still written, without rows for what could not be seen.
     fail(std::move(below.error));
-    return extrasOf(top_, "");
+    return extrasOf(topLevel_, "");
   }
-  top_ = planSubdirectories(files_, start_.txtpath, below.names, 1, settings_);
-  return extrasOf(top_, "");
+  topLevel_ = planSubdirectories(top_, start_.txtpath, below.names, 1, settings_);
+  return extrasOf(topLevel_, "");
 }
 
-void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, "", 1, write); }
+void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, topLevel_, "", 1, write); }
 
 PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::string relative) const {
   PageExtras extras;
@@ -35,8 +34,8 @@ PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::strin
   return extras;
 }
 
-void PageTree::writeLevel(std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
-                          const TreePageWriter& write) {
+void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
+                          unsigned depth, const TreePageWriter& write) {
   for (Subdirectory& sub : level) {
     if (sub.fate == Subdirectory::Fate::leftAlone) {
       reports_.push_back(std::move(sub.report));
@@ -46,10 +45,23 @@ void PageTree::writeLevel(std::vector<Subdirectory>& level, const std::string& r
       fail(std::move(sub.report));
       continue;
     }
+    // Opened again, since a level may hold more subdirectories than there are descriptors; what
+    // is read must be what was listed.
+    const DirectoryOpening opened = parent.openSubdirectory(sub.name);
+    if (!opened.directory) {
+      fail(opened.error);
+      continue;
+    }
+    Directory& directory = *opened.directory;
+    if (directory.identity() != sub.identity) {
+      fail(sub.directory + ": replaced by another directory since it was listed");
+      continue;
+    }
     std::string address = relative;
     appendLinkSegment(address, sub.name, options_.advanced.standardLinks);
     address += '/';
-    std::vector<Subdirectory> below = planSubdirectories(files_, sub.directory, sub.subdirectories, depth + 1, settings_);
+    std::vector<Subdirectory> below =
+        planSubdirectories(directory, sub.directory, sub.subdirectories, depth + 1, settings_);
 
     AppState state;
     state.txtpath = sub.directory;
@@ -58,7 +70,7 @@ void PageTree::writeLevel(std::vector<Subdirectory>& level, const std::string& r
     state.texts = start_.texts;
     state.Text5 = outputName_;
     PageOptions options = options_;
-    const GenerationResult page = write(state, options, extrasOf(below, address));
+    const GenerationResult page = write(state, options, extrasOf(below, address), directory);
     if (page.written) {
       written_.push_back(WrittenPage{page.pagePath, page.rows});
     } else {
@@ -66,7 +78,7 @@ void PageTree::writeLevel(std::vector<Subdirectory>& level, const std::string& r
       fail(page.error);
     }
     sub = Subdirectory{};  // its listing is no longer needed on the way down
-    writeLevel(below, address, depth + 1, write);
+    writeLevel(directory, below, address, depth + 1, write);
   }
 }
 

@@ -17,14 +17,18 @@ struct PageExtras {
   bool recognised = false;               // ends with the recognition line
 };
 
-// Writes one page of the tree with the state and options it is given.
-using TreePageWriter = std::function<GenerationResult(AppState& state, PageOptions& options, const PageExtras& extras)>;
+// Writes one page of the tree with the state and options it is given, its entries read through
+// `directory`.
+using TreePageWriter = std::function<GenerationResult(AppState& state, PageOptions& options, const PageExtras& extras,
+                                                      Directory& directory)>;
 
-// A recursive run below the starting directory: every subdirectory planned before the page above
-// links it, then written pre-order in list order, each page with its own state and options.
+// A recursive run below the starting directory `top`: every subdirectory planned before the page
+// above links it, then written pre-order in list order, each page with its own state and options.
+// Each subdirectory is opened from its parent's descriptor without following a symlink; its page
+// is read through a directory that is the one its listing came from.
 class PageTree {
  public:
-  PageTree(FileSystem& files, const AppState& start, const PageOptions& options);
+  PageTree(Directory& top, const AppState& start, const PageOptions& options);
 
   // Plans the starting directory's subdirectories; the extras of its page.
   PageExtras start();
@@ -37,16 +41,16 @@ class PageTree {
 
  private:
   PageExtras extrasOf(const std::vector<Subdirectory>& level, std::string relative) const;
-  void writeLevel(std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
+  void writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
                   const TreePageWriter& write);
   void fail(std::string report);
 
-  FileSystem& files_;
+  Directory& top_;
   const AppState& start_;
   const PageOptions& options_;
   std::string outputName_;
   PlanSettings settings_;
-  std::vector<Subdirectory> top_;
+  std::vector<Subdirectory> topLevel_;
   std::vector<WrittenPage> written_;
   std::vector<std::string> reports_;
   bool failed_ = false;

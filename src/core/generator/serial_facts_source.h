@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "generator/facts_source.h"
 
 namespace mp3tohtml {
@@ -9,12 +7,11 @@ namespace mp3tohtml {
 // Reads each entry's facts when the walk asks for them.
 class SerialFactsSource final : public FactsSource {
  public:
-  SerialFactsSource(FileSystem& files, const FactsPlan& plan);
+  SerialFactsSource(Directory& directory, const FactsPlan& plan);
   const FileFacts& at(std::size_t index) override;
 
  private:
-  FileSystem& files_;
-  std::string directory_;
+  Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
   FileFacts current_;

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "generator/playlist_writer.h"
-#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
@@ -18,15 +17,23 @@ std::string leftAloneReport(const std::string& path) {
   return "left alone: " + path + " (not written by mp3tohtml; --force replaces it)";
 }
 
-Subdirectory plan(FileSystem& files, std::string_view parent, std::string_view name, unsigned depth,
+Subdirectory plan(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
                   const PlanSettings& settings) {
   Subdirectory sub;
   sub.name = name;
-  sub.directory = childPath(parent, name);
+  sub.directory = childPath(parentPath, name);
 
-  ListResult listed = files.listFiles(sub.directory);
+  DirectoryOpening opened = parent.openSubdirectory(name);
+  if (!opened.directory) {
+    sub.fate = Subdirectory::Fate::failed;
+    sub.report = std::move(opened.error);
+    return sub;
+  }
+  Directory& directory = *opened.directory;
+  sub.identity = directory.identity();
+  ListResult listed = directory.listFiles();
   if (listed.error.empty() && depth < kMaxDepth) {
-    ListResult below = files.listDirectories(sub.directory);
+    ListResult below = directory.listDirectories();
     if (!below.error.empty()) listed.error = std::move(below.error);
     sub.subdirectories = std::move(below.names);
   }
@@ -37,20 +44,19 @@ Subdirectory plan(FileSystem& files, std::string_view parent, std::string_view n
     return sub;
   }
 
-  const std::string page = joinPath(sub.directory, settings.outputName);
   if (!settings.force) {
-    std::optional<std::string> foreign;
-    if (judgeOwnership(files, page, kPageRecognitionEnding) == Ownership::foreign) {
-      foreign = page;
-    } else if (settings.playlist) {
-      const std::string playlist = joinPath(sub.directory, kPlaylistName);
-      if (judgeOwnership(files, playlist, kPlaylistRecognitionEnding) == Ownership::foreign) foreign = playlist;
+    std::optional<std::string_view> foreign;
+    if (judgeOwnership(directory, settings.outputName, kPageRecognitionEnding) == Ownership::foreign) {
+      foreign = settings.outputName;
+    } else if (settings.playlist &&
+               judgeOwnership(directory, kPlaylistName, kPlaylistRecognitionEnding) == Ownership::foreign) {
+      foreign = kPlaylistName;
     }
     if (foreign) {
       sub.fate = Subdirectory::Fate::leftAlone;
       // Its own page stays and is linked; a foreign playlist alone leaves no page to link.
-      sub.linked = files.entryExists(page);
-      sub.report = leftAloneReport(*foreign);
+      sub.linked = directory.entryExists(settings.outputName);
+      sub.report = leftAloneReport(joinPath(sub.directory, *foreign));
       sub.subdirectories.clear();
       return sub;
     }
@@ -62,31 +68,24 @@ Subdirectory plan(FileSystem& files, std::string_view parent, std::string_view n
 
 }  // namespace
 
-Ownership judgeOwnership(FileSystem& files, const std::string& path, std::string_view ending) {
-  if (!files.entryExists(path)) return Ownership::absent;
-  const std::optional<std::uint64_t> length = files.fileLength(path);
+Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending) {
+  if (!directory.entryExists(name)) return Ownership::absent;
+  const std::optional<std::uint64_t> length = directory.fileLength(name);
   if (!length || *length < ending.size()) return Ownership::foreign;
   std::array<std::uint8_t, kLongestEnding> tail{};
   const std::span<std::uint8_t> wanted = std::span(tail).first(ending.size());
-  const std::optional<std::size_t> read = files.readAt(path, *length - ending.size(), wanted);
+  const std::optional<std::size_t> read = directory.readAt(name, *length - ending.size(), wanted);
   if (!read || *read != ending.size()) return Ownership::foreign;
   const std::string_view bytes(reinterpret_cast<const char*>(tail.data()), ending.size());
   return bytes == ending ? Ownership::ours : Ownership::foreign;
 }
 
-std::vector<Subdirectory> planSubdirectories(FileSystem& files, std::string_view directory, const NameList& names,
+std::vector<Subdirectory> planSubdirectories(Directory& parent, std::string_view parentPath, const NameList& names,
                                              unsigned depth, const PlanSettings& settings) {
   std::vector<Subdirectory> subs;
   subs.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) subs.push_back(plan(files, directory, names[i], depth, settings));
+  for (std::size_t i = 0; i < names.size(); ++i) subs.push_back(plan(parent, parentPath, names[i], depth, settings));
   return subs;
-}
-
-std::string childPath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
 }
 
 }  // namespace mp3tohtml

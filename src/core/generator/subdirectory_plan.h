@@ -4,11 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/file_system.h"
 #include "ports/name_list.h"
 
 namespace mp3tohtml {
-
-class FileSystem;
 
 // The line that ends every page a recursive run writes, and that tells a page of ours from one
 // somebody wrote by hand (the playlist's own form of it is beside its writer).
@@ -21,9 +20,10 @@ inline constexpr unsigned kMaxDepth = 32;
 // How a file already standing where a page goes was written.
 enum class Ownership { absent, ours, foreign };
 
-// A regular file whose last bytes are `ending` is ours; anything else standing at path (a file
-// without the line, one that cannot be read, a directory, a broken symlink) is foreign.
-Ownership judgeOwnership(FileSystem& files, const std::string& path, std::string_view ending);
+// A regular file whose last bytes are `ending` is ours; anything else standing at `name` in the
+// directory (a file without the line, one that cannot be read, a directory, a broken symlink) is
+// foreign.
+Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending);
 
 // What becomes of one subdirectory, decided before the page above it links it.
 struct Subdirectory {
@@ -31,6 +31,7 @@ struct Subdirectory {
 
   std::string name;
   std::string directory;  // the path its page is written in
+  DirectoryIdentity identity;  // of the directory listed, which its page must be read from too
   Fate fate = Fate::page;
   bool linked = false;  // gets a row on the page above: it gets a page, or keeps its own
   NameList files;
@@ -44,12 +45,10 @@ struct PlanSettings {
   bool force = false;
 };
 
-// The subdirectories `names` of directory, `depth` levels below the starting directory, each
-// listed and judged.
-std::vector<Subdirectory> planSubdirectories(FileSystem& files, std::string_view directory, const NameList& names,
+// The subdirectories `names` of `parent` (at the path `parentPath`), `depth` levels below the
+// starting directory, each opened from it, listed, judged and closed again: a level may hold
+// more subdirectories than a process may hold descriptors.
+std::vector<Subdirectory> planSubdirectories(Directory& parent, std::string_view parentPath, const NameList& names,
                                              unsigned depth, const PlanSettings& settings);
-
-// directory "/" name, without doubling a "/" the directory ends with.
-std::string childPath(std::string_view directory, std::string_view name);
 
 }  // namespace mp3tohtml

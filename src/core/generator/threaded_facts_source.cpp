@@ -19,8 +19,8 @@ unsigned defaultThreads() {
 
 }  // namespace
 
-ThreadedFactsSource::ThreadedFactsSource(FileSystem& files, const FactsPlan& plan, ThreadedFactsConfig config)
-    : files_(files), directory_(plan.directory), names_(plan.names), wanted_(plan.wanted),
+ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted),
       skipPartial_(plan.skipPartial) {
   const std::size_t listChunks = std::max<std::size_t>(1, (names_.size() + kChunk - 1) / kChunk);
   const std::size_t ringChunks = std::min(std::max<std::size_t>(2, config.window / kChunk), listChunks);
@@ -109,7 +109,7 @@ void ThreadedFactsSource::gather(std::size_t c) {
   try {
     for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
       if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
-      ring_[i % capacity_] = files_.readFacts(directory_, names_[i], wantedFor(wanted_, names_[i]));
+      ring_[i % capacity_] = directory_.readFacts(names_[i], wantedFor(wanted_, names_[i]));
     }
   } catch (...) {
     error = std::current_exception();  // the walk meets it where the serial walk would
@@ -129,13 +129,13 @@ void ThreadedFactsSource::gather(std::size_t c) {
 
 std::size_t ThreadedFactsSource::chunkEnd(std::size_t c) const { return std::min((c + 1) * kChunk, names_.size()); }
 
-std::unique_ptr<FactsSource> makeThreadedFactsSource(FileSystem& files, const FactsPlan& plan) {
-  return std::make_unique<ThreadedFactsSource>(files, plan, ThreadedFactsConfig{});
+std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan) {
+  return std::make_unique<ThreadedFactsSource>(directory, plan, ThreadedFactsConfig{});
 }
 
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {
-  return [config](FileSystem& files, const FactsPlan& plan) -> std::unique_ptr<FactsSource> {
-    return std::make_unique<ThreadedFactsSource>(files, plan, config);
+  return [config](Directory& directory, const FactsPlan& plan) -> std::unique_ptr<FactsSource> {
+    return std::make_unique<ThreadedFactsSource>(directory, plan, config);
   };
 }
 

@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,7 +24,7 @@ struct ThreadedFactsConfig {
 // waits only for one a thread is gathering.
 class ThreadedFactsSource final : public FactsSource {
  public:
-  ThreadedFactsSource(FileSystem& files, const FactsPlan& plan, ThreadedFactsConfig config);
+  ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config);
   ~ThreadedFactsSource() override;
   ThreadedFactsSource(const ThreadedFactsSource&) = delete;
   ThreadedFactsSource& operator=(const ThreadedFactsSource&) = delete;
@@ -51,8 +50,7 @@ class ThreadedFactsSource final : public FactsSource {
   std::size_t chunkEnd(std::size_t c) const;
   Slot& slotOf(std::size_t c) { return slots_[c % slots_.size()]; }
 
-  FileSystem& files_;
-  std::string directory_;
+  Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
   bool skipPartial_;
@@ -75,7 +73,7 @@ class ThreadedFactsSource final : public FactsSource {
   std::vector<std::jthread> threads_;
 };
 
-std::unique_ptr<FactsSource> makeThreadedFactsSource(FileSystem& files, const FactsPlan& plan);
+std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan);
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
 
 }  // namespace mp3tohtml

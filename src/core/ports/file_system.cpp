@@ -11,4 +11,17 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
+std::string childPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+ListResult listFilesIn(FileSystem& files, std::string_view path) {
+  DirectoryOpening opened = files.openDirectory(path);
+  if (!opened.directory) return ListResult{{}, std::move(opened.error)};
+  return opened.directory->listFiles();
+}
+
 }  // namespace mp3tohtml

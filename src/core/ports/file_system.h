@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ namespace mp3tohtml {
 // "directory/name"; a directory that already ends in "/" gives a doubled "/", which names the same file.
 std::string joinPath(std::string_view directory, std::string_view name);
 
+// directory "/" name, without doubling a "/" the directory ends with.
+std::string childPath(std::string_view directory, std::string_view name);
+
 struct ListResult {
   NameList names;
   std::string error;  // empty on success, else path and system message
@@ -23,7 +28,7 @@ struct ListResult {
 
 // What the row builder needs of one file, gathered with one open.
 struct FileFacts {
-  std::optional<std::uint64_t> length;  // by stat of the path; absent when the file vanished
+  std::optional<std::uint64_t> length;  // absent when the file vanished or may not be followed
   bool opened = false;                  // a regular file that open accepted
   std::array<std::uint8_t, 4> head{};   // first bytes, zeros past headCount
   std::size_t headCount = 0;
@@ -38,34 +43,83 @@ struct FactsWanted {
   bool audio = false;  // the stream read by a full decoder, through the same descriptor
 };
 
+// The system ran out of descriptors or memory while reading. Every file after would read as one
+// that cannot be read and a page would silently lose what it shows, so the run stops instead,
+// before anything is replaced. The text is the path and the system's message.
+class ReadingStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Tells two openings of one directory from openings of two.
+struct DirectoryIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const DirectoryIdentity&) const = default;
+};
+
+class Directory;
+
+struct DirectoryOpening {
+  std::unique_ptr<Directory> directory;  // none when it could not be opened
+  std::string error;                     // then the path and the system's message
+};
+
+// One directory, held open: every name is looked up in it, whatever its path comes to name while
+// the run goes on. Opened only when it can be both listed and entered.
+// Every call throws ReadingStopped when the system is out of descriptors or memory.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+
+  // Regular files, not hidden, in list order. A symlink counts as the file it names only when the
+  // link and that file have the same owner (so a user's own links into another disk work, and a
+  // link to somebody else's file publishes nothing of it).
+  virtual ListResult listFiles() = 0;
+
+  // Real subdirectories, not hidden, in list order: a symlink to a directory is not one, so a
+  // walk down them never leaves the tree or comes back round.
+  virtual ListResult listDirectories() = 0;
+
+  // The subdirectory `name`, opened here without following a symlink.
+  virtual DirectoryOpening openSubdirectory(std::string_view name) = 0;
+
+  // The length of `name` by the listing's rule, then one open for the bytes wanted; the file
+  // opened must be the one measured. Safe to call from several threads.
+  virtual FileFacts readFacts(std::string_view name, FactsWanted wanted) = 0;
+
+  // The same file as readFacts reads, for a file's last bytes; absent when it cannot be taken.
+  virtual std::optional<std::uint64_t> fileLength(std::string_view name) = 0;
+  virtual std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset,
+                                            std::span<std::uint8_t> out) = 0;
+
+  // Anything at all stands at `name` (a file, a directory, a broken symlink...), or it cannot be
+  // told that nothing does.
+  virtual bool entryExists(std::string_view name) = 0;
+
+  virtual DirectoryIdentity identity() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Regular files and symlinks to regular files, not hidden, in list order.
-  virtual ListResult listFiles(std::string_view directory) = 0;
+  // The directory at path, reached as the path says: the starting directory is the user's
+  // choice, and may itself be reached through a symlink.
+  virtual DirectoryOpening openDirectory(std::string_view path) = 0;
 
-  // Length by path (stat follows symlinks); absent when it cannot be taken.
+  // One file by its path, for the readers that take one file at a time (the details panel): the
+  // same rules as a Directory's, and never a ReadingStopped, since nothing is written from them.
+  // Length: absent when it cannot be taken. readAt opens read-only and non-blocking, refuses
+  // anything but a regular file, reads up to out.size() bytes at offset; nothing when the file
+  // cannot be opened or read.
   virtual std::optional<std::uint64_t> fileLength(std::string_view path) = 0;
-
-  // Opens read-only and non-blocking, refuses anything but a regular file, reads up to out.size()
-  // bytes at offset. Returns the count read, or nothing when the file cannot be opened or read.
   virtual std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
                                             std::span<std::uint8_t> out) = 0;
-
-  // Length by path, then one open for the bytes wanted. Safe to call from several threads.
-  virtual FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) = 0;
-
-  // Real subdirectories, not hidden, in list order: a symlink to a directory is not one, so a
-  // walk down them never leaves the tree or comes back round. None unless a file system has them.
-  virtual ListResult listDirectories(std::string_view directory) {
-    (void)directory;
-    return {};
-  }
-
-  // Anything at all stands at path (a file, a directory, a broken symlink...), or it cannot be
-  // told that nothing does.
-  virtual bool entryExists(std::string_view path) { return fileLength(path).has_value(); }
 };
+
+// The files of the directory at path, opened for this listing only: the list the window shows
+// and the command line writes.
+ListResult listFilesIn(FileSystem& files, std::string_view path);
 
 }  // namespace mp3tohtml

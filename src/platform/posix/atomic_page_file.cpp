@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/posix/error_text.h"
+#include "platform/posix/real_subdirectory.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
@@ -95,7 +96,7 @@ int AtomicPageFile::openDirectory() const {
     if (name == "." || name == "..") {
       errno = EXDEV;
     } else {
-      next = ::openat(fd, name.c_str(), kFlags | O_NOFOLLOW);
+      next = openRealSubdirectory(fd, name.c_str());
     }
     const int error = errno;
     ::close(fd);

@@ -14,7 +14,8 @@ class DescriptorAudioReader {
 
   // The facts of the file open on fd; nothing when it holds no stream the reader knows. Leaves fd
   // open and its file offset as it was to the caller's positioned reads. Called from several
-  // threads at once, each with its own descriptor.
+  // threads at once, each with its own descriptor. Throws ReadingStopped, with the system's text,
+  // when the system is out of descriptors or memory for it.
   virtual std::optional<AudioFacts> read(int fd) const = 0;
 };
 

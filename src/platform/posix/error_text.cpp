@@ -13,11 +13,15 @@ namespace {
 }  // namespace
 
 std::string errorText(std::string_view path, int error) {
-  char buffer[256] = {};
   std::string text(path);
   text += ": ";
-  text += messageOf(::strerror_r(error, buffer, sizeof buffer), buffer);
+  text += systemMessage(error);
   return text;
+}
+
+std::string systemMessage(int error) {
+  char buffer[256] = {};
+  return messageOf(::strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
 }  // namespace mp3tohtml

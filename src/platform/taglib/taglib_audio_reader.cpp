@@ -1,6 +1,7 @@
 #include "platform/taglib/taglib_audio_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include <taglib/tag.h>
 #include <taglib/tfilestream.h>
 #include <taglib/xingheader.h>
+
+#include "platform/posix/error_text.h"
+#include "platform/posix/reading_stopped.h"
+#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
@@ -155,7 +160,11 @@ std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
   // FileStream adopts the descriptor it is given and closes it, so it gets a copy. The copy
   // shares the file offset, which the caller's positioned reads do not use.
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return std::nullopt;
+  if (copy < 0) {
+    // Out of descriptors the file is not unreadable: the run has to stop.
+    if (isResourceShortage(errno)) throw ReadingStopped(systemMessage(errno));
+    return std::nullopt;
+  }
   TagLib::FileStream stream(copy, true);
   if (!stream.isOpen()) {
     ::close(copy);  // not adopted

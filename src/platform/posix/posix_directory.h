@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "platform/posix/descriptor_audio_reader.h"
+#include "platform/posix/file_descriptor.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+// A directory held by its descriptor: listed with fdopendir, its files measured with fstatat and
+// opened with openat relative to it, its subdirectories opened from it without following a
+// symlink. Nothing here blocks on a FIFO or device that took a listed file's place: opens are
+// non-blocking and anything but the regular file measured is refused before it is read.
+// Only the descriptor and constants are shared, so several threads may read facts at once.
+class PosixDirectory final : public Directory {
+ public:
+  // The directory at path, following symlinks on the way; the path is what messages name.
+  static DirectoryOpening open(std::string_view path, const DescriptorAudioReader* audio);
+
+  ListResult listFiles() override;
+  ListResult listDirectories() override;
+  DirectoryOpening openSubdirectory(std::string_view name) override;
+  FileFacts readFacts(std::string_view name, FactsWanted wanted) override;
+  std::optional<std::uint64_t> fileLength(std::string_view name) override;
+  std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset,
+                                    std::span<std::uint8_t> out) override;
+  bool entryExists(std::string_view name) override;
+  DirectoryIdentity identity() const override { return identity_; }
+
+ private:
+  // The file a name was measured as, opened; `same` is false when something else stood there by
+  // the time it was opened.
+  struct Opened {
+    FileDescriptor file;
+    bool same = true;
+  };
+
+  PosixDirectory(FileDescriptor fd, std::string path, DirectoryIdentity identity, const DescriptorAudioReader* audio)
+      : fd_(std::move(fd)), path_(std::move(path)), identity_(identity), audio_(audio) {}
+  // Takes an opened descriptor once it is known that the directory can be entered.
+  static DirectoryOpening adopt(int fd, std::string path, const DescriptorAudioReader* audio);
+
+  ListResult listEntries(bool (PosixDirectory::*keep)(const char* name, unsigned char type) const) const;
+  bool keepsFile(const char* name, unsigned char type) const;
+  bool keepsDirectory(const char* name, unsigned char type) const;
+  bool measure(const char* name, struct stat& file) const;
+  Opened openMeasured(const char* name, const struct stat& measured) const;
+  void stopOnShortage(std::string_view name, int error) const;
+
+  FileDescriptor fd_;
+  std::string path_;
+  DirectoryIdentity identity_;
+  const DescriptorAudioReader* audio_;
+};
+
+}  // namespace mp3tohtml

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ports/file_system.h"
+
+namespace mp3tohtml::testing {
+
+// A file system of paths for the tests' fakes: every call on one of its directories becomes a
+// call of a hook named by the directory's path (and the entry's name), which a fake answers as it
+// likes. Its directories open whatever the path, unless a fake refuses.
+class PathFileSystem : public FileSystem {
+ public:
+  DirectoryOpening openDirectory(std::string_view path) override { return directoryAt(std::string(path)); }
+
+  virtual ListResult listFiles(std::string_view directory) = 0;
+  virtual ListResult listDirectories(std::string_view directory) {
+    (void)directory;
+    return {};
+  }
+  virtual FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) = 0;
+  virtual bool entryExists(std::string_view directory, std::string_view name) {
+    return fileLength(joinPath(directory, name)).has_value();
+  }
+  virtual DirectoryOpening openSubdirectory(std::string_view directory, std::string_view name) {
+    return directoryAt(childPath(directory, name));
+  }
+
+ protected:
+  DirectoryOpening directoryAt(std::string path, DirectoryIdentity identity = {});
+};
+
+}  // namespace mp3tohtml::testing
