@@ -47,6 +47,26 @@ TEST(CliRecursiveTest, FailingSubdirectoriesExitOneAndTheOthersAreWritten) {
   EXPECT_EQ(readFile(tree + "/z/index.html").substr(0, 6), "<HTML>");
 }
 
+// Read but no search permission (0644 to its user): its names can be listed, nothing in it can be
+// measured or read. It fails for that reason and gets no row, as one that cannot be listed.
+TEST(CliRecursiveTest, ASubdirectoryThatCanBeListedButNotEnteredFailsForItsRealReason) {
+  TempDir dir;
+  const std::string tree = dir.mkdir("tree");
+  dir.mkdir("tree/open");
+  dir.mkdir("tree/peek");
+  dir.write("tree/peek/song.mp3", "123");
+  for (const char* d : {"", "/open"}) giveToNobody(tree + d);
+  ASSERT_EQ(::chmod((tree + "/peek").c_str(), 0644), 0);
+
+  const ChildResult result = runCli({"--recursive", tree}, ChildSetup{{kFixedEpoch}, {}, true, {}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + tree + "/open/index.html (0 rows)\n");
+  EXPECT_EQ(result.err, "mp3tohtml: " + tree + "/peek: Permission denied\n");
+  const std::string top = readFile(tree + "/index.html");
+  EXPECT_NE(top.find("/open/index.html"), std::string::npos);
+  EXPECT_EQ(top.find("peek"), std::string::npos);
+}
+
 TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
   TempDir dir;
   dir.mkdir("hand");
