@@ -1,0 +1,108 @@
+// A recursive run while a subdirectory and a symlink to a directory outside the tree trade places
+// again and again (renameat2 with RENAME_EXCHANGE), as another program might make them do: the
+// subdirectory is listed and read through one directory held open, so no page ever lists the
+// outside directory's names or sizes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "generator/generate_index_page.h"
+#include "generator/threaded_facts_source.h"
+#include "metadata/mod_mp3_header.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/generator_fakes.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml::testing {
+namespace {
+
+// Every page a run commits, by directory, kept in memory: a page that the real page file would
+// refuse to write through a symlink is still seen here.
+class RecordingPages final : public PageFile {
+ public:
+  IoStatus open(std::string_view directory, std::string_view) override {
+    directory_ = directory;
+    pending_.clear();
+    return {};
+  }
+  IoStatus write(std::string_view bytes) override {
+    pending_.append(bytes);
+    return {};
+  }
+  IoStatus commit() override {
+    committed.emplace_back(directory_, std::move(pending_));
+    return {};
+  }
+  void abandon() noexcept override { pending_.clear(); }
+
+  std::vector<std::pair<std::string, std::string>> committed;
+
+ private:
+  std::string directory_;
+  std::string pending_;
+};
+
+TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
+  TempDir top;
+  TempDir outside;
+  top.mkdir("sub");
+  top.write("sub/inside.mp3", std::string(1234, 'i'));
+  outside.write("outside secret.mp3", std::string(7777, 'o'));
+  // Hidden, so neither its name nor what it leads to is ever listed as itself.
+  ASSERT_EQ(::symlink(outside.path().c_str(), top.file(".decoy").c_str()), 0);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      ::renameat2(AT_FDCWD, top.file("sub").c_str(), AT_FDCWD, top.file(".decoy").c_str(), RENAME_EXCHANGE);
+    }
+  });
+
+  PosixFileSystem files;
+  const std::string subPath = top.file("sub");
+  int subPages = 0;
+  int subMissed = 0;  // seen as the symlink: not listed as a subdirectory, or refused when opened
+  for (int run = 0; run < 2000; ++run) {
+    AppState state;
+    state.txtpath = top.path();
+    state.File1.entries = listFilesIn(files, top.path()).names;
+    state.texts = PageTexts{"", "", ""};
+    PageOptions options;
+    options.advanced.recursive = true;
+    modMP3Header header(files);
+    RecordingPages pages;
+    FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
+    RecordingShell shell;
+    RecordingMessages messages;
+    RecordingObserver observer;
+    GeneratorServices services{files, pages, clock, shell, messages};
+    const GenerationResult result =
+        generateIndexPage(state, options, header, services, observer, makeThreadedFactsSource);
+    ASSERT_TRUE(result.written) << result.error;
+    for (const auto& [directory, page] : pages.committed) {
+      ASSERT_EQ(page.find("outside"), std::string::npos) << "run " << run << ", page of " << directory;
+      ASSERT_EQ(page.find("7,777"), std::string::npos) << "run " << run << ", page of " << directory;
+      if (directory == subPath) {
+        ++subPages;
+        ASSERT_NE(page.find("inside.mp3"), std::string::npos) << "run " << run;
+      }
+    }
+    if (pages.committed.size() == 1) ++subMissed;
+  }
+  stop = true;
+  swapper.join();
+  // The subdirectory was met both as itself and as the symlink, so the race ran.
+  EXPECT_GT(subPages, 0);
+  EXPECT_GT(subMissed, 0);
+}
+
+}  // namespace
+}  // namespace mp3tohtml::testing
