@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +14,9 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_file_system.h"
+#include "support/child_process.h"
 #include "support/mp3_fixtures.h"
+#include "support/taken_descriptors.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -251,6 +255,41 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
     }
   }
   EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+// One descriptor left: the file opens, the copy TagLib reads through does not. That is the system
+// running short, not a file without a stream, so the reading stops, naming the file.
+TEST(TaglibAudioReaderTest, NoDescriptorLeftForTheCopyStopsTheReading) {
+  TempDir dir;
+  testing::encodeNoise(dir, "song.mp3", kCbr128);
+  const std::string expected = dir.file("song.mp3") + ": Too many open files";
+  enum : int { kRead = 20, kOtherReason, kNoLimit, kNotOpened, kNoStream };  // past the sanitizers' own codes
+  const std::optional<int> status = testing::inChild(
+      [&]() -> int {
+        if (!testing::limitDescriptors(64)) return kNoLimit;
+        const TaglibAudioReader reader;
+        PosixFileSystem files(&reader);
+        const DirectoryOpening opened = files.openDirectory(dir.path());
+        if (!opened.directory) return kNotOpened;
+        // Each call once while descriptors are to spare: the sanitizers check an object's type
+        // the first time only, through a pipe.
+        if (!opened.directory->readFacts("song.mp3", kAudioOnly).audio) return kNoStream;
+        try {
+          throw ReadingStopped("");
+        } catch (const ReadingStopped& stopped) {
+          (void)stopped.what();
+        }
+        const testing::TakenDescriptors taken(1);
+        try {
+          opened.directory->readFacts("song.mp3", kAudioOnly);
+          return kRead;
+        } catch (const ReadingStopped& stopped) {
+          return stopped.what() == expected ? 0 : kOtherReason;
+        }
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << "20: read as a file without a stream, 21: another reason";
 }
 
 TEST(TaglibAudioReaderTest, WithoutAReaderNoAudioIsRead) {

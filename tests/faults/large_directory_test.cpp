@@ -14,25 +14,11 @@
 #include "faults/watched_run.h"
 #include "generator/escape_name.h"
 #include "support/mp3_fixtures.h"
+#include "support/release_cli.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml::testing {
 namespace {
-
-// The Release command line: the one test.sh built, else one built here.
-std::string releaseCli() {
-  if (const char* given = std::getenv("MP3TOHTML_RELEASE_CLI"); given && *given) {
-    if (std::filesystem::exists(given)) return given;
-    throw std::runtime_error(std::string("MP3TOHTML_RELEASE_CLI names no file: ") + given);
-  }
-  const std::string build = std::string(MP3TOHTML_SOURCE_DIR) + "/build/hard-release";
-  if (runTool({"cmake", "-S", MP3TOHTML_SOURCE_DIR, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-               "-DMP3TOHTML_GUI=OFF", "-DMP3TOHTML_TESTS=OFF", "-DMP3TOHTML_SANITIZE=OFF"}) != 0 ||
-      runTool({"cmake", "--build", build, "--target", "mp3tohtml"}) != 0) {
-    throw std::runtime_error("cannot build the Release command line in " + build);
-  }
-  return build + "/src/cli/mp3tohtml";
-}
 
 struct Measured {
   std::size_t peakKilobytes = 0;

@@ -96,6 +96,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& set
     ::dup2(err[1], STDERR_FILENO);
     const int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, STDIN_FILENO);
+    if (devnull > STDERR_FILENO) ::close(devnull);  // the program starts with 0, 1 and 2 open only
     if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0) die(STDERR_FILENO, "chdir");
     if (setup.fileSizeLimit) {
       // The write then fails with EFBIG instead of the signal ending the process.
