@@ -1,6 +1,7 @@
-// "Auto HTML" in the window while the system runs out of descriptors: the run stops with
-// "Unexpected Error", and the page and playlist of the last good run stay byte for byte, rather
-// than being replaced by a page whose songs read as unreadable files.
+// The window while the system runs out of descriptors. "Auto HTML" stops with "Unexpected Error",
+// and the page and playlist of the last good run stay byte for byte, rather than being replaced by
+// a page whose songs read as unreadable files. The list and the details panel write nothing: they
+// show what they can.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +9,9 @@
 #include <set>
 #include <string>
 
+#include "app/details_panel.h"
 #include "app/main_logic.h"
+#include "app/startup.h"
 #include "generator/subdirectory_plan.h"
 #include "platform/posix/atomic_page_file.h"
 #include "ports/dialogs.h"
@@ -18,6 +21,7 @@
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
+#include "support/path_file_system.h"
 #include "support/taken_descriptors.h"
 #include "support/temp_dir.h"
 
@@ -51,7 +55,7 @@ class NoNotices final : public NoticeBox {
   void notice(std::string_view) override {}
 };
 
-TEST(AppAutoHtmlTest, OutOfDescriptorsTheOldPageStaysAndTheWindowTellsOfAnUnexpectedError) {
+TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedError) {
   TempDir dir;
   TempDir out;
   for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
@@ -95,6 +99,42 @@ TEST(AppAutoHtmlTest, OutOfDescriptorsTheOldPageStaysAndTheWindowTellsOfAnUnexpe
   EXPECT_EQ(readFile(dir.file("index.html")), kOldPage);
   EXPECT_EQ(readFile(dir.file(kPlaylistName)), kOldPlaylist);
   EXPECT_EQ(testing::entries(dir.path()), before) << "a temporary file was left behind";
+}
+
+// Short of descriptors for whatever is opened through a directory; by path, a 400-byte file
+// whose four header bytes read as 128 kbit/s.
+class ShortOfDescriptors final : public testing::PathFileSystem {
+ public:
+  ListResult listFiles(std::string_view directory) override { throw ReadingStopped(std::string(directory) + ": Too many open files"); }
+  FileFacts readFacts(std::string_view directory, std::string_view, FactsWanted) override {
+    throw ReadingStopped(std::string(directory) + ": Too many open files");
+  }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return 400; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset != 0 || out.size() < 4) return 0;
+    std::copy(testing::kHeader128.begin(), testing::kHeader128.end(), out.begin());
+    return 4;
+  }
+};
+
+TEST(AppDescriptorShortageTest, TheListComesOutEmptyAndTheDetailsShowTheClassicReadings) {
+  ShortOfDescriptors files;
+  AppState state;
+  state.txtpath = "/music/";
+  state.File1.directory = "/music/";
+  state.File1.entries.add("earlier.mp3");
+  rereadFileList(state.File1, files);
+  EXPECT_TRUE(state.File1.entries.empty());
+
+  state.File1.entries.add("song.mp3");
+  PageOptions options;
+  options.advanced.accurateInfo = true;  // the stream is read through the directory, and cannot be
+  modMP3Header header(files);
+  DetailsPanel panel;
+  showFileDetails(state, panel, options, header, files, 0);
+  EXPECT_EQ(panel.Text3, "400");
+  EXPECT_EQ(panel.Text10, "128bps");
+  EXPECT_EQ(panel.Text11, "44100Hz");
 }
 
 }  // namespace
