@@ -55,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(fd >= 0, "memfd_create");
   check(::write(fd, data, size) == static_cast<ssize_t>(size), "memfd write");
   mp3tohtml::PosixFileSystem files(&reader);
-  const mp3tohtml::FileFacts facts = files.openDirectory("/proc/self/fd")
-                                          .directory->readFacts(std::to_string(fd), mp3tohtml::FactsWanted{true, true, true});
+  mp3tohtml::FileFacts facts;
+  {
+    const mp3tohtml::DirectoryOpening descriptors = files.openDirectory("/proc/self/fd");
+    facts = descriptors.directory->readFacts(std::to_string(fd), mp3tohtml::FactsWanted{true, true, true});
+  }
   check(::close(fd) == 0, "the reader closed the caller's descriptor");
   check(lowestFreeDescriptor() == before, "a descriptor left open");
   check(facts.length == size, "readFacts length");

@@ -54,8 +54,8 @@ void makeSongs(const TempDir& dir) {
 // The Release mp3tohtml with args, started by prlimit with at most `limit` descriptors (the
 // sanitizers need descriptors of their own to check memory).
 ChildResult runLimited(unsigned long limit, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit),
-                                   "--", testing::releaseCli()};
+  const std::string both = std::to_string(limit) + ":" + std::to_string(limit);
+  std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=" + both, "--", testing::releaseCli()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = testing::baseEnvironment();
   env.emplace_back(kFixedEpoch);

@@ -105,7 +105,9 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
 // whose four header bytes read as 128 kbit/s.
 class ShortOfDescriptors final : public testing::PathFileSystem {
  public:
-  ListResult listFiles(std::string_view directory) override { throw ReadingStopped(std::string(directory) + ": Too many open files"); }
+  ListResult listFiles(std::string_view directory) override {
+    throw ReadingStopped(std::string(directory) + ": Too many open files");
+  }
   FileFacts readFacts(std::string_view directory, std::string_view, FactsWanted) override {
     throw ReadingStopped(std::string(directory) + ": Too many open files");
   }

@@ -99,7 +99,8 @@ TEST(JoinPathTest, ADoubledSlashNamesTheSameFile) {
   EXPECT_EQ(files.readAt(doubled, 1, head), 4U);
   EXPECT_EQ(textOf(head.data(), 4), "BCDE");
   EXPECT_EQ(namesOf(listFilesIn(files, dir.path() + "/").names), (std::vector<std::string>{"a.mp3"}));
-  const FileFacts facts = files.openDirectory(dir.path() + "/").directory->readFacts("a.mp3", FactsWanted{.head = true, .tail = false});
+  const FileFacts facts =
+      files.openDirectory(dir.path() + "/").directory->readFacts("a.mp3", FactsWanted{.head = true, .tail = false});
   EXPECT_TRUE(facts.opened);
   EXPECT_EQ(facts.headCount, 4U);
 }
@@ -219,7 +220,8 @@ TEST(PosixFileSystemTest, LengthsAndOffsetsPast4GiB) {
   std::array<std::uint8_t, 128> out{};
   EXPECT_EQ(files.readAt(path, kLength - 128, out), 128U);
   EXPECT_EQ(textOf(out.data(), out.size()), tail);
-  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("big.mp3", FactsWanted{.head = true, .tail = true});
+  const FileFacts facts =
+      files.openDirectory(dir.path()).directory->readFacts("big.mp3", FactsWanted{.head = true, .tail = true});
   EXPECT_EQ(facts.length, kLength);
   EXPECT_EQ(textOf(facts.tail.data(), facts.tailCount), tail);
 }
@@ -281,8 +283,8 @@ TEST(PosixFileSystemTest, ReadFactsOfWhatIsNoRegularFile) {
   PosixFileSystem files;
   for (const char* name : {"missing.mp3", "broken.mp3", "folder", "fifo.mp3"}) {
     SCOPED_TRACE(name);
-    const FileFacts facts =
-        withoutBlocking(dir.file(name), [&] { return files.openDirectory(dir.path()).directory->readFacts(name, kBoth); });
+    const FileFacts facts = withoutBlocking(
+        dir.file(name), [&] { return files.openDirectory(dir.path()).directory->readFacts(name, kBoth); });
     EXPECT_EQ(facts.length, std::nullopt);
     EXPECT_FALSE(facts.opened);
     EXPECT_EQ(facts.headCount, 0U);

@@ -104,7 +104,9 @@ TEST_P(SymlinkOwnerTest, ALinkIsFollowedOnlyToAFileOfItsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SymlinkOwnerTest, ::testing::ValuesIn(kLinks),
-                         [](const ::testing::TestParamInfo<LinkCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 // The whole page: rows, sizes and pop-up titles of the followed links only. All four names are
 // the page's entries, as a window's list made before the links changed may hold them: the page

@@ -235,8 +235,9 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
   }
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
+  const DirectoryOpening opened = files.openDirectory(dir.path());  // one directory, as the page reads it
   std::vector<AudioFacts> expected;
-  for (const std::string& name : names) expected.push_back(*files.openDirectory(dir.path()).directory->readFacts(name, kAudioOnly).audio);
+  for (const std::string& name : names) expected.push_back(*opened.directory->readFacts(name, kAudioOnly).audio);
   constexpr int kThreads = 8;
   std::vector<int> wrong(kThreads, 0);
   {
@@ -245,7 +246,7 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
       threads.emplace_back([&, t] {
         for (int round = 0; round < 30; ++round) {
           const std::size_t i = static_cast<std::size_t>(t + round) % names.size();
-          const std::optional<AudioFacts> audio = files.openDirectory(dir.path()).directory->readFacts(names[i], kAudioOnly).audio;
+          const std::optional<AudioFacts> audio = opened.directory->readFacts(names[i], kAudioOnly).audio;
           if (!audio || audio->bitrateKbps != expected[i].bitrateKbps || audio->title != expected[i].title ||
               audio->sampleRateHz != expected[i].sampleRateHz) {
             ++wrong[static_cast<std::size_t>(t)];

@@ -22,7 +22,8 @@ SplitPath split(std::string_view path) {
 
 // The call on the file's directory; nothing when it cannot be opened or the system runs short.
 template <typename Call>
-auto inDirectoryOf(FileSystem& files, std::string_view path, Call call) -> decltype(call(std::declval<Directory&>(), path)) {
+auto inDirectoryOf(FileSystem& files, std::string_view path, Call call)
+    -> decltype(call(std::declval<Directory&>(), path)) {
   const SplitPath parts = split(path);
   try {
     const DirectoryOpening opened = files.openDirectory(parts.directory);
