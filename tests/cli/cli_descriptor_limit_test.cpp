@@ -4,6 +4,7 @@
 // for byte; or, where the limit leaves room for the run, the same page as without a limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,21 @@ TEST_P(CliDescriptorLimitTest, TheRunStopsOrWritesTheWholePage) {
   if (GetParam().stopsAtSeven) {
     EXPECT_TRUE(stoppedAtSeven);
   }
+}
+
+// A level of a tree may hold more subdirectories than the process may hold descriptors: each is
+// held open only while it is planned or written.
+TEST(CliDescriptorLimitTreeTest, ATreeWiderThanTheLimitIsWritten) {
+  TempDir dir;
+  for (int i = 0; i < 60; ++i) {
+    const std::string sub = "album " + std::to_string(100 + i);
+    dir.mkdir(sub);
+    dir.write(sub + "/song.mp3", "123");
+  }
+  const ChildResult result = runLimited(24, {"--recursive", "--bitrate", dir.path()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 61);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CliDescriptorLimitTest, ::testing::ValuesIn(kOptionSets),
