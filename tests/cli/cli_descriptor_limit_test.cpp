@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/subdirectory_plan.h"
+#include "generator/playlist_writer.h"
 #include "support/cli_runner.h"
 #include "support/mp3_fixtures.h"
 #include "support/release_cli.h"

@@ -12,7 +12,7 @@
 #include "app/details_panel.h"
 #include "app/main_logic.h"
 #include "app/startup.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/playlist_writer.h"
 #include "platform/posix/atomic_page_file.h"
 #include "ports/dialogs.h"
 #include "ports/notice_box.h"
