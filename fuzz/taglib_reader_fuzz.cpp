@@ -34,7 +34,7 @@ void checkText(std::string_view text) {
 
 void checkField(const std::string& field, std::size_t width) {
   check(field.find_first_of("\"'") == std::string::npos, "quote or apostrophe left in a pop-up field", field);
-  check(mp3tohtml::countCodePoints(field) >= width, "pop-up field shorter than its width", field);
+  check(mp3tohtml::countCodePoints(field) == width, "pop-up field not of its width", field);
   for (const char c : field) {
     check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "control character in a pop-up field", field);
   }

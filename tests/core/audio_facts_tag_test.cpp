@@ -26,11 +26,20 @@ TEST_P(StreamTagFieldTest, CleanedByTheId3v1RulesButKeepingUnicode) {
 
 std::string pad(const std::string& text, std::size_t characters) { return text + std::string(30 - characters, ' '); }
 
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Titles, StreamTagFieldTest,
     ::testing::Values(
         FieldCase{"PaddedToThirty", "Night Train", pad("Night Train", 11)},
-        FieldCase{"LongerIsNotCut", "A Title Of Forty Characters, Give Or Take", "A Title Of Forty Characters, Give Or Take"},
+        FieldCase{"LongerIsCutToThirty", "A Title Of Forty Characters, Give Or Take", "A Title Of Forty Characters, G"},
+        // What cleaning drops takes no place; the cut counts characters, not bytes.
+        FieldCase{"CutAfterCleaningInCharacters", std::string(40, '"') + "\n" + repeat("\xC3\xA9", 40),
+                  repeat("\xC3\xA9", 30)},
         FieldCase{"UnicodeKeptAndCountedAsCharacters", "Привет 日本", pad("Привет 日本", 9)},
         FieldCase{"AsteriskBecomesASpace", "Star*Dust", pad("Star Dust", 9)},
         FieldCase{"QuotesTildeAndControlsDropped", "Say \"hi\"~\n\t\x7F", pad("Say hi", 6)},
@@ -47,7 +56,7 @@ TEST(StreamTagTest, EveryFieldAtItsWidthAndTheFlagFromTheFacts) {
   facts.hasTextTag = true;
   facts.artist = "Band";
   facts.album = "Album";
-  facts.year = "2024";
+  facts.year = "2024-05-01";
   facts.comment = "Nice";
   const Id3v1Tag tag = tagFromAudioFacts(facts);
   EXPECT_TRUE(tag.hasTag);

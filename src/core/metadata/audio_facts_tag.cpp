@@ -25,7 +25,9 @@ std::string cleanText(std::string_view text, std::size_t width) {
   std::string cleaned;
   std::size_t characters = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  // Cut to the width after cleaning, as an ID3v1 field is: a hostile tag's megabyte of text
+  // never reaches the page.
+  while (pos < text.size() && characters < width) {
     const Utf8Step step = decodeUtf8At(text, pos);
     if (step.valid && step.value == '*') {
       cleaned.push_back(' ');
