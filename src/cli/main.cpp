@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "cli/command_line.h"
 #include "cli/generation_command.h"
@@ -22,9 +23,7 @@ int usageError(const std::string& message) {
 
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.command) {
     case CliCommand::help: print(stdout, kUsageText); return kExitWritten;
@@ -53,4 +52,17 @@ int main(int argc, char* argv[]) {
     clock = std::make_unique<SystemClock>();
   }
   return runGenerationCommand(line, *clock);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Anywhere outside the page's run, which reports it itself: before the page is begun, or
+    // while the result is printed.
+    std::fputs("Unexpected Error: out of memory\n", stderr);
+    return kExitFailed;
+  }
 }

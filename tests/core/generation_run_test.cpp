@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 
 #include "generation_harness.h"
+#include "generator/threaded_facts_source.h"
 
 namespace mp3tohtml {
 namespace {
@@ -198,6 +200,53 @@ TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
   EXPECT_FALSE(h.page.committed.has_value());
   EXPECT_TRUE(h.shell.files.empty());
 }
+
+// Out of memory while one file's facts are gathered, by the serial source or by the pool of
+// threads: the run fails as when the page cannot be written, and neither the page nor the
+// playlist is replaced.
+struct OutOfMemoryCase {
+  const char* name;
+  FactsSourceFactory facts;
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class GenerateOutOfMemoryTest : public ::testing::TestWithParam<OutOfMemoryCase> {};
+
+TEST_P(GenerateOutOfMemoryTest, IsAFailedRunThatKeepsTheOldPage) {
+  class OutOfMemory final : public testing::ForwardingFileSystem {
+   public:
+    FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
+      if (name == "Odd Rate.MP3") throw std::bad_alloc();
+      return ForwardingFileSystem::readFacts(directory, name, wanted);
+    }
+  } fs;
+  testing::TempDir dir;
+  makeFixture(dir);
+  Harness h(fs);
+  h.list(dir.path());
+  h.options.advanced.playlist = true;
+  testing::MemoryPageFile playlist;
+  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages, &playlist};
+
+  GenerationResult result;
+  ASSERT_NO_THROW(result = generateIndexPage(h.state, h.options, h.header, services, h.observer, GetParam().facts));
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(result.error, "out of memory");
+  EXPECT_EQ(h.messages.reasons, std::vector<std::string>{"out of memory"});
+  EXPECT_FALSE(h.state.searching);
+  EXPECT_FALSE(h.page.committed.has_value());
+  EXPECT_GE(h.page.abandons, 1);
+  EXPECT_FALSE(playlist.committed.has_value());
+  EXPECT_GE(playlist.abandons, 1);
+  EXPECT_TRUE(h.shell.files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, GenerateOutOfMemoryTest,
+    ::testing::Values(OutOfMemoryCase{"Serial", makeSerialFactsSource},
+                      OutOfMemoryCase{"Threaded", threadedFactsSourceFactory(ThreadedFactsConfig{.threads = 4})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;

@@ -1,5 +1,7 @@
 #include "generator/generate_index_page.h"
 
+#include <new>
+
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
 #include "metadata/mod_mp3_header.h"
@@ -89,8 +91,11 @@ GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3
   } catch (const ReadingStopped& stopped) {
     // A page of rows that lost what they show must not replace a good one.
     return notWritten(state, services, stopped.what());
+  } catch (const std::bad_alloc&) {
+    // On the walk or on a thread gathering facts: the old page stays as when reading stops.
+    return notWritten(state, services, "out of memory");
   } catch (...) {
-    // Out of memory, or a window's handler that threw: the old page and the busy flag come back.
+    // A window's handler that threw: the old page and the busy flag come back.
     services.page.abandon();
     if (services.playlist) services.playlist->abandon();
     state.searching = false;

@@ -57,6 +57,7 @@ struct GenerationResult {
 
 // "Auto HTML": writes the page of state.File1 into state.txtpath, replacing an earlier page only
 // once the new one is complete, then hands it to the shell. `searching` is cleared on every path.
+// Running out of memory is a failed run ("out of memory"), as a page that cannot be written is.
 GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
                                    GeneratorServices& services, GenerationObserver& observer);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace mp3tohtml {
@@ -35,6 +36,9 @@ ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& 
     for (unsigned t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // Fewer threads than asked for; the walk gathers what no thread takes.
+  } catch (const std::bad_alloc&) {
+    // The same: out of this constructor, the started threads would wait for a walk that never
+    // comes, and their join for them.
   }
 }
 
