@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "metadata/audio_facts_tag.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/taglib/read_limits.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "text/utf8.h"
 
@@ -22,6 +23,7 @@ using mp3tohtml::fuzzing::check;
 constexpr std::string_view kBlanks{" \t\n\v\f\r\0", 7};
 
 void checkText(std::string_view text) {
+  check(text.size() <= mp3tohtml::taglib_limits::kKeptTextBytes, "a text longer than the facts keep", text);
   check(text.empty() || (kBlanks.find(text.front()) == std::string_view::npos &&
                          kBlanks.find(text.back()) == std::string_view::npos),
         "blank at an end of a text", text);

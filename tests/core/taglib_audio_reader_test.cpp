@@ -258,13 +258,12 @@ TEST(TaglibAudioReaderTest, ReadsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
-// One descriptor left: the file opens, the copy TagLib reads through does not. That is the system
-// running short, not a file without a stream, so the reading stops, naming the file.
-TEST(TaglibAudioReaderTest, NoDescriptorLeftForTheCopyStopsTheReading) {
+// One descriptor left: the file opens, and TagLib reads through that very descriptor, so the
+// stream is read with no descriptor to spare.
+TEST(TaglibAudioReaderTest, NeedsNoDescriptorBesidesTheFilesOwn) {
   TempDir dir;
   testing::encodeNoise(dir, "song.mp3", kCbr128);
-  const std::string expected = dir.file("song.mp3") + ": Too many open files";
-  enum : int { kRead = 20, kOtherReason, kNoLimit, kNotOpened, kNoStream };  // past the sanitizers' own codes
+  enum : int { kStopped = 20, kNoStream, kNoLimit, kNotOpened };  // past the sanitizers' own codes
   const std::optional<int> status = testing::inChild(
       [&]() -> int {
         if (!testing::limitDescriptors(64)) return kNoLimit;
@@ -282,15 +281,14 @@ TEST(TaglibAudioReaderTest, NoDescriptorLeftForTheCopyStopsTheReading) {
         }
         const testing::TakenDescriptors taken(1);
         try {
-          opened.directory->readFacts("song.mp3", kAudioOnly);
-          return kRead;
-        } catch (const ReadingStopped& stopped) {
-          return stopped.what() == expected ? 0 : kOtherReason;
+          return opened.directory->readFacts("song.mp3", kAudioOnly).audio ? 0 : kNoStream;
+        } catch (const ReadingStopped&) {
+          return kStopped;
         }
       },
       std::chrono::seconds(20));
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 0) << "20: read as a file without a stream, 21: another reason";
+  EXPECT_EQ(*status, 0) << "20: the reading stopped for want of a descriptor, 21: read as a file without a stream";
 }
 
 TEST(TaglibAudioReaderTest, WithoutAReaderNoAudioIsRead) {
