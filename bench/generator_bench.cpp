@@ -72,8 +72,7 @@ void BM_buildFileRowEveryOption(benchmark::State& state) {
   RowFacts facts;
   facts.length = 3456789;
   facts.tag = &tag;
-  facts.headerRead = true;
-  facts.bitrate = "128";
+  facts.bitrateKbps = 128;
   FileRowBuilder builder;
   std::uint64_t v = 0;
   for (auto _ : state) {

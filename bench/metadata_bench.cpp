@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "metadata/id3v1_reader.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace mp3tohtml {
@@ -49,12 +49,11 @@ class CachedMp3 {
 void BM_readtagReadheader(benchmark::State& state) {
   const CachedMp3 file;
   PosixFileSystem files;
-  modMP3Header header(files);
   for (auto _ : state) {
     const Id3v1Tag tag = readtag(files, file.path());
-    header.readheader(file.path());
+    const std::optional<Mp3Header> header = readMp3Header(files, file.path());
     benchmark::DoNotOptimize(tag.hasTag);
-    benchmark::DoNotOptimize(header.info().bitrate.data());
+    benchmark::DoNotOptimize(header);
   }
 }
 BENCHMARK(BM_readtagReadheader);

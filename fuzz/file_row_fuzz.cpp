@@ -14,9 +14,8 @@
 #include "fuzz_check.h"
 #include "generator/escape_name.h"
 #include "generator/file_row.h"
-#include "memory_file_system.h"
 #include "metadata/id3v1_reader.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "options/page_options.h"
 #include "text/codepage_1252.h"
 #include "text/shown_text.h"
@@ -222,15 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t tailCount = (flags & kShortTagRead) ? data[1] % 128 : 128;
   const mp3tohtml::Id3v1Tag tag = mp3tohtml::decodeTag(length | 128, tagBytes.first(tailCount));
 
-  mp3tohtml::fuzzing::MemoryFileSystem files{std::span<const std::uint8_t>(head)};
-  mp3tohtml::modMP3Header header(files);
-  header.decode(head);
-
   mp3tohtml::RowFacts facts;
   facts.length = length;
   facts.tag = &tag;
-  facts.headerRead = (flags & kHeaderRead) != 0;
-  facts.bitrate = header.info().bitrate;
+  if ((flags & kHeaderRead) != 0) facts.bitrateKbps = mp3tohtml::decodeMp3Header(head).bitrateKbps;
 
   mp3tohtml::PageOptions options = optionsFor(flags);
   const std::uint64_t v = length >> 40;

@@ -16,7 +16,7 @@ struct CommandLine {
   CliCommand command = CliCommand::generate;
   PageOptions options;  // the start-up's extension list already in it
   PageTexts texts;
-  std::string output = "index.html";  // Text5; empty means index.html
+  std::string output = "index.html";  // the page's name; empty means index.html
   std::string directory;
   bool open = false;
   UsageError error = UsageError::none;

@@ -6,14 +6,13 @@
 
 #include "cli/progress_line.h"
 #include "cli/stream_reader.h"
-#include "text/visible_text.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
-#include "metadata/mod_mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "ports/silent_services.h"
+#include "text/visible_text.h"
 
 namespace mp3tohtml {
 
@@ -43,26 +42,18 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
     return kExitFailed;
   }
 
-  AppState state;
-  state.txtpath = line.directory;
-  state.File1.directory = line.directory;
-  state.File1.entries = std::move(listed.names);
-  state.texts = line.texts;
-  state.Text5 = line.output;
-  PageOptions options = line.options;
+  const PageRequest request{line.directory, listed.names, line.options, line.texts, line.output};
 
-  modMP3Header header(files);
   AtomicPageFile page;
   AtomicPageFile playlist;
   SilentShell noShell;  // without --open the page is not handed to the desktop
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
-  GeneratorServices services{files, page, clock, line.open ? static_cast<Shell&>(desktop) : noShell, messages,
-                             &playlist};
-  ProgressLine progress(state, state.File1.entries.size());
+  Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, makeThreadedFactsSource};
+  ProgressLine progress(listed.names.size());
 
-  const GenerationResult result =
-      generateIndexPage(state, options, header, services, progress, makeThreadedFactsSource);
+  const GenerationResult result = generateIndexPage(request, services, progress);
   progress.finish();
   if (!result.written) {
     printError(result.error);
@@ -70,7 +61,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   }
   std::string shown = line.directory;
   if (shown.empty() || shown.back() != '/') shown += '/';
-  shown += state.Text5;
+  shown += line.output.empty() ? kDefaultPageName : std::string_view(line.output);
   printWritten(shown, result.rows);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
   for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str());

@@ -14,19 +14,19 @@ constexpr std::size_t kCheckEvery = 64;  // entries between looks at the clock
 
 }  // namespace
 
-ProgressLine::ProgressLine(const AppState& state, std::size_t entries)
-    : state_(state), entries_(entries), terminal_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+ProgressLine::ProgressLine(std::size_t entries)
+    : entries_(entries), terminal_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
 
-void ProgressLine::entrySelected(std::size_t index) {
+void ProgressLine::walked(std::size_t index, std::uint64_t rows) {
   if (!terminal_ || index % kCheckEvery != 0) return;
   const Clock::time_point now = Clock::now();
   if (now - start_ < kQuietStart || now - lastShown_ < kRefresh) return;
   lastShown_ = now;
-  show();
+  show(rows);
 }
 
-void ProgressLine::show() {
-  std::fprintf(stderr, "\r%llu / %zu", static_cast<unsigned long long>(state_.v), entries_);
+void ProgressLine::show(std::uint64_t rows) {
+  std::fprintf(stderr, "\r%llu / %zu", static_cast<unsigned long long>(rows), entries_);
   std::fflush(stderr);
   shown_ = true;
 }

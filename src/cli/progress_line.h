@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "generator/generate_index_page.h"
 
@@ -9,18 +10,17 @@ namespace mp3tohtml {
 
 // "rows / entries" on a terminal's standard error, once a run has taken more than about a
 // second; erased at the end. Silent when standard error is not a terminal.
-class ProgressLine final : public GenerationObserver {
+class ProgressLine final : public Progress {
  public:
-  ProgressLine(const AppState& state, std::size_t entries);
-  void entrySelected(std::size_t index) override;
+  explicit ProgressLine(std::size_t entries);
+  void walked(std::size_t index, std::uint64_t rows) override;
   // Erases the line if one was shown.
   void finish();
 
  private:
   using Clock = std::chrono::steady_clock;
-  void show();
+  void show(std::uint64_t rows);
 
-  const AppState& state_;
   std::size_t entries_;
   bool terminal_;
   bool shown_ = false;

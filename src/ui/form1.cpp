@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <optional>
+
 #include "app/main_logic.h"
 #include "text/shown_text.h"
 #include "ui/control_builder.h"
@@ -34,6 +36,7 @@ QString fromBytes(std::string_view bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 QString fromText(const std::string& text) { return QString::fromStdString(text); }
+QString countText(std::optional<std::uint64_t> count) { return count ? QString::number(*count) : QString(); }
 // Names, paths and tags, and the address made of a name, as they are shown everywhere.
 QString shownBytes(std::string_view bytes) { return fromBytes(shownText(bytes)); }
 
@@ -167,8 +170,8 @@ void Form1::onRefresh() {
 void Form1::onFileClicked(int row) {
   if (row < 0) return;
   logic_.fileClicked(static_cast<std::size_t>(row));
-  if (logic_.state().searching) {
-    showText(m_displayed, fromBytes(logic_.state().displayed));
+  if (logic_.state().busy) {
+    showText(m_displayed, fromBytes(logic_.state().directoryShown));
     return;
   }
   showPanel();
@@ -183,16 +186,16 @@ void Form1::onPlay() {
 void Form1::onAutoHtml() {
   sinceCountShown_.start();
   logic_.autoHtml(*this);
+  showCurrentEntry();
   showState();
 }
 
-void Form1::entrySelected(std::size_t index) { m_File1->setCurrentEntry(static_cast<int>(index)); }
-
-void Form1::indexCountChanged() {
+void Form1::walked(std::size_t index, std::uint64_t rows) {
+  m_File1->setCurrentEntry(static_cast<int>(index));
   if (sinceCountShown_.elapsed() < kCountRepaintMs) return;
   sinceCountShown_.restart();
   // Painted at once, without taking any event: the run holds the only thread.
-  showText(m_Text4, fromText(logic_.state().Text4));
+  showText(m_Text4, countText(rows == 0 ? std::nullopt : std::optional<std::uint64_t>(rows)));
   m_Text4->repaint();
 }
 
@@ -234,12 +237,14 @@ void Form1::onChildLeft() {
   showState();
 }
 
-void Form1::onOutputNameEdited(const QString& text) { logic_.state().Text5 = QFile::encodeName(text).toStdString(); }
+void Form1::onOutputNameEdited(const QString& text) {
+  logic_.state().outputName = QFile::encodeName(text).toStdString();
+}
 
-void Form1::onSearchingClicked(bool on) { logic_.state().searching = on; }
+void Form1::onSearchingClicked(bool on) { logic_.state().busy = on; }
 
 void Form1::showFileList() {
-  const NameList& names = logic_.state().File1.entries;
+  const NameList& names = logic_.state().listing.entries;
   QStringList shown;
   shown.reserve(static_cast<qsizetype>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) shown.append(shownBytes(names[i]));
@@ -248,18 +253,26 @@ void Form1::showFileList() {
   m_File1->addItems(shown);
 }
 
+// The entry the run reached last, also one it stopped at before reporting it; not a click.
+void Form1::showCurrentEntry() {
+  const std::ptrdiff_t current = logic_.state().listing.current;
+  if (current < 0 || m_File1->currentRow() == current) return;
+  const QSignalBlocker quiet(m_File1);
+  m_File1->setCurrentRow(static_cast<int>(current));
+}
+
 void Form1::showState() {
   const AppState& state = logic_.state();
-  showText(m_txtpath, shownBytes(state.txtpath));
-  showText(m_displayed, shownBytes(state.displayed));
-  showText(m_Text4, fromText(state.Text4));
-  const QString output = fromBytes(state.Text5);
+  showText(m_txtpath, shownBytes(state.directory));
+  showText(m_displayed, shownBytes(state.directoryShown));
+  showText(m_Text4, countText(state.indexCount));
+  const QString output = fromBytes(state.outputName);
   if (m_Text5->text() != output) showText(m_Text5, output);
   showText(m_title, fromText(state.texts.title));
   showText(m_head, fromText(state.texts.head));
   showText(m_foot, fromText(state.texts.foot));
   m_Check1->setChecked(state.startupDone);
-  m_searching->setChecked(state.searching);
+  m_searching->setChecked(state.busy);
 }
 
 void Form1::showPanel() {

@@ -25,7 +25,7 @@ class MainLogic;
 
 // `Form1`, the main window: shows the AppState and the details panel of the logic, passes every
 // command on to it, and opens the four other windows.
-class Form1 : public QWidget, private GenerationObserver {
+class Form1 : public QWidget, private Progress {
   Q_OBJECT
 
  public:
@@ -55,10 +55,10 @@ class Form1 : public QWidget, private GenerationObserver {
   void onOutputNameEdited(const QString& text);
   void onSearchingClicked(bool on);
 
-  void entrySelected(std::size_t index) override;
-  void indexCountChanged() override;
+  void walked(std::size_t index, std::uint64_t rows) override;
 
   void showState();
+  void showCurrentEntry();
   void showFileList();
   void showPanel();
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/details_panel.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "support/forwarding_file_system.h"
@@ -85,15 +85,15 @@ TEST_P(AccurateDetailsPanelTest, ShowsTheStreamWhereItWasReadAndTheClassicReadin
       {"tagged.mp3", stream(192, 48000, "New Title", "New Band", "", "")},
       {"clip.wav", stream(1411, 44100, "Not asked", "", "", "")},
   });
-  modMP3Header header(files);
+  HeaderReadings header;
   AppState state;
-  state.txtpath = dir.path();
-  state.File1.entries = files.listFiles(dir.path()).names;
+  state.directory = dir.path();
+  state.listing.entries = files.listFiles(dir.path()).names;
   PageOptions options;
   options.advanced.accurateInfo = c.accurateInfo;
   DetailsPanel panel;
   std::size_t index = 0;
-  while (state.File1.entries[index] != std::string_view(c.file)) ++index;
+  while (state.listing.entries[index] != std::string_view(c.file)) ++index;
 
   showFileDetails(state, panel, options, header, files, index);
   EXPECT_EQ(panel.Text2, c.file);
@@ -131,10 +131,10 @@ TEST(AccurateDetailsPanelTest, ARealStreamThroughTagLib) {
   ASSERT_EQ(::unlink((path + ".wav").c_str()), 0);
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  modMP3Header header(files);
+  HeaderReadings header;
   AppState state;
-  state.txtpath = dir.path();
-  state.File1.entries = listFilesIn(files, dir.path()).names;
+  state.directory = dir.path();
+  state.listing.entries = listFilesIn(files, dir.path()).names;
   PageOptions options;
   options.advanced.accurateInfo = true;
   DetailsPanel panel;

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/auto_html.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
 #include "support/path_file_system.h"
@@ -106,18 +107,18 @@ struct Outcome {
 
 Outcome generate(PageOptions options, const FactsSourceFactory& facts = makeSerialFactsSource) {
   StreamFileSystem files(entries());
-  modMP3Header header(files);
+  HeaderReadings header;
   AppState state;
-  state.txtpath = "/music";
-  for (const std::string& name : kNames) state.File1.entries.add(name);
+  state.directory = "/music";
+  for (const std::string& name : kNames) state.listing.entries.add(name);
   testing::MemoryPageFile page;
   testing::MemoryPageFile playlist;
   testing::FixedClock clock(DateTime{2004, 5, 10, 21, 7, 3});
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  testing::RecordingObserver observer;
-  GeneratorServices services{files, page, clock, shell, messages, &playlist};
-  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  testing::RecordingProgress progress;
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, facts};
+  const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   EXPECT_TRUE(result.written) << result.error;
   return {page.committed.value_or(""), files.askedForAudio()};
 }

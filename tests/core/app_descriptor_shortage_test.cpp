@@ -77,13 +77,13 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
         AtomicPageFile playlist;
         NoNotices notices;
         MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, notices, &playlist}, dir.path());
-        logic.state().txtpath = dir.path();
-        logic.state().File1.directory = dir.path();
+        logic.state().directory = dir.path();
+        logic.state().listing.directory = dir.path();
         logic.refresh();
         logic.options().includeBitrate = true;
         logic.options().advanced.playlist = true;
-        GenerationObserver observer;
-        const GenerationResult result = logic.autoHtml(observer);
+        NoProgress progress;
+        const GenerationResult result = logic.autoHtml(progress);
         std::string report = result.written ? "written\n" : "not written\n";
         for (const std::string& reason : messages.reasons) report += "Unexpected Error: " + reason + "\n";
         for (const std::string& opened : shell.files) report += "opened " + opened + "\n";
@@ -122,16 +122,16 @@ class ShortOfDescriptors final : public testing::PathFileSystem {
 TEST(AppDescriptorShortageTest, TheListComesOutEmptyAndTheDetailsShowTheClassicReadings) {
   ShortOfDescriptors files;
   AppState state;
-  state.txtpath = "/music/";
-  state.File1.directory = "/music/";
-  state.File1.entries.add("earlier.mp3");
-  rereadFileList(state.File1, files);
-  EXPECT_TRUE(state.File1.entries.empty());
+  state.directory = "/music/";
+  state.listing.directory = "/music/";
+  state.listing.entries.add("earlier.mp3");
+  rereadFileList(state.listing, files);
+  EXPECT_TRUE(state.listing.entries.empty());
 
-  state.File1.entries.add("song.mp3");
+  state.listing.entries.add("song.mp3");
   PageOptions options;
   options.advanced.accurateInfo = true;  // the stream is read through the directory, and cannot be
-  modMP3Header header(files);
+  HeaderReadings header;
   DetailsPanel panel;
   showFileDetails(state, panel, options, header, files, 0);
   EXPECT_EQ(panel.Text3, "400");

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/details_panel.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/temp_dir.h"
 
@@ -26,11 +26,11 @@ TEST_P(DetailsAddressTest, ShowsTheAddressThePageLinksTo) {
   testing::TempDir dir;
   dir.write(GetParam().file, "x");
   PosixFileSystem files;
-  modMP3Header header(files);
+  HeaderReadings header;
   AppState state;
-  state.txtpath = dir.path();
-  state.File1.entries = listFilesIn(files, dir.path()).names;
-  ASSERT_EQ(state.File1.entries.size(), 1U);
+  state.directory = dir.path();
+  state.listing.entries = listFilesIn(files, dir.path()).names;
+  ASSERT_EQ(state.listing.entries.size(), 1U);
   PageOptions options;
   options.ignoreUnderscoreAmpersand = false;  // else a name with "&" shows "Name Error"
   options.advanced.standardLinks = GetParam().standard;

@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "app/auto_html.h"
 #include "app/details_panel.h"
 #include "app/play_file.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
@@ -29,7 +30,7 @@ std::string padded(const std::string& text, std::size_t width) { return text + s
 
 class DetailsPanelTest : public ::testing::Test {
  protected:
-  DetailsPanelTest() : header(files) {
+  DetailsPanelTest() {
     dir.write("Tom & Jerry-Live.mp3", song(k128At44100, "Cartoon", "Tom", "Chase", "1940"));
     dir.write("free.mp3", song(kFreeBitrate));
     dir.write("id3v2.mp3", song(kId3v2Start, "Tagged"));
@@ -37,13 +38,13 @@ class DetailsPanelTest : public ::testing::Test {
     dir.write("quote.mp3", song(k128At44100, "It's here", "Band", "Album", "2001"));
     dir.write("song.mp3", song(k128At44100, "Morning Song", "The Larks", "Daybreak", "2004"));
     dir.write("x_y.mp3", song(kFreeBitrate, "Other", "Other", "Other", "1999"));
-    state.txtpath = dir.path() + "/";
-    state.File1.directory = state.txtpath;
-    state.File1.entries = listFilesIn(files, dir.path()).names;
+    state.directory = dir.path() + "/";
+    state.listing.directory = state.directory;
+    state.listing.entries = listFilesIn(files, dir.path()).names;
   }
   std::size_t indexOf(const std::string& name) const {
-    for (std::size_t i = 0; i < state.File1.entries.size(); ++i) {
-      if (state.File1.entries[i] == name) return i;
+    for (std::size_t i = 0; i < state.listing.entries.size(); ++i) {
+      if (state.listing.entries[i] == name) return i;
     }
     throw std::runtime_error("no entry " + name);
   }
@@ -51,13 +52,13 @@ class DetailsPanelTest : public ::testing::Test {
   // An entry in the list whose file is gone by the time it is clicked.
   void listVanished(const std::string& name) {
     dir.write(name, "");
-    state.File1.entries = listFilesIn(files, dir.path()).names;
+    state.listing.entries = listFilesIn(files, dir.path()).names;
     ASSERT_EQ(std::remove(dir.file(name).c_str()), 0);
   }
 
   testing::TempDir dir;
   PosixFileSystem files;
-  modMP3Header header;
+  HeaderReadings header;
   AppState state;
   PageOptions options;
   DetailsPanel panel;
@@ -65,8 +66,8 @@ class DetailsPanelTest : public ::testing::Test {
 
 TEST_F(DetailsPanelTest, ATaggedSongFillsEveryBoxWithTheTagFieldsPadded) {
   click("song.mp3");
-  EXPECT_EQ(state.Text4, std::to_string(indexOf("song.mp3") + 1));
-  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(state.indexCount, indexOf("song.mp3") + 1);
+  EXPECT_EQ(state.directoryShown, state.directory);
   EXPECT_EQ(panel.Text1, "/song.mp3");
   EXPECT_EQ(panel.Text2, "song.mp3");
   EXPECT_EQ(panel.Text3, "332");
@@ -81,7 +82,7 @@ TEST_F(DetailsPanelTest, ATaggedSongFillsEveryBoxWithTheTagFieldsPadded) {
 
 TEST_F(DetailsPanelTest, TheFirstEntryShowsPositionOne) {
   click("free.mp3");
-  EXPECT_EQ(state.Text4, "1");
+  EXPECT_EQ(state.indexCount, 1u);
 }
 
 TEST_F(DetailsPanelTest, AnUnderscoreAnywhereGivesNameErrorAndKeepsTheEarlierFile) {
@@ -89,7 +90,7 @@ TEST_F(DetailsPanelTest, AnUnderscoreAnywhereGivesNameErrorAndKeepsTheEarlierFil
   const DetailsPanel before = panel;
   click("x_y.mp3");
   EXPECT_EQ(panel.Text1, "Name Error");
-  EXPECT_EQ(state.Text4, std::to_string(indexOf("x_y.mp3") + 1));
+  EXPECT_EQ(state.indexCount, indexOf("x_y.mp3") + 1);
   EXPECT_EQ(panel.Text2, before.Text2);
   EXPECT_EQ(panel.Text3, before.Text3);
   EXPECT_EQ(panel.Text10, before.Text10);
@@ -165,15 +166,34 @@ TEST_F(DetailsPanelTest, NothingDecodedYetShowsOppsAndABareHz) {
   EXPECT_EQ(panel.Text11, "Hz");
 }
 
+// The panel and "Auto HTML" share the readings: a file that cannot be read afterwards shows what
+// the run decoded last (x_y.mp3's free bitrate), not the file clicked before the run.
+TEST_F(DetailsPanelTest, AfterAutoHtmlAVanishedFileShowsTheRunsLastReadings) {
+  click("song.mp3");
+  ASSERT_EQ(panel.Text10, "128bps");
+  ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
+  options.includeBitrate = true;
+  testing::MemoryPageFile page;
+  testing::FixedClock clock{DateTime{}};
+  testing::RecordingShell shell;
+  testing::RecordingMessages messages;
+  GeneratorServices services{files, page, clock, shell, messages};
+  NoProgress progress;
+  ASSERT_TRUE(runAutoHtml(state, options, header, services, progress).written);
+  click("gone.mp3");
+  EXPECT_EQ(panel.Text10, "Opps");
+  EXPECT_EQ(panel.Text11, "44100Hz");
+}
+
 TEST_F(DetailsPanelTest, WhileSearchingOnlyTheDirectoryIsShownAgain) {
   click("song.mp3");
   const DetailsPanel before = panel;
-  const std::string count = state.Text4;
-  state.searching = true;
-  state.displayed = "typed";
+  const std::optional<std::uint64_t> count = state.indexCount;
+  state.busy = true;
+  state.directoryShown = "typed";
   click("plain.mp3");
-  EXPECT_EQ(state.displayed, state.txtpath);
-  EXPECT_EQ(state.Text4, count);
+  EXPECT_EQ(state.directoryShown, state.directory);
+  EXPECT_EQ(state.indexCount, count);
   EXPECT_EQ(panel.Text2, before.Text2);
   EXPECT_TRUE(panel.Check2);
 }
@@ -183,9 +203,9 @@ TEST_F(DetailsPanelTest, PlayOpensTheSelectedFileAndNothingWithoutSelection) {
   playSelectedFile(state, shell);
   EXPECT_TRUE(shell.files.empty());
   click("song.mp3");
-  state.displayed = "typed";
+  state.directoryShown = "typed";
   playSelectedFile(state, shell);
-  EXPECT_EQ(state.displayed, state.txtpath);
+  EXPECT_EQ(state.directoryShown, state.directory);
   EXPECT_EQ(shell.files, std::vector<std::string>{dir.path() + "//song.mp3"});
 }
 

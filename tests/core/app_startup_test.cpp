@@ -60,11 +60,11 @@ TEST_F(StartupTest, FirstStartCancelTakesTheOwnDirectoryWithoutShowingTheDialogA
   ScriptedDialogs dialogs({std::nullopt});
   runStartup(state, options, dialogs, files, own.path());
   EXPECT_EQ(dialogs.shown, 1);
-  EXPECT_EQ(state.txtpath, own.path());
-  EXPECT_NE(state.txtpath.back(), '/');
-  EXPECT_EQ(state.displayed, own.path());
-  EXPECT_EQ(state.File1.directory, own.path());
-  EXPECT_EQ(names(state.File1), std::vector<std::string>{"mp3tohtml"});
+  EXPECT_EQ(state.directory, own.path());
+  EXPECT_NE(state.directory.back(), '/');
+  EXPECT_EQ(state.directoryShown, own.path());
+  EXPECT_EQ(state.listing.directory, own.path());
+  EXPECT_EQ(names(state.listing), std::vector<std::string>{"mp3tohtml"});
   EXPECT_TRUE(state.startupDone);
 }
 
@@ -72,11 +72,10 @@ TEST_F(StartupTest, FirstStartWithAFileTakesItsDirectoryWithTheSeparator) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/b.mp3", "b.mp3"}});
   runStartup(state, options, dialogs, files, own.path());
   EXPECT_EQ(dialogs.shown, 1);
-  EXPECT_EQ(state.txtpath, music.path() + "/");
-  EXPECT_EQ(state.displayed, state.txtpath);
-  EXPECT_EQ(state.workCount, 5);
-  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3"}));
-  EXPECT_EQ(state.File1.current, -1);
+  EXPECT_EQ(state.directory, music.path() + "/");
+  EXPECT_EQ(state.directoryShown, state.directory);
+  EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+  EXPECT_EQ(state.listing.current, -1);
   EXPECT_EQ(selection(options), (std::vector<bool>{true, true, false, false, false}));
   EXPECT_TRUE(state.startupDone);
 }
@@ -84,15 +83,15 @@ TEST_F(StartupTest, FirstStartWithAFileTakesItsDirectoryWithTheSeparator) {
 TEST_F(StartupTest, ATypedNameThatDoesNotExistStillGivesItsDirectory) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/no such file", "no such file"}});
   runStartup(state, options, dialogs, files, own.path());
-  EXPECT_EQ(state.txtpath, music.path() + "/");
-  EXPECT_EQ(state.File1.entries.size(), 2u);
+  EXPECT_EQ(state.directory, music.path() + "/");
+  EXPECT_EQ(state.listing.entries.size(), 2u);
 }
 
 TEST_F(StartupTest, AFileInTheRootGivesTheRoot) {
   ScriptedDialogs dialogs({ChosenFile{"/x.mp3", "x.mp3"}});
   runStartup(state, options, dialogs, files, own.path());
-  EXPECT_EQ(state.txtpath, "/");
-  EXPECT_EQ(state.File1.directory, "/");
+  EXPECT_EQ(state.directory, "/");
+  EXPECT_EQ(state.listing.directory, "/");
 }
 
 TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) {
@@ -106,11 +105,11 @@ TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) 
   options.markedExtensions.entries[4].selected = true;
 
   ScriptedDialogs again({std::nullopt, std::nullopt, std::nullopt, ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
-  state.displayed = state.txtpath;
+  state.directoryShown = state.directory;
   runStartup(state, options, again, files, own.path());
   EXPECT_EQ(again.shown, 4);
-  EXPECT_EQ(state.txtpath, music.path() + "/");
-  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+  EXPECT_EQ(state.directory, music.path() + "/");
+  EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3"}));
   const PageTexts defaults;
   EXPECT_EQ(state.texts.title, defaults.title);
   EXPECT_EQ(state.texts.head, defaults.head);
@@ -126,10 +125,10 @@ TEST_F(StartupTest, RefreshShowsFilesAddedSinceAndTheDirectoryAgain) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
   runStartup(state, options, dialogs, files, own.path());
   music.write("c.mp3", "c");
-  state.displayed = "typed by the user";
+  state.directoryShown = "typed by the user";
   refreshFileList(state, files);
-  EXPECT_EQ(state.displayed, state.txtpath);
-  EXPECT_EQ(names(state.File1), (std::vector<std::string>{"A.mp3", "b.mp3", "c.mp3"}));
+  EXPECT_EQ(state.directoryShown, state.directory);
+  EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3", "c.mp3"}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_P(FileRowMarkerTailTest, ComparesTheTailsOfTheNameAsEncoded) {
   options.markedExtensions.entries = {{GetParam().entry, true}};
   FileRowBuilder builder;
   builder.setLinkAddress("/html/", GetParam().standard);
-  const std::string& link = builder.build(GetParam().file, 1, RowFacts{1, nullptr, false, {}}, options).linkLine;
+  const std::string& link = builder.build(GetParam().file, 1, RowFacts{1, nullptr, std::nullopt}, options).linkLine;
   EXPECT_EQ(link.starts_with("<font color=red>@</font><a "), GetParam().marked) << link;
 }
 
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileRowAddressTest, UntilSetTheAddressIsTheClassicOne) {
   PageOptions options;
   FileRowBuilder builder;
-  EXPECT_EQ(builder.build("a b-c.mp3", 1, RowFacts{1234, nullptr, false, {}}, options).linkLine,
+  EXPECT_EQ(builder.build("a b-c.mp3", 1, RowFacts{1234, nullptr, std::nullopt}, options).linkLine,
             row("/a+b%2Dc.mp3", "a b-c.mp3"));
 }
 

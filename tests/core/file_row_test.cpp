@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "metadata/id3v1_tag.h"
@@ -22,9 +23,8 @@ Id3v1Tag tagOf(std::string_view title, std::string_view artist, std::string_view
   return Id3v1Tag{true, "TAG", pad(title, 30), pad(artist, 30), pad(album, 30), pad(year, 4), pad(comment, 30)};
 }
 
-RowFacts facts(std::uint64_t length, const Id3v1Tag* tag = nullptr, bool headerRead = false,
-               std::string_view bitrate = {}) {
-  return RowFacts{length, tag, headerRead, bitrate};
+RowFacts facts(std::uint64_t length, const Id3v1Tag* tag = nullptr, std::optional<int> bitrate = std::nullopt) {
+  return RowFacts{length, tag, bitrate};
 }
 
 PageOptions defaults() {
@@ -134,24 +134,22 @@ TEST(FileRowTest, MarkerSearchLeavesTheCurrentPositionOnTheLastEntryCompared) {
   for (const Case& c : cases) {
     PageOptions options = defaults();
     options.markLinks = c.markLinks;
-    buildFileRow(c.file, 1, facts(1), options);
-    EXPECT_EQ(options.markedExtensions.current, c.current) << c.file;
+    EXPECT_EQ(buildFileRow(c.file, 1, facts(1), options).comparedExtension, c.current) << c.file;
   }
 }
 
 TEST(FileRowTest, FirstMatchingEntryInListOrderDecides) {
   PageOptions options = defaults();
   options.markedExtensions.entries = {{"xml", false}, {"html", true}, {"tml", true}};
-  EXPECT_EQ(buildFileRow("a.html", 1, facts(1), options).linkLine,
-            plainRow(kRed, "a.html", "a.html", "1"));
-  EXPECT_EQ(options.markedExtensions.current, 1);
+  const FileRow row = buildFileRow("a.html", 1, facts(1), options);
+  EXPECT_EQ(row.linkLine, plainRow(kRed, "a.html", "a.html", "1"));
+  EXPECT_EQ(row.comparedExtension, 1);
 }
 
 struct BitrateCase {
   const char* name;
   std::string_view file;
-  bool headerRead;
-  std::string_view bitrate;
+  std::optional<int> bitrate;  // absent: this file's header was not read
   std::string_view ending;
 };
 
@@ -165,26 +163,25 @@ TEST_P(FileRowBitrateTest, EndsTheLink) {
   PageOptions options = defaults();
   options.includeBitrate = true;
   const BitrateCase& c = GetParam();
-  const FileRow row = buildFileRow(c.file, 1, facts(10, nullptr, c.headerRead, c.bitrate), options);
+  const FileRow row = buildFileRow(c.file, 1, facts(10, nullptr, c.bitrate), options);
   EXPECT_EQ(row.linkLine, anchor(c.file) + ">" + std::string(c.file) + std::string(c.ending) + "10</TD></TR>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, FileRowBitrateTest,
-    ::testing::Values(BitrateCase{"Real", "Song.MP3", true, "128", "</A> (<B>128bps</B>)</TD><TD ALIGN=RIGHT>"},
-                      BitrateCase{"FortyEight", "song.mp3", true, "48", kNonStandard},
-                      BitrateCase{"Zero", "song.Mp3", true, "0", kNonStandard},
-                      BitrateCase{"NothingDecodedYet", "song.mp3", true, "", kNonStandard},
-                      BitrateCase{"HeaderOfThisFileUnread", "song.mp3", false, "128", kNonStandard},
-                      BitrateCase{"NotAnMp3", "notes.txt", true, "128", kPlainEnd},
-                      BitrateCase{"NameIsMp3", "mp3", true, "320", "</A> (<B>320bps</B>)</TD><TD ALIGN=RIGHT>"},
-                      BitrateCase{"NameShorterThanThree", "p3", true, "128", kPlainEnd},
-                      BitrateCase{"FullWidthLetters", "a.mp\xEF\xBC\x93", true, "128", kPlainEnd}),
+    ::testing::Values(BitrateCase{"Real", "Song.MP3", 128, "</A> (<B>128bps</B>)</TD><TD ALIGN=RIGHT>"},
+                      BitrateCase{"FortyEight", "song.mp3", 48, kNonStandard},
+                      BitrateCase{"Zero", "song.Mp3", 0, kNonStandard},
+                      BitrateCase{"HeaderOfThisFileUnread", "song.mp3", std::nullopt, kNonStandard},
+                      BitrateCase{"NotAnMp3", "notes.txt", 128, kPlainEnd},
+                      BitrateCase{"NameIsMp3", "mp3", 320, "</A> (<B>320bps</B>)</TD><TD ALIGN=RIGHT>"},
+                      BitrateCase{"NameShorterThanThree", "p3", 128, kPlainEnd},
+                      BitrateCase{"FullWidthLetters", "a.mp\xEF\xBC\x93", 128, kPlainEnd}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileRowTest, BitrateOffWritesNoAnnotation) {
   PageOptions options = defaults();
-  EXPECT_EQ(buildFileRow("song.mp3", 1, facts(10, nullptr, true, "128"), options).linkLine,
+  EXPECT_EQ(buildFileRow("song.mp3", 1, facts(10, nullptr, 128), options).linkLine,
             plainRow("", "song.mp3", "song.mp3", "10"));
 }
 
@@ -262,8 +259,8 @@ TEST(FileRowTest, EachRowShowsOnlyItsOwnFacts) {
   options.includeBitrate = true;
   FileRowBuilder builder;
   const Id3v1Tag tag = tagOf("T", "", "", "", "");
-  const std::string first = builder.build("a.mp3", 1, facts(1234, &tag, true, "128"), options).linkLine;
-  const std::string second = builder.build("b.mp3", 2, facts(1234, nullptr, false, "128"), options).linkLine;
+  const std::string first = builder.build("a.mp3", 1, facts(1234, &tag, 128), options).linkLine;
+  const std::string second = builder.build("b.mp3", 2, facts(1234, nullptr, std::nullopt), options).linkLine;
   EXPECT_NE(first.find("Title: T "), std::string::npos);
   EXPECT_NE(first.find("128bps"), std::string::npos);
   EXPECT_EQ(second, anchor("b.mp3") + kNoTag + "b.mp3" + std::string(kNonStandard) + "1,234</TD></TR>");

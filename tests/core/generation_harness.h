@@ -7,9 +7,10 @@
 #include <set>
 #include <string>
 
+#include "app/auto_html.h"
 #include "expected_sections.h"
 #include "generator/generate_index_page.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
@@ -35,30 +36,30 @@ class RefusingFileSystem final : public testing::ForwardingFileSystem {
 };
 
 struct Harness {
-  explicit Harness(FileSystem& fs) : files(fs), header(fs) {}
+  explicit Harness(FileSystem& fs) : files(fs) {}
 
   void list(const std::string& directory) {
-    state.txtpath = directory;
+    state.directory = directory;
     ListResult listed = listFilesIn(files, directory);
     ASSERT_EQ(listed.error, "");
-    state.File1.entries = std::move(listed.names);
+    state.listing.entries = std::move(listed.names);
     options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false}};
   }
 
   GenerationResult run() {
     GeneratorServices services{files, page, clock, shell, messages};
-    return generateIndexPage(state, options, header, services, observer);
+    return runAutoHtml(state, options, header, services, progress);
   }
 
   FileSystem& files;
-  modMP3Header header;
+  HeaderReadings header;
   AppState state;
   PageOptions options;
   testing::MemoryPageFile page;
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  testing::RecordingObserver observer{&state};
+  testing::RecordingProgress progress{&state};
 };
 
 

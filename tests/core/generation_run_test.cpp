@@ -25,27 +25,68 @@ TEST(GenerateIndexPageTest, RunLeavesStateAsAWindowExpects) {
   PosixFileSystem fs;
   Harness h(fs);
   h.list(dir.path());
-  h.state.Text5.clear();
-  h.state.displayed = "typed by the user";
+  h.state.outputName.clear();
+  h.state.directoryShown = "typed by the user";
   h.options.additionalInfo = true;
   const GenerationResult result = h.run();
   ASSERT_TRUE(result.written);
-  EXPECT_EQ(h.state.Text5, "index.html");
+  EXPECT_EQ(h.state.outputName, "index.html");
   EXPECT_EQ(h.page.openedName, "index.html");
   EXPECT_EQ(h.page.openedDirectory, dir.path());
   EXPECT_EQ(h.shell.files, std::vector<std::string>{dir.path() + "/index.html"});
   EXPECT_EQ(result.pagePath, dir.path() + "/index.html");
-  EXPECT_EQ(h.state.displayed, dir.path());
-  EXPECT_FALSE(h.state.searching);
-  EXPECT_FALSE(h.observer.selectedWhileIdle);
-  EXPECT_EQ(h.observer.selected, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(h.observer.counts, (std::vector<std::string>{"1", "", "1", "2", "3", "4"}));
-  EXPECT_EQ(h.state.Text4, "4");
-  EXPECT_EQ(h.state.v, 4u);
-  EXPECT_EQ(h.state.File1.current, 4);
+  EXPECT_EQ(h.state.directoryShown, dir.path());
+  EXPECT_FALSE(h.state.busy);
+  EXPECT_FALSE(h.progress.selectedWhileIdle);
+  EXPECT_EQ(h.progress.selected, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(h.state.indexCount, 4u);
+  EXPECT_EQ(result.rows, 4u);
+  EXPECT_EQ(h.state.listing.current, 4);
   EXPECT_EQ(h.options.markedExtensions.current, 1);
   EXPECT_TRUE(h.messages.reasons.empty());
-  EXPECT_FALSE(h.state.lastTag.hasTag);  // readme.txt was read last
+}
+
+// A directory that cannot be opened fails the run before it begins: the window shows nothing of it.
+TEST(GenerateIndexPageTest, RunThatCannotOpenItsDirectoryLeavesTheWindowAsItWas) {
+  testing::TempDir dir;
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.state.directory = dir.file("missing");
+  h.state.listing.entries.add("a.mp3");
+  h.state.listing.current = 0;
+  h.state.outputName.clear();
+  h.state.directoryShown = "typed by the user";
+  h.state.indexCount = 7;
+  const GenerationResult result = h.run();
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(h.messages.reasons.size(), 1U);
+  EXPECT_FALSE(h.state.busy);
+  EXPECT_EQ(h.state.outputName, "");
+  EXPECT_EQ(h.state.directoryShown, "typed by the user");
+  EXPECT_EQ(h.state.indexCount, 7u);
+  EXPECT_EQ(h.state.listing.current, 0);
+  EXPECT_TRUE(h.progress.selected.empty());
+}
+
+// Reading stopped on the fourth entry: the window shows the entry and the rows the run reached.
+TEST(GenerateIndexPageTest, RunThatStopsReadingShowsWhereItStopped) {
+  class StopsAtOddRate final : public testing::ForwardingFileSystem {
+   public:
+    FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override {
+      if (name == "Odd Rate.MP3") throw ReadingStopped("Odd Rate.MP3: Too many open files");
+      return ForwardingFileSystem::readFacts(directory, name, wanted);
+    }
+  } fs;
+  testing::TempDir dir;
+  makeFixture(dir);
+  Harness h(fs);
+  h.list(dir.path());
+  const GenerationResult result = h.run();
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(h.messages.reasons, std::vector<std::string>{"Odd Rate.MP3: Too many open files"});
+  EXPECT_FALSE(h.state.busy);
+  EXPECT_EQ(h.state.listing.current, 3);
+  EXPECT_EQ(h.state.indexCount, 2u);
 }
 
 TEST(GenerateIndexPageTest, OtherOutputNameIsWrittenAndOpened) {
@@ -53,7 +94,7 @@ TEST(GenerateIndexPageTest, OtherOutputNameIsWrittenAndOpened) {
   PosixFileSystem fs;
   Harness h(fs);
   h.list(dir.path());
-  h.state.Text5 = "list.htm";
+  h.state.outputName = "list.htm";
   ASSERT_TRUE(h.run().written);
   EXPECT_EQ(h.page.openedName, "list.htm");
   EXPECT_EQ(h.shell.files, std::vector<std::string>{dir.path() + "/list.htm"});
@@ -64,7 +105,7 @@ TEST(GenerateIndexPageTest, BlankOutputNameIsUsedUnchanged) {
   PosixFileSystem fs;
   Harness h(fs);
   h.list(dir.path());
-  h.state.Text5 = " ";
+  h.state.outputName = " ";
   ASSERT_TRUE(h.run().written);
   EXPECT_EQ(h.page.openedName, " ");
 }
@@ -77,7 +118,7 @@ TEST(GenerateIndexPageTest, EmptyDirectoryHasNoRowsAndLeavesTheCountEmpty) {
   const GenerationResult result = h.run();
   ASSERT_TRUE(result.written);
   EXPECT_EQ(*h.page.committed, kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kFooter + kCreated + kEnd);
-  EXPECT_EQ(h.state.Text4, "");
+  EXPECT_EQ(h.state.indexCount, std::nullopt);
   EXPECT_EQ(result.rows, 0u);
 }
 
@@ -93,8 +134,8 @@ TEST(GenerateIndexPageTest, SkipRuleLooksAtTheFirstCharacterOnly) {
   EXPECT_EQ(page.find("&b.mp3"), std::string::npos);
   EXPECT_NE(page.find(number(1) + "<a class=\"three\" HREF=\"/c_%26.mp3\">c_&amp;.mp3</A>"), std::string::npos);
   EXPECT_NE(page.find(number(2) + "<a class=\"three\" HREF=\"/d.mp3\">d.mp3</A>"), std::string::npos);
-  EXPECT_EQ(h.state.Text4, "2");
-  EXPECT_EQ(h.state.File1.current, 3);
+  EXPECT_EQ(h.state.indexCount, 2u);
+  EXPECT_EQ(h.state.listing.current, 3);
 }
 
 TEST(GenerateIndexPageTest, AllSkippedGivesNoRows) {
@@ -124,7 +165,7 @@ TEST(GenerateIndexPageTest, VanishedFileGetsNoRowAndNoNumber) {
   EXPECT_EQ(page.find("notes.htm"), std::string::npos);
   EXPECT_NE(page.find(number(2) + "<a class=\"three\" HREF=\"/Odd+Rate.MP3\">"), std::string::npos);
   EXPECT_NE(page.find(number(3) + "<a class=\"three\" HREF=\"/readme.txt\">"), std::string::npos);
-  EXPECT_EQ(h.state.Text4, "3");
+  EXPECT_EQ(h.state.indexCount, 3u);
 }
 
 TEST(GenerateIndexPageTest, FileThatCannotBeOpenedKeepsItsRowAndSize) {
@@ -150,17 +191,8 @@ TEST(GenerateIndexPageTest, RecordsKeepTheLastFileRead) {
   h.list(dir.path());
   h.options.additionalInfo = h.options.includeBitrate = true;
   ASSERT_TRUE(h.run().written);
-  EXPECT_EQ(h.header.info().frequency, "44100");
-  EXPECT_EQ(h.header.info().bitrate, "128");
-  EXPECT_FALSE(h.state.lastTag.hasTag);
-
-  Harness first(fs);
-  first.list(dir.path());
-  first.options.additionalInfo = true;
-  ::unlink(dir.file("b.mp3").c_str());
-  ASSERT_TRUE(first.run().written);
-  EXPECT_TRUE(first.state.lastTag.hasTag);
-  EXPECT_EQ(first.state.lastTag.songTitle, "Cafe Blues                    ");
+  EXPECT_EQ(h.header.frequencyHz, 44100);
+  EXPECT_EQ(h.header.bitrateKbps, 128);
 }
 
 TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
@@ -173,18 +205,18 @@ TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
     FileFacts readFacts(std::string_view, std::string_view, FactsWanted) override { return FileFacts{0}; }
   } fs;
   Harness h(fs);
-  for (int i = 0; i < 33000; ++i) h.state.File1.entries.add("f" + std::to_string(100000 + i));
+  for (int i = 0; i < 33000; ++i) h.state.listing.entries.add("f" + std::to_string(100000 + i));
   const GenerationResult result = h.run();
   ASSERT_TRUE(result.written);
   EXPECT_EQ(result.rows, 33000u);
-  EXPECT_EQ(h.state.Text4, "33000");
+  EXPECT_EQ(h.state.indexCount, 33000u);
   EXPECT_NE(h.page.committed->find(number(33000) + "<a class=\"three\" HREF=\"/f132999\">f132999</A>"), std::string::npos);
 }
 
 TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
-  class Throwing final : public GenerationObserver {
+  class Throwing final : public Progress {
    public:
-    void entrySelected(std::size_t index) override {
+    void walked(std::size_t index, std::uint64_t) override {
       if (index == 2) throw std::runtime_error("handler failed");
     }
   } throwing;
@@ -194,8 +226,8 @@ TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
   Harness h(fs);
   h.list(dir.path());
   GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages};
-  EXPECT_THROW(generateIndexPage(h.state, h.options, h.header, services, throwing), std::runtime_error);
-  EXPECT_FALSE(h.state.searching);
+  EXPECT_THROW(runAutoHtml(h.state, h.options, h.header, services, throwing), std::runtime_error);
+  EXPECT_FALSE(h.state.busy);
   EXPECT_GE(h.page.abandons, 1);
   EXPECT_FALSE(h.page.committed.has_value());
   EXPECT_TRUE(h.shell.files.empty());
@@ -227,14 +259,14 @@ TEST_P(GenerateOutOfMemoryTest, IsAFailedRunThatKeepsTheOldPage) {
   h.list(dir.path());
   h.options.advanced.playlist = true;
   testing::MemoryPageFile playlist;
-  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages, &playlist};
+  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages, &playlist, GetParam().facts};
 
   GenerationResult result;
-  ASSERT_NO_THROW(result = generateIndexPage(h.state, h.options, h.header, services, h.observer, GetParam().facts));
+  ASSERT_NO_THROW(result = runAutoHtml(h.state, h.options, h.header, services, h.progress));
   EXPECT_FALSE(result.written);
   EXPECT_EQ(result.error, "out of memory");
   EXPECT_EQ(h.messages.reasons, std::vector<std::string>{"out of memory"});
-  EXPECT_FALSE(h.state.searching);
+  EXPECT_FALSE(h.state.busy);
   EXPECT_FALSE(h.page.committed.has_value());
   EXPECT_GE(h.page.abandons, 1);
   EXPECT_FALSE(playlist.committed.has_value());
@@ -252,7 +284,7 @@ struct FailureCase {
   const char* name;
   std::function<void(testing::MemoryPageFile&)> fault;
   std::string reason;
-  std::string count;  // Text4 afterwards
+  std::optional<std::uint64_t> count;  // Index Count afterwards
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -271,10 +303,10 @@ TEST_P(GenerateFailureTest, TakesTheUnexpectedErrorPath) {
   EXPECT_EQ(result.error, GetParam().reason);
   EXPECT_EQ(h.messages.reasons, std::vector<std::string>{GetParam().reason});
   EXPECT_TRUE(h.shell.files.empty());
-  EXPECT_FALSE(h.state.searching);
+  EXPECT_FALSE(h.state.busy);
   EXPECT_FALSE(h.page.committed.has_value());
   EXPECT_GE(h.page.abandons, 1);
-  EXPECT_EQ(h.state.Text4, GetParam().count);
+  EXPECT_EQ(h.state.indexCount, GetParam().count);
 
   // A new run can start at once.
   h.page = testing::MemoryPageFile();
@@ -285,10 +317,10 @@ TEST_P(GenerateFailureTest, TakesTheUnexpectedErrorPath) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, GenerateFailureTest,
     ::testing::Values(
-        FailureCase{"Open", [](testing::MemoryPageFile& p) { p.failOpen = true; }, "index.html: Permission denied", "1"},
-        FailureCase{"Write", [](testing::MemoryPageFile& p) { p.failWriteAfter = 100; }, "index.html: File too large", "4"},
+        FailureCase{"Open", [](testing::MemoryPageFile& p) { p.failOpen = true; }, "index.html: Permission denied", 1u},
+        FailureCase{"Write", [](testing::MemoryPageFile& p) { p.failWriteAfter = 100; }, "index.html: File too large", 4u},
         FailureCase{"Commit", [](testing::MemoryPageFile& p) { p.failCommit = true; },
-                    "index.html: No space left on device", "4"}),
+                    "index.html: No space left on device", 4u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/auto_html.h"
 #include "generator/escape_name.h"
 #include "generator/generate_index_page.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/html_scan.h"
@@ -76,12 +77,12 @@ class HostilePageTest : public ::testing::Test {
   void SetUp() override {
     for (const std::string& name : kHostileNames) dir_.write(name, testing::mp3Bytes(testing::kHeader128, 400, &kHostileTag));
     PosixFileSystem fs;
-    modMP3Header header(fs);
-    state_.txtpath = dir_.path();
+    HeaderReadings header;
+    state_.directory = dir_.path();
     ListResult listed = listFilesIn(fs, dir_.path());
     ASSERT_EQ(listed.error, "");
     ASSERT_EQ(listed.names.size(), kHostileNames.size());
-    state_.File1.entries = std::move(listed.names);
+    state_.listing.entries = std::move(listed.names);
     options_.markedExtensions.entries = {{"html", true}, {"htm", true}};
     options_.additionalInfo = options_.includeBitrate = options_.fadeIn = true;
     options_.ignoreUnderscoreAmpersand = false;
@@ -89,9 +90,9 @@ class HostilePageTest : public ::testing::Test {
     testing::FixedClock clock(DateTime{});
     testing::RecordingShell shell;
     testing::RecordingMessages messages;
-    GenerationObserver observer;
+    NoProgress progress;
     GeneratorServices services{fs, page, clock, shell, messages};
-    ASSERT_TRUE(generateIndexPage(state_, options_, header, services, observer).written);
+    ASSERT_TRUE(runAutoHtml(state_, options_, header, services, progress).written);
     bytes_ = *page.committed;
     const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
     scan_ = testing::scanHtml(decodeWindows1252(raw));
@@ -109,9 +110,9 @@ TEST_F(HostilePageTest, EveryLinkPointsAtItsFileAndShowsItsName) {
   for (const auto& anchor : scan_.anchors) {
     if (anchor.tag.attributes.count("class") && anchor.tag.attributes.at("class") == "three") rows.push_back(anchor);
   }
-  ASSERT_EQ(rows.size(), state_.File1.entries.size());
+  ASSERT_EQ(rows.size(), state_.listing.entries.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string_view name = state_.File1.entries[i];
+    const std::string_view name = state_.listing.entries[i];
     const std::string pageForm = encodeWindows1252(escapeName(name, true));
     const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(pageForm.data()), pageForm.size());
     EXPECT_EQ(rows[i].tag.attributes.at("href"), "/" + decodeWindows1252(raw)) << name;

@@ -35,8 +35,8 @@ TEST(LinkPrefixRunTest, PrefixNoPageCanUseEndsTheRunBeforeThePageIsOpened) {
     EXPECT_EQ(h.page.opens, 0) << prefix;
     EXPECT_EQ(h.page.commits, 0) << prefix;
     EXPECT_TRUE(h.shell.files.empty()) << prefix;
-    EXPECT_FALSE(h.state.searching) << prefix;
-    EXPECT_EQ(h.state.Text4, "1") << prefix;
+    EXPECT_FALSE(h.state.busy) << prefix;
+    EXPECT_EQ(h.state.indexCount, 1u) << prefix;
   }
 }
 

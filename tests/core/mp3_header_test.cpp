@@ -1,9 +1,10 @@
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ Header headerOf(const std::string& bytes) {
 struct DecodeCase {
   const char* name;
   Header bytes;
-  const char* bitrate;
-  const char* frequency;
+  int bitrate;
+  std::optional<int> frequency;
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
@@ -53,91 +54,96 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesTheThirdByteBitReversed) {
-  PosixFileSystem files;
-  modMP3Header header(files);
-  header.decode(GetParam().bytes);
-  EXPECT_EQ(header.info().bitrate, GetParam().bitrate);
-  EXPECT_EQ(header.info().frequency, GetParam().frequency);
+  const Mp3Header header = decodeMp3Header(GetParam().bytes);
+  EXPECT_EQ(header.bitrateKbps, GetParam().bitrate);
+  EXPECT_EQ(header.frequencyHz, GetParam().frequency);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, DecodeTest,
     ::testing::Values(
         // "ID3": both numbers come from the character "3" (0x33).
-        DecodeCase{"Id3v2TagAtStart", {'I', 'D', '3', 0x04}, "48", "44100"},
-        DecodeCase{"Mpeg1Layer3At128k44k", {0xFF, 0xFB, 0x90, 0x64}, "128", "44100"},
+        DecodeCase{"Id3v2TagAtStart", {'I', 'D', '3', 0x04}, 48, 44100},
+        DecodeCase{"Mpeg1Layer3At128k44k", {0xFF, 0xFB, 0x90, 0x64}, 128, 44100},
         // MPEG-2 Layer III still gets the MPEG-1 tables.
-        DecodeCase{"Mpeg2HeaderGetsMpeg1Tables", {0xFF, 0xF3, 0x90, 0xC4}, "128", "44100"},
-        DecodeCase{"AllZeros", {0x00, 0x00, 0x00, 0x00}, "0", "44100"},
-        DecodeCase{"BadBitrateIndex", {0xFF, 0xFB, 0xF0, 0x00}, "0", "44100"},
-        DecodeCase{"Frequency48k", {0xFF, 0xFB, 0x94, 0x00}, "128", "48000"},
-        DecodeCase{"Frequency32kAt320k", {0xFF, 0xFB, 0xE8, 0x00}, "320", "32000"},
+        DecodeCase{"Mpeg2HeaderGetsMpeg1Tables", {0xFF, 0xF3, 0x90, 0xC4}, 128, 44100},
+        DecodeCase{"AllZeros", {0x00, 0x00, 0x00, 0x00}, 0, 44100},
+        DecodeCase{"BadBitrateIndex", {0xFF, 0xFB, 0xF0, 0x00}, 0, 44100},
+        DecodeCase{"Frequency48k", {0xFF, 0xFB, 0x94, 0x00}, 128, 48000},
+        DecodeCase{"Frequency32kAt320k", {0xFF, 0xFB, 0xE8, 0x00}, 320, 32000},
         // Only byte 3 counts: sync, version and layer bits are not looked at.
-        DecodeCase{"NoSyncAtAll", {0x00, 0x00, 0x10, 0xFF}, "32", "44100"}),
+        DecodeCase{"NoSyncAtAll", {0x00, 0x00, 0x10, 0xFF}, 32, 44100}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Mp3HeaderTest, AgreesWithTheStandardMpeg1TablesForEveryThirdByte) {
-  PosixFileSystem files;
   for (int third = 0; third < 256; ++third) {
     SCOPED_TRACE("third byte " + std::to_string(third));
     const Header bytes{0xFF, 0xFB, static_cast<std::uint8_t>(third), 0x00};
-    modMP3Header header(files);  // fresh: a reserved frequency leaves it empty
-    header.decode(bytes);
-    EXPECT_EQ(header.info().bitrate, std::to_string(kStandardMpeg1Layer3Kbps[standardBitrateIndex(bytes)]));
+    const Mp3Header header = decodeMp3Header(bytes);
+    EXPECT_EQ(header.bitrateKbps, kStandardMpeg1Layer3Kbps[standardBitrateIndex(bytes)]);
     const int hz = kStandardMpeg1Hz[standardFrequencyIndex(bytes)];
-    EXPECT_EQ(header.info().frequency, hz == 0 ? "" : std::to_string(hz));
+    EXPECT_EQ(header.frequencyHz, hz == 0 ? std::nullopt : std::optional<int>(hz));
   }
 }
 
 TEST(Mp3HeaderTest, FrequencyCodeThreeKeepsTheEarlierValueButSetsTheBitrate) {
-  PosixFileSystem files;
-  modMP3Header header(files);
-  header.decode({0xFF, 0xFB, 0x9C, 0x00});  // xxxx11xx: reserved frequency
-  EXPECT_EQ(header.info().frequency, "");
-  EXPECT_EQ(header.info().bitrate, "128");
+  HeaderReadings header;
+  header.take(decodeMp3Header({0xFF, 0xFB, 0x9C, 0x00}));  // xxxx11xx: reserved frequency
+  EXPECT_EQ(header.frequencyHz, std::nullopt);
+  EXPECT_EQ(header.bitrateKbps, 128);
 
-  header.decode({0xFF, 0xFB, 0x94, 0x00});
-  header.decode({0xFF, 0xFB, 0x5C, 0x00});
-  EXPECT_EQ(header.info().frequency, "48000");
-  EXPECT_EQ(header.info().bitrate, "64");
+  header.take(decodeMp3Header({0xFF, 0xFB, 0x94, 0x00}));
+  header.take(decodeMp3Header({0xFF, 0xFB, 0x5C, 0x00}));
+  EXPECT_EQ(header.frequencyHz, 48000);
+  EXPECT_EQ(header.bitrateKbps, 64);
+}
+
+// Readings left by more files, taken at once, are what reading those files one by one leaves.
+TEST(Mp3HeaderTest, LaterReadingsTakeOnlyWhatTheyHold) {
+  HeaderReadings earlier;
+  earlier.take(decodeMp3Header({0xFF, 0xFB, 0xA4, 0x00}));  // 160, 48000
+  HeaderReadings later;
+  later.take(decodeMp3Header({0xFF, 0xFB, 0x9C, 0x00}));  // 128, reserved frequency
+  earlier.take(later);
+  EXPECT_EQ(earlier.bitrateKbps, 128);
+  EXPECT_EQ(earlier.frequencyHz, 48000);
+
+  earlier.take(HeaderReadings{});  // a run that decoded nothing
+  EXPECT_EQ(earlier.bitrateKbps, 128);
+  EXPECT_EQ(earlier.frequencyHz, 48000);
 }
 
 struct FileCase {
   const char* name;
   std::string bytes;
-  const char* bitrate;
-  const char* frequency;
+  int bitrate;
+  int frequency;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadHeaderFileTest : public ::testing::TestWithParam<FileCase> {};
 
-// Each file is read after one that set "160" and "48000", so a value that was not replaced shows.
 TEST_P(ReadHeaderFileTest, ReadsTheFirstFourBytes) {
   TempDir dir;
   const std::string path = dir.write("file.mp3", GetParam().bytes);
   PosixFileSystem files;
-  modMP3Header header(files);
-  header.decode({0xFF, 0xFB, 0xA4, 0x00});
-  ASSERT_EQ(header.info().bitrate, "160");
-  ASSERT_EQ(header.info().frequency, "48000");
-
-  header.readheader(path);
-  EXPECT_EQ(header.info().bitrate, GetParam().bitrate);
-  EXPECT_EQ(header.info().frequency, GetParam().frequency);
+  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->bitrateKbps, GetParam().bitrate);
+  EXPECT_EQ(header->frequencyHz, GetParam().frequency);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadHeaderFileTest,
     ::testing::Values(
-        FileCase{"FullHeaderThenAudio", std::string("\xFF\xFB\x90\x64") + std::string(400, '\x55'), "128", "44100"},
-        FileCase{"Id3v2Tag", std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0'), "48",
-                 "44100"},
+        FileCase{"FullHeaderThenAudio", std::string("\xFF\xFB\x90\x64") + std::string(400, '\x55'), 128, 44100},
+        FileCase{"Id3v2Tag", std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0'), 48,
+                 44100},
         // Missing bytes decode as zero bits; the buffer starts as zeros on every call.
-        FileCase{"Empty", "", "0", "44100"},
-        FileCase{"TwoBytes", "\xFF\xFB", "0", "44100"},
-        FileCase{"ThreeBytes", "\xFF\xFB\x90", "128", "44100"}),
+        FileCase{"Empty", "", 0, 44100},
+        FileCase{"TwoBytes", "\xFF\xFB", 0, 44100},
+        FileCase{"ThreeBytes", "\xFF\xFB\x90", 128, 44100}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(Mp3HeaderTest, AFileThatCannotBeReadChangesNothing) {
@@ -149,16 +155,7 @@ TEST(Mp3HeaderTest, AFileThatCannotBeReadChangesNothing) {
   PosixFileSystem files;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    modMP3Header first(files);
-    first.readheader(path);  // first call of a run: both stay empty
-    EXPECT_EQ(first.info().bitrate, "");
-    EXPECT_EQ(first.info().frequency, "");
-
-    modMP3Header later(files);
-    later.decode({0xFF, 0xFB, 0xA4, 0x00});
-    later.readheader(path);
-    EXPECT_EQ(later.info().bitrate, "160");
-    EXPECT_EQ(later.info().frequency, "48000");
+    EXPECT_EQ(readMp3Header(files, path), std::nullopt);
   }
 }
 
@@ -168,8 +165,8 @@ struct LameCase {
   unsigned versionBits;  // what the encoder wrote, read the standard way
   int ownKbps;
   int ownHz;
-  const char* bitrate;  // what the decoder makes of it
-  const char* frequency;
+  int bitrate;  // what the decoder makes of it
+  int frequency;
 };
 
 void PrintTo(const LameCase& c, std::ostream* os) { *os << c.name; }
@@ -192,23 +189,23 @@ TEST_P(LameFixtureTest, DecodesAnEncodedFileWithTheMpeg1Tables) {
   ASSERT_EQ(ownHz[standardFrequencyIndex(first)], c.ownHz);
 
   PosixFileSystem files;
-  modMP3Header header(files);
-  header.readheader(path);
-  EXPECT_EQ(header.info().bitrate, c.bitrate);
-  EXPECT_EQ(header.info().frequency, c.frequency);
+  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->bitrateKbps, c.bitrate);
+  EXPECT_EQ(header->frequencyHz, c.frequency);
   // The same as reading the standard MPEG-1 tables with the normal bit order.
-  EXPECT_EQ(header.info().bitrate, std::to_string(kStandardMpeg1Layer3Kbps[standardBitrateIndex(first)]));
-  EXPECT_EQ(header.info().frequency, std::to_string(kStandardMpeg1Hz[standardFrequencyIndex(first)]));
+  EXPECT_EQ(header->bitrateKbps, kStandardMpeg1Layer3Kbps[standardBitrateIndex(first)]);
+  EXPECT_EQ(header->frequencyHz, kStandardMpeg1Hz[standardFrequencyIndex(first)]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encoded, LameFixtureTest,
-    ::testing::Values(LameCase{"Cbr128At44k", {"-b", "128"}, 3, 128, 44100, "128", "44100"},
-                      LameCase{"Cbr128At44kWithoutInfoFrame", {"-t", "-b", "128"}, 3, 128, 44100, "128", "44100"},
-                      LameCase{"Cbr320At48k", {"-b", "320", "--resample", "48"}, 3, 320, 48000, "320", "48000"},
-                      LameCase{"Cbr32At32k", {"-b", "32", "--resample", "32"}, 3, 32, 32000, "32", "32000"},
+    ::testing::Values(LameCase{"Cbr128At44k", {"-b", "128"}, 3, 128, 44100, 128, 44100},
+                      LameCase{"Cbr128At44kWithoutInfoFrame", {"-t", "-b", "128"}, 3, 128, 44100, 128, 44100},
+                      LameCase{"Cbr320At48k", {"-b", "320", "--resample", "48"}, 3, 320, 48000, 320, 48000},
+                      LameCase{"Cbr32At32k", {"-b", "32", "--resample", "32"}, 3, 32, 32000, 32, 32000},
                       // MPEG-2: 64 kbit/s at 22.05 kHz has the indexes of 112 kbit/s at 44.1 kHz.
-                      LameCase{"Mpeg2Cbr64At22k", {"-b", "64", "--resample", "22.05"}, 2, 64, 22050, "112", "44100"}),
+                      LameCase{"Mpeg2Cbr64At22k", {"-b", "64", "--resample", "22.05"}, 2, 64, 22050, 112, 44100}),
     [](const ::testing::TestParamInfo<LameCase>& info) { return std::string(info.param.name); });
 
 TEST(Mp3HeaderTest, AnEncodedFileWithAnId3v2TagDecodesTheTagBytes) {
@@ -216,10 +213,10 @@ TEST(Mp3HeaderTest, AnEncodedFileWithAnId3v2TagDecodesTheTagBytes) {
   const std::string path = testing::encodeSilence(dir, "tagged.mp3", {"-b", "128", "--id3v2-only", "--tt", "Song"});
   ASSERT_EQ(testing::readFile(path).substr(0, 3), "ID3");
   PosixFileSystem files;
-  modMP3Header header(files);
-  header.readheader(path);
-  EXPECT_EQ(header.info().bitrate, "48");
-  EXPECT_EQ(header.info().frequency, "44100");
+  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->bitrateKbps, 48);
+  EXPECT_EQ(header->frequencyHz, 44100);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "metadata/mod_mp3_header.h"
+#include "app/auto_html.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
@@ -68,12 +69,12 @@ struct Bench {
   }
 
   GenerationResult run(PageFile* list) {
-    state.txtpath = dir.path();
+    state.directory = dir.path();
     ListResult listed = files.listFiles(dir.path());
     EXPECT_EQ(listed.error, "");
-    state.File1.entries = std::move(listed.names);
+    state.listing.entries = std::move(listed.names);
     GeneratorServices services{files, page, clock, shell, messages, list};
-    return generateIndexPage(state, options, header, services, observer);
+    return runAutoHtml(state, options, header, services, progress);
   }
   GenerationResult run() { return run(&playlist); }
 
@@ -82,7 +83,7 @@ struct Bench {
 
   TempDir dir;
   TreeFiles files;
-  modMP3Header header{files};
+  HeaderReadings header;
   AppState state;
   PageOptions options;
   TreePageFile page;
@@ -90,7 +91,7 @@ struct Bench {
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  testing::RecordingObserver observer{&state};
+  testing::RecordingProgress progress{&state};
 };
 
 const std::string kStart = "<HTML>\r\n<BODY>\r\n";
@@ -163,7 +164,7 @@ TEST_P(WholeTreeTest, WritesExactlyTheseFiles) {
   EXPECT_EQ(written, expected);
   EXPECT_EQ(b.shell.files, std::vector<std::string>{b.dir.file("index.html")});
   EXPECT_TRUE(b.messages.reasons.empty());
-  EXPECT_FALSE(b.state.searching);
+  EXPECT_FALSE(b.state.busy);
 }
 
 const TreeCase kTrees[] = {
@@ -223,7 +224,7 @@ TEST_P(RerunTest, TheSecondRunWritesWhatTheFirstDid) {
   Bench b;
   makeTree(b.dir);
   GetParam().change(b.options.advanced);
-  b.state.Text5 = GetParam().outputName;
+  b.state.outputName = GetParam().outputName;
   const GenerationResult first = b.run();
   ASSERT_TRUE(first.written) << first.error;
   EXPECT_EQ(first.rows, 2u);  // notes.txt and top.mp3
@@ -347,7 +348,7 @@ TEST(PlaylistTest, NoPlaylistFileFailsTheRun) {
   EXPECT_EQ(b.messages.reasons.size(), 1u);
   EXPECT_FALSE(b.exists("index.html"));
   EXPECT_TRUE(b.shell.files.empty());
-  EXPECT_FALSE(b.state.searching);
+  EXPECT_FALSE(b.state.busy);
 }
 
 // The playlist failing at any step leaves both old files byte for byte.
@@ -542,11 +543,10 @@ TEST(PageTreeTest, SubpagesKeepTheWindowsStateAndOptionsAsTheStartingPageLeftThe
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written);
   EXPECT_EQ(result.rows, 1u);
-  EXPECT_EQ(b.state.v, 1u);
-  EXPECT_EQ(b.state.Text4, "1");
-  EXPECT_EQ(b.state.txtpath, b.dir.path());
+  EXPECT_EQ(b.state.indexCount, 1u);
+  EXPECT_EQ(b.state.directory, b.dir.path());
   EXPECT_EQ(b.options.markedExtensions.current, 1);
-  EXPECT_EQ(b.observer.selected, std::vector<std::size_t>{0});
+  EXPECT_EQ(b.progress.selected, std::vector<std::size_t>{0});
   ASSERT_EQ(result.subpages.size(), 1u);
   EXPECT_EQ(result.subpages[0].rows, 2u);
 }
@@ -554,7 +554,7 @@ TEST(PageTreeTest, SubpagesKeepTheWindowsStateAndOptionsAsTheStartingPageLeftThe
 TEST(PageTreeTest, DirectoryNamesAreEscapedInTextAndAddress) {
   Bench b;
   b.options.advanced.recursive = true;
-  b.state.Text5 = "list page.htm";
+  b.state.outputName = "list page.htm";
   b.dir.mkdir("R&B live");
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written) << result.error;

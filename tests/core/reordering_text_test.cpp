@@ -31,7 +31,7 @@ std::string linkLine(std::string_view name, bool standardLinks, const Id3v1Tag* 
   options.additionalInfo = tag != nullptr;
   FileRowBuilder builder;
   builder.setLinkAddress("/", standardLinks);
-  return builder.build(name, 1, RowFacts{5, tag, false, {}, false}, options).linkLine;
+  return builder.build(name, 1, RowFacts{5, tag, std::nullopt, false}, options).linkLine;
 }
 
 struct NameCase {

@@ -16,7 +16,6 @@
 
 #include "app/startup.h"
 #include "generator/generate_index_page.h"
-#include "metadata/mod_mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
 #include "support/temp_dir.h"
@@ -118,14 +117,13 @@ TEST(SymlinkOwnerPageTest, ThePageShowsNothingOfAFileALinkMayNotFollow) {
   makeLinks(dir, elsewhere);
   PosixFileSystem files;
   AppState state;
-  state.txtpath = dir.path();
-  for (const LinkCase& c : kLinks) state.File1.entries.add(c.name);
-  state.File1.entries.sortListOrder();
+  state.directory = dir.path();
+  for (const LinkCase& c : kLinks) state.listing.entries.add(c.name);
+  state.listing.entries.sortListOrder();
   PageOptions options;
   options.additionalInfo = true;
   options.includeBitrate = true;
-  modMP3Header header(files);
-  const std::optional<std::string> page = testing::pageInMemory(state, options, header, files);
+  const std::optional<std::string> page = testing::pageInMemory(state, options, files);
   ASSERT_TRUE(page.has_value());
   for (const LinkCase& c : kLinks) {
     SCOPED_TRACE(c.name);

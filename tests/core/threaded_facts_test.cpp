@@ -7,8 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "app/auto_html.h"
 #include "generator/generate_index_page.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/path_file_system.h"
 
@@ -68,17 +69,16 @@ NameList madeUpNames() {
 struct RunOutcome {
   std::string page;
   std::uint64_t rows = 0;
-  Mp3HeaderInfo header;
-  Id3v1Tag lastTag;
-  std::string indexCount;
+  HeaderReadings header;
+  std::optional<std::uint64_t> indexCount;
 };
 
 RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skipPartial) {
   MadeUpFileSystem files;
-  modMP3Header header(files);
+  HeaderReadings header;
   AppState state;
-  state.txtpath = "/music";
-  state.File1.entries = madeUpNames();
+  state.directory = "/music";
+  state.listing.entries = madeUpNames();
   PageOptions options;
   options.additionalInfo = options.includeBitrate = everyOption;
   options.ignoreUnderscoreAmpersand = skipPartial;
@@ -87,11 +87,11 @@ RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skip
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  GenerationObserver observer;
-  GeneratorServices services{files, page, clock, shell, messages};
-  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  NoProgress progress;
+  GeneratorServices services{files, page, clock, shell, messages, nullptr, facts};
+  const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   EXPECT_TRUE(result.written) << result.error;
-  return RunOutcome{page.committed.value_or(""), result.rows, header.info(), state.lastTag, state.Text4};
+  return RunOutcome{page.committed.value_or(""), result.rows, header, state.indexCount};
 }
 
 // Where two pages first part, so that a failure does not print megabytes.
@@ -129,10 +129,8 @@ TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
   EXPECT_EQ(firstDifference(threaded.page, serial.page), "");
   EXPECT_EQ(threaded.rows, serial.rows);
   EXPECT_EQ(threaded.indexCount, serial.indexCount);
-  EXPECT_EQ(threaded.header.bitrate, serial.header.bitrate);
-  EXPECT_EQ(threaded.header.frequency, serial.header.frequency);
-  EXPECT_EQ(threaded.lastTag.songTitle, serial.lastTag.songTitle);
-  EXPECT_EQ(threaded.lastTag.hasTag, serial.lastTag.hasTag);
+  EXPECT_EQ(threaded.header.bitrateKbps, serial.header.bitrateKbps);
+  EXPECT_EQ(threaded.header.frequencyHz, serial.header.frequencyHz);
 }
 
 const SourceCase kSources[] = {
@@ -158,11 +156,11 @@ TEST(ThreadedFactsSourceTest, FrequencyCodeThreeKeepsThePreviousFilesFrequency) 
     const FactsPlan plan{names, FactsWanted{true, true}};
     const DirectoryOpening music = files.openDirectory("/music");
     const std::unique_ptr<FactsSource> source = facts(*music.directory, plan);
-    modMP3Header header(files);
-    header.decode(source->at(0).head);
-    header.decode(source->at(1).head);
-    EXPECT_EQ(header.info().frequency, "48000");
-    EXPECT_EQ(header.info().bitrate, "128");
+    HeaderReadings header;
+    header.take(decodeMp3Header(source->at(0).head));
+    header.take(decodeMp3Header(source->at(1).head));
+    EXPECT_EQ(header.frequencyHz, 48000);
+    EXPECT_EQ(header.bitrateKbps, 128);
   }
 }
 

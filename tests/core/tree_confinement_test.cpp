@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "metadata/mod_mp3_header.h"
+#include "app/auto_html.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
@@ -63,20 +64,20 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
   files.target = outside.path();
 
   AppState state;
-  state.txtpath = top.path();
+  state.directory = top.path();
   state.texts = PageTexts{"", "", ""};
   PageOptions options;
   options.advanced.recursive = true;
   options.advanced.playlist = true;
-  modMP3Header header(files);
+  HeaderReadings header;
   AtomicPageFile page;
   AtomicPageFile playlist;
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  testing::RecordingObserver observer{&state};
+  testing::RecordingProgress progress{&state};
   GeneratorServices services{files, page, clock, shell, messages, &playlist};
-  const GenerationResult result = generateIndexPage(state, options, header, services, observer);
+  const GenerationResult result = runAutoHtml(state, options, header, services, progress);
 
   ASSERT_TRUE(result.written);
   EXPECT_TRUE(result.subdirectoryFailed);
@@ -93,17 +94,17 @@ TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
   std::filesystem::create_directory_symlink(dir.file("real"), dir.file("link"));
   PosixFileSystem files;
   AppState state;
-  state.txtpath = dir.file("link/");
+  state.directory = dir.file("link/");
   PageOptions options;
   options.advanced.recursive = true;
-  modMP3Header header(files);
+  HeaderReadings header;
   AtomicPageFile page;
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  testing::RecordingObserver observer{&state};
+  testing::RecordingProgress progress{&state};
   GeneratorServices services{files, page, clock, shell, messages};
-  const GenerationResult result = generateIndexPage(state, options, header, services, observer);
+  const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   ASSERT_TRUE(result.written);
   EXPECT_FALSE(result.subdirectoryFailed);
   for (const char* written : {"real/index.html", "real/a/index.html", "real/a/b/index.html"}) {

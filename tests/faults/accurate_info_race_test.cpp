@@ -14,7 +14,7 @@
 #include "app/details_panel.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "support/child_process.h"
 #include "support/generator_fakes.h"
@@ -54,20 +54,20 @@ TEST_P(AccurateInfoRaceTest, EntriesSwappedAfterTheListingNeitherHangNorCrash) {
         TaglibAudioReader reader;
         SwapAfterListing files([&] { swapEntries(dir.path(), "", kSwaps); }, &reader);
         AppState state;
-        state.txtpath = dir.path();
-        state.File1.entries = files.listFiles(dir.path()).names;
-        if (state.File1.entries.size() != 1 + kSwaps.size()) return 3;
+        state.directory = dir.path();
+        state.listing.entries = files.listFiles(dir.path()).names;
+        if (state.listing.entries.size() != 1 + kSwaps.size()) return 3;
         PageOptions options;
         options.additionalInfo = true;
         options.includeBitrate = true;
         options.advanced.accurateInfo = true;
-        modMP3Header header(files);
+        HeaderReadings header;
         // The details panel opens by name: each raced entry is refused there too.
         DetailsPanel panel;
-        for (std::size_t i = 0; i < state.File1.entries.size(); ++i) {
+        for (std::size_t i = 0; i < state.listing.entries.size(); ++i) {
           showFileDetails(state, panel, options, header, files, i);
         }
-        const std::optional<std::string> page = pageInMemory(state, options, header, files, GetParam().facts);
+        const std::optional<std::string> page = pageInMemory(state, options, files, GetParam().facts);
         if (!page) return 1;
         out.write("page.html", *page);
         return 0;

@@ -16,7 +16,7 @@
 #include "faults/watched_run.h"
 #include "generator/generate_index_page.h"
 #include "metadata/id3v1_reader.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/child_process.h"
 #include "support/generator_fakes.h"
@@ -58,14 +58,13 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
       [&] {
         SwapAfterListing files([&] { swapAll(dir.path(), ""); });
         AppState state;
-        state.txtpath = dir.path();
-        state.File1.entries = files.listFiles(dir.path()).names;
-        if (state.File1.entries.size() != 10 + kSwaps.size()) return 3;
+        state.directory = dir.path();
+        state.listing.entries = files.listFiles(dir.path()).names;
+        if (state.listing.entries.size() != 10 + kSwaps.size()) return 3;
         PageOptions options;
         options.additionalInfo = true;
         options.includeBitrate = true;
-        modMP3Header header(files);
-        const std::optional<std::string> page = pageInMemory(state, options, header, files);
+        const std::optional<std::string> page = pageInMemory(state, options, files);
         if (!page) return 1;
         writeBytes(out.file("page.html"), *page);
         return 0;
@@ -92,9 +91,7 @@ TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
           PosixFileSystem files;
           std::array<std::uint8_t, 128> bytes{};
           if (files.readAt(path, 0, bytes)) return 1;
-          modMP3Header header(files);
-          header.readheader(path);
-          if (!header.info().bitrate.empty()) return 2;
+          if (readMp3Header(files, path)) return 2;
           return readtag(files, path).hasTag ? 3 : 0;
         },
         seconds(20));

@@ -14,9 +14,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/auto_html.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/temp_dir.h"
@@ -72,20 +73,19 @@ TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
   int subMissed = 0;  // seen as the symlink: not listed as a subdirectory, or refused when opened
   for (int run = 0; run < 2000; ++run) {
     AppState state;
-    state.txtpath = top.path();
-    state.File1.entries = listFilesIn(files, top.path()).names;
+    state.directory = top.path();
+    state.listing.entries = listFilesIn(files, top.path()).names;
     state.texts = PageTexts{"", "", ""};
     PageOptions options;
     options.advanced.recursive = true;
-    modMP3Header header(files);
+    HeaderReadings header;
     RecordingPages pages;
     FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
     RecordingShell shell;
     RecordingMessages messages;
-    RecordingObserver observer;
-    GeneratorServices services{files, pages, clock, shell, messages};
-    const GenerationResult result =
-        generateIndexPage(state, options, header, services, observer, makeThreadedFactsSource);
+    RecordingProgress progress;
+    GeneratorServices services{files, pages, clock, shell, messages, nullptr, makeThreadedFactsSource};
+    const GenerationResult result = runAutoHtml(state, options, header, services, progress);
     ASSERT_TRUE(result.written) << result.error;
     for (const auto& [directory, page] : pages.committed) {
       ASSERT_EQ(page.find("outside"), std::string::npos) << "run " << run << ", page of " << directory;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "generator/generate_index_page.h"
 #include "generator/page_writer.h"
 #include "ports/clock.h"
@@ -84,19 +85,15 @@ class RecordingMessages final : public MessageBox {
   std::vector<std::string> reasons;
 };
 
-// What a window would see: each selection with the state's busy flag at that moment.
-class RecordingObserver final : public GenerationObserver {
+// What a window would see: each entry walked with the state's busy flag at that moment.
+class RecordingProgress final : public Progress {
  public:
-  explicit RecordingObserver(const AppState* state = nullptr) : state_(state) {}
-  void entrySelected(std::size_t index) override {
+  explicit RecordingProgress(const AppState* state = nullptr) : state_(state) {}
+  void walked(std::size_t index, std::uint64_t) override {
     selected.push_back(index);
-    if (state_ && !state_->searching) selectedWhileIdle = true;
-  }
-  void indexCountChanged() override {
-    if (state_) counts.push_back(state_->Text4);
+    if (state_ && !state_->busy) selectedWhileIdle = true;
   }
   std::vector<std::size_t> selected;
-  std::vector<std::string> counts;
   bool selectedWhileIdle = false;
 
  private:
@@ -113,18 +110,18 @@ std::string pageBytes(Write&& write) {
   return file.pending;
 }
 
-// A run of the page into memory, every other service a recording one: the committed bytes, or
-// nothing when no page was written.
-inline std::optional<std::string> pageInMemory(AppState& state, PageOptions& options, modMP3Header& header,
-                                               FileSystem& files,
+// A run of the page of the state's list into memory, every other service a recording one: the
+// committed bytes, or nothing when no page was written.
+inline std::optional<std::string> pageInMemory(const AppState& state, const PageOptions& options, FileSystem& files,
                                                const FactsSourceFactory& facts = makeSerialFactsSource) {
   MemoryPageFile page;
   FixedClock clock(DateTime{});
   RecordingShell shell;
   RecordingMessages messages;
-  RecordingObserver observer;
-  GeneratorServices services{files, page, clock, shell, messages};
-  const GenerationResult result = generateIndexPage(state, options, header, services, observer, facts);
+  NoProgress progress;
+  GeneratorServices services{files, page, clock, shell, messages, nullptr, facts};
+  const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
+  const GenerationResult result = generateIndexPage(request, services, progress);
   if (!result.written) return std::nullopt;
   return page.committed;
 }

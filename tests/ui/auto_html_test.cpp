@@ -141,13 +141,13 @@ class AutoHtmlTest : public QObject {
     QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
     QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "//" + page).toStdString()});
-    QVERIFY(!run.app.logic.state().searching);
+    QVERIFY(!run.app.logic.state().busy);
     // The walk went through the list's click handling: the last entry is current, while the
     // panel kept its boxes and Index Count shows the rows written.
     auto* list = run.main.findChild<QListWidget*>(QStringLiteral("File1"));
     QCOMPARE(list->currentRow(), list->count() - 1);
     QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
-             QString::number(run.app.logic.state().v));
+             QString::number(run.app.logic.state().indexCount.value_or(0)));
     QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QString());
 
     QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());

@@ -278,7 +278,7 @@ class FormWindowsTest : public QObject {
     QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
 
     QTest::mouseClick(child<QCheckBox>(&main, "searching"), Qt::LeftButton);
-    QVERIFY(app_->logic.state().searching);
+    QVERIFY(app_->logic.state().busy);
     list->setCurrentEntry(1);
     QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
     QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QStringLiteral("song one.mp3"));

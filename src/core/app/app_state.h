@@ -2,15 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "metadata/id3v1_tag.h"
+#include "generator/generate_index_page.h"
 #include "options/page_texts.h"
 #include "ports/name_list.h"
 
 namespace mp3tohtml {
 
-// `File1`: the files of one directory and the current entry.
+// The main window's list: the files of one directory and the current entry.
 struct FileList {
   std::string directory;
   NameList entries;
@@ -19,17 +20,16 @@ struct FileList {
 
 // The state of one run of the program; the main window owns it.
 struct AppState {
-  std::string txtpath;    // current directory
-  std::string displayed;  // the copy the user sees; nothing reads it
-  FileList File1;
-  bool searching = false;  // on while a generation run walks the list
-  PageTexts texts;         // title, head, foot
-  std::uint64_t v = 0;     // row number of the page being written
-  std::string Text5 = "index.html";  // output file name
-  std::string Text4;                 // Index Count
-  std::int16_t workCount = 0;
-  Id3v1Tag lastTag;
-  bool startupDone = false;  // `Check1`
+  std::string directory;       // the current directory
+  std::string directoryShown;  // the box over it that the user sees and may type in; nothing reads it
+  FileList listing;
+  bool busy = false;  // on while a run walks the list
+  PageTexts texts;    // title, head, foot
+  std::string outputName{kDefaultPageName};
+  // "Index Count": the clicked entry's place in the list (from 1), or the rows a run wrote;
+  // empty when it shows nothing.
+  std::optional<std::uint64_t> indexCount;
+  bool startupDone = false;
 };
 
 }  // namespace mp3tohtml

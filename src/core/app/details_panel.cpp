@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "generator/escape_name.h"
-#include "generator/link_address.h"
 #include "generator/facts_source.h"
+#include "generator/link_address.h"
 #include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
@@ -46,22 +46,24 @@ std::optional<AudioFacts> streamFacts(FileSystem& files, const std::string& dire
   }
 }
 
-std::string bitrateText(const std::string& bitrate) {
-  if (!isStandardBitrate(bitrate)) return "Opps";
-  return bitrate + "bps";
+std::string bitrateText(std::optional<int> kbps) {
+  if (!kbps || !isStandardBitrate(*kbps)) return "Opps";
+  return std::to_string(*kbps) + "bps";
 }
+
+std::string frequencyText(std::optional<int> hz) { return (hz ? std::to_string(*hz) : std::string()) + "Hz"; }
 
 }  // namespace
 
-void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, modMP3Header& header,
+void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, HeaderReadings& header,
                      FileSystem& files, std::size_t index) {
-  state.displayed = state.txtpath;
-  if (index >= state.File1.entries.size()) return;
-  state.File1.current = static_cast<std::ptrdiff_t>(index);
-  if (state.searching) return;
-  state.Text4 = std::to_string(index + 1);
+  state.directoryShown = state.directory;
+  if (index >= state.listing.entries.size()) return;
+  state.listing.current = static_cast<std::ptrdiff_t>(index);
+  if (state.busy) return;
+  state.indexCount = index + 1;
 
-  const std::string_view name = state.File1.entries[index];
+  const std::string_view name = state.listing.entries[index];
   if (options.ignoreUnderscoreAmpersand && hasRefusedCharacter(name)) {
     panel.Text1 = "Name Error";
     return;
@@ -69,16 +71,16 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
   panel.Text2 = name;
   panel.Text1 = addressText(name, options.advanced);
 
-  const std::string path = joinPath(state.txtpath, name);
+  const std::string path = joinPath(state.directory, name);
   // A file that vanished since the listing shows an empty size.
   const std::optional<std::uint64_t> length = files.fileLength(path);
   const std::string size = length ? std::to_string(*length) : std::string();
 
-  state.lastTag = readtag(files, path);
-  header.readheader(path);
-  panel.Text10 = bitrateText(header.info().bitrate);
-  panel.Text11 = header.info().frequency + "Hz";
-  const std::optional<AudioFacts> audio = streamFacts(files, state.txtpath, name, options);
+  const Id3v1Tag fileTag = readtag(files, path);
+  if (const std::optional<Mp3Header> read = readMp3Header(files, path)) header.take(*read);
+  panel.Text10 = bitrateText(header.bitrateKbps);
+  panel.Text11 = frequencyText(header.frequencyHz);
+  const std::optional<AudioFacts> audio = streamFacts(files, state.directory, name, options);
   if (audio) {
     panel.Text10 = std::to_string(audio->bitrateKbps) + "bps";
     panel.Text11 = std::to_string(audio->sampleRateHz) + "Hz";
@@ -86,8 +88,8 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
 
   // Without an ID3v1 tag the stream's tag fills the boxes, by the same rules.
   Id3v1Tag streamTag;
-  if (!state.lastTag.hasTag && audio && audio->hasTextTag) streamTag = tagFromAudioFacts(*audio);
-  const Id3v1Tag& tag = streamTag.hasTag ? streamTag : state.lastTag;
+  if (!fileTag.hasTag && audio && audio->hasTextTag) streamTag = tagFromAudioFacts(*audio);
+  const Id3v1Tag& tag = streamTag.hasTag ? streamTag : fileTag;
   panel.Check2 = tag.hasTag;
   panel.Text6 = tag.hasTag ? tag.artist : std::string();
   panel.Text7 = tag.hasTag ? tag.songTitle : std::string();

@@ -9,7 +9,7 @@
 namespace mp3tohtml {
 
 class FileSystem;
-class modMP3Header;
+struct HeaderReadings;
 
 // What the details panel of the main window shows; the window only displays it. A step of the
 // click handling that is not reached leaves its boxes showing the earlier file.
@@ -26,8 +26,9 @@ struct DetailsPanel {
   bool Check2 = false;  // the file has an ID3v1 tag
 };
 
-// A click on entry `index` of File1 (by the user or by the program), which becomes current.
-void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, modMP3Header& header,
+// A click on entry `index` of the list (by the user or by the program), which becomes current.
+// The file's header readings join those the program keeps.
+void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, HeaderReadings& header,
                      FileSystem& files, std::size_t index);
 
 }  // namespace mp3tohtml

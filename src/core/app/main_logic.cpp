@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/auto_html.h"
 #include "app/play_file.h"
 #include "app/startup.h"
 #include "ports/notice_box.h"
@@ -26,12 +27,12 @@ std::string oneReportALine(const std::vector<std::string>& reports) {
 }  // namespace
 
 MainLogic::MainLogic(AppServices services, std::string ownDirectory)
-    : services_(services), ownDirectory_(std::move(ownDirectory)), header_(services.files) {}
+    : services_(services), ownDirectory_(std::move(ownDirectory)) {}
 
 void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, ownDirectory_); }
 
 void MainLogic::chooseDirectoryAgain() {
-  state_.displayed = state_.txtpath;
+  state_.directoryShown = state_.directory;
   startup();
 }
 
@@ -43,10 +44,10 @@ void MainLogic::fileClicked(std::size_t index) {
 
 void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
-GenerationResult MainLogic::autoHtml(GenerationObserver& observer) {
+GenerationResult MainLogic::autoHtml(Progress& progress) {
   GeneratorServices generator{services_.files, services_.page,     services_.clock,
                               services_.shell, services_.messages, services_.playlist};
-  GenerationResult result = generateIndexPage(state_, options_, header_, generator, observer);
+  GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.notices.notice(oneReportALine(result.reports));
   return result;

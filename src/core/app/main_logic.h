@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "app/details_panel.h"
 #include "generator/generate_index_page.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "options/page_options.h"
 
 namespace mp3tohtml {
@@ -23,10 +23,11 @@ class MainLogic {
   void startup();
   void chooseDirectoryAgain();
   void refresh();                    // "refresh"
-  void fileClicked(std::size_t index);  // File1's click, by the user or by the program
+  void fileClicked(std::size_t index);  // the list's click, by the user or by the program
   void play();                       // "Play/Open File"
-  // "Auto HTML"; the subdirectories a recursive run left alone or could not write are noticed.
-  GenerationResult autoHtml(GenerationObserver& observer);
+  // "Auto HTML" (see runAutoHtml); the subdirectories a recursive run left alone or could not
+  // write are noticed.
+  GenerationResult autoHtml(Progress& progress);
 
   AppState& state() { return state_; }
   PageOptions& options() { return options_; }
@@ -40,7 +41,7 @@ class MainLogic {
   AppState state_;
   PageOptions options_;
   DetailsPanel panel_;
-  modMP3Header header_;
+  HeaderReadings header_;  // one for the details panel and the runs, as each leaves it
 };
 
 }  // namespace mp3tohtml

@@ -6,10 +6,10 @@
 namespace mp3tohtml {
 
 void playSelectedFile(AppState& state, Shell& shell) {
-  state.displayed = state.txtpath;
-  const FileList& list = state.File1;
+  state.directoryShown = state.directory;
+  const FileList& list = state.listing;
   if (list.current < 0 || static_cast<std::size_t>(list.current) >= list.entries.size()) return;
-  shell.openFile(joinPath(state.txtpath, list.entries[static_cast<std::size_t>(list.current)]));
+  shell.openFile(joinPath(state.directory, list.entries[static_cast<std::size_t>(list.current)]));
 }
 
 }  // namespace mp3tohtml

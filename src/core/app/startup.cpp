@@ -10,10 +10,10 @@ namespace mp3tohtml {
 
 namespace {
 
-// `txtpath` has a change event that mirrors it into `displayed`.
-void setTxtpath(AppState& state, std::string_view directory) {
-  state.txtpath = directory;
-  state.displayed = state.txtpath;
+// The directory's box mirrors every change into the box the user sees.
+void setDirectory(AppState& state, std::string_view directory) {
+  state.directory = directory;
+  state.directoryShown = state.directory;
 }
 
 void appendStartupExtensions(MarkedExtensions& list) {
@@ -27,17 +27,15 @@ void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view ownDire
   for (;;) {
     if (attempt < std::numeric_limits<std::int16_t>::max()) ++attempt;
     if (!state.startupDone && attempt == 2) {
-      state.File1.directory = ownDirectory;
-      setTxtpath(state, ownDirectory);
+      state.listing.directory = ownDirectory;
+      setDirectory(state, ownDirectory);
       return;
     }
-    state.workCount = 3;
     const std::optional<ChosenFile> chosen = dialogs.chooseFileInDirectory();
     if (!chosen) continue;
-    if (!chosen->fileName.empty()) state.workCount = static_cast<std::int16_t>(chosen->fileName.size());
     // The chosen file's directory with its trailing "/": the full name minus the name itself.
     const std::size_t nameLength = chosen->fileName.size() <= chosen->fullName.size() ? chosen->fileName.size() : 0;
-    setTxtpath(state, std::string_view(chosen->fullName).substr(0, chosen->fullName.size() - nameLength));
+    setDirectory(state, std::string_view(chosen->fullName).substr(0, chosen->fullName.size() - nameLength));
     return;
   }
 }
@@ -59,13 +57,13 @@ void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSys
   appendStartupExtensions(options.markedExtensions);
   chooseDirectory(state, dialogs, ownDirectory);
   state.startupDone = true;
-  state.File1.directory = state.txtpath;
-  rereadFileList(state.File1, files);
+  state.listing.directory = state.directory;
+  rereadFileList(state.listing, files);
 }
 
 void refreshFileList(AppState& state, FileSystem& files) {
-  state.displayed = state.txtpath;
-  rereadFileList(state.File1, files);
+  state.directoryShown = state.directory;
+  rereadFileList(state.listing, files);
 }
 
 }  // namespace mp3tohtml

@@ -18,7 +18,7 @@ inline constexpr std::string_view kStartupExtensions[] = {"html", "htm", "shtml"
 void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
                 std::string_view ownDirectory);
 
-// Lists File1.directory again; a listing that fails leaves the list empty. No entry is current after.
+// Lists the list's directory again; a listing that fails leaves the list empty. No entry is current after.
 void rereadFileList(FileList& list, FileSystem& files);
 
 // "refresh": the directory text shown again, then the list re-read.

@@ -9,7 +9,7 @@
 #include "generator/link_address.h"
 #include "generator/template_line.h"
 #include "metadata/id3v1_tag.h"
-#include "metadata/mp3_header_info.h"
+#include "metadata/mp3_header.h"
 #include "options/page_options.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
@@ -55,7 +55,7 @@ bool isMp3Name(std::string_view name) {
 }
 
 const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, const RowFacts& facts,
-                                     PageOptions& options) {
+                                     const PageOptions& options) {
   size_.clear();
   appendGrab(size_, facts.length, options.commaSizes);
   escapedName_.clear();
@@ -96,16 +96,17 @@ void FileRowBuilder::setLinkAddress(std::string encodedPrefix, bool standard) {
   standardLinks_ = standard;
 }
 
-// Every selected entry up to the first match becomes current in turn, also with marking off.
-bool FileRowBuilder::marked(PageOptions& options) const {
+// Every selected entry up to the first match is compared in turn, also with marking off.
+bool FileRowBuilder::marked(const PageOptions& options) {
   std::array<std::optional<std::string_view>, 3> tails;
   if (options.markLinks) {
     tails = {lastCodePoints(escapedName_, 3), lastCodePoints(escapedName_, 4), lastCodePoints(escapedName_, 5)};
   }
-  MarkedExtensions& list = options.markedExtensions;
+  const MarkedExtensions& list = options.markedExtensions;
+  row_.comparedExtension = -1;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     if (!list.entries[i].selected) continue;
-    list.current = static_cast<int>(i);
+    row_.comparedExtension = static_cast<int>(i);
     if (!options.markLinks) continue;
     const std::string_view text = list.entries[i].text;
     for (const auto& tail : tails) {
@@ -144,12 +145,12 @@ void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, 
   std::string& link = row_.linkLine;
   if (options.includeBitrate && isMp3Name(name)) {
     // A header that could not be read for this file tells nothing about it.
-    const bool known = facts.bitrateMeasured || (facts.headerRead && isStandardBitrate(facts.bitrate));
+    const bool known = facts.bitrateKbps && (facts.bitrateMeasured || isStandardBitrate(*facts.bitrateKbps));
     if (!known) {
       link += "</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>";
     } else {
       link += "</A> (<B>";
-      link += facts.bitrate;
+      appendDecimal(link, static_cast<std::uint64_t>(*facts.bitrateKbps));
       link += "bps</B>)</TD><TD ALIGN=RIGHT>";
     }
   } else {
@@ -159,7 +160,7 @@ void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, 
   link += "</TD></TR>";
 }
 
-FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, PageOptions& options) {
+FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options) {
   FileRowBuilder builder;
   return builder.build(name, v, facts, options);
 }

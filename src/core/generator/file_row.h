@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,29 +14,31 @@ struct PageOptions;
 struct RowFacts {
   std::uint64_t length = 0;
   const Id3v1Tag* tag = nullptr;  // the tag read for this file when pop-ups are on; null reads as no tag
-  bool headerRead = false;        // this file's first bytes were decoded (bitrate on)
-  std::string_view bitrate;       // the decoder's bitrate after this file, or the measured one
-  bool bitrateMeasured = false;   // bitrate is the stream's own: every figure is real, 48 too
+  // This file's, decoded from its first bytes or measured; absent when they could not be read.
+  std::optional<int> bitrateKbps;
+  bool bitrateMeasured = false;  // the stream's own: every figure is real, 48 too
 };
 
 // The row's two lines, without line ends.
 struct FileRow {
   std::string numberLine;
   std::string linkLine;
+  // The marked extension compared last: the first that matched, or the last selected one; -1
+  // when none is selected.
+  int comparedExtension = -1;
 };
 
 // Builds rows into buffers it keeps, so a warm builder allocates nothing per row.
 class FileRowBuilder {
  public:
-  // Moves options.markedExtensions.current to the last selected entry it compares.
-  const FileRow& build(std::string_view name, std::uint64_t v, const RowFacts& facts, PageOptions& options);
+  const FileRow& build(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options);
 
   // Links point at encodedPrefix (see encodeLinkPrefix) followed by the name encoded by the
   // classic escaping or, with standard, by percent-encoding. Until set: "/" and classic.
   void setLinkAddress(std::string encodedPrefix, bool standard);
 
  private:
-  bool marked(PageOptions& options) const;
+  bool marked(const PageOptions& options);
   void appendPopupAttributes(const RowFacts& facts);
   void appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options);
 
@@ -46,7 +49,7 @@ class FileRowBuilder {
   std::string size_;
 };
 
-FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, PageOptions& options);
+FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options);
 
 // The last three characters of name, ASCII letters folded to lower case, are "mp3".
 bool isMp3Name(std::string_view name);

@@ -4,7 +4,6 @@
 
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
-#include "metadata/mod_mp3_header.h"
 #include "ports/file_system.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
@@ -31,23 +30,26 @@ class Confinement {
   GeneratorServices& services_;
 };
 
-GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-                           GenerationObserver& observer, Directory& directory, const FactsSourceFactory& makeFacts) {
-  const Confinement confined(services, state.txtpath);
-  PageTree tree(directory, state, options);
+GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress,
+                           RunTrace& trace, Directory& directory) {
+  const Confinement confined(services, request.directory);
+  PageTree tree(directory, request);
   const PageExtras top = tree.start();
-  GenerationResult result = writeOnePage(state, options, header, services, observer, top, directory, makeFacts);
+  PageServices starting{services, directory, progress, trace};
+  GenerationResult result = writeOnePage(request, top, starting);
   if (!result.written) return result;
 
   // The pages below the starting one show no message box and go to no shell: the result's reports
   // tell what became of them.
   SilentShell noShell;
   SilentMessages noMessages;
-  GenerationObserver unwatched;
-  modMP3Header belowHeader(services.files);
-  GeneratorServices below{services.files, services.page, services.clock, noShell, noMessages, services.playlist};
-  tree.writeBelow([&](AppState& pageState, PageOptions& pageOptions, const PageExtras& extras, Directory& inside) {
-    return writeOnePage(pageState, pageOptions, belowHeader, below, unwatched, extras, inside, makeFacts);
+  NoProgress unwatched;
+  GeneratorServices below{services.files, services.page,     services.clock, noShell, noMessages,
+                          services.playlist, services.facts};
+  tree.writeBelow([&](const PageRequest& page, const PageExtras& extras, Directory& inside) {
+    RunTrace untraced;
+    PageServices beneath{below, inside, unwatched, untraced};
+    return writeOnePage(page, extras, beneath);
   });
   result.subpages = tree.written();
   result.reports = tree.reports();
@@ -56,56 +58,54 @@ GenerationResult writeTree(AppState& state, PageOptions& options, modMP3Header& 
 }
 
 // The run's failure before anything was written: the old page stays, the message box tells.
-GenerationResult notWritten(AppState& state, GeneratorServices& services, std::string reason) {
+GenerationResult notWritten(const PageRequest& request, GeneratorServices& services, std::string reason) {
   services.page.abandon();
   if (services.playlist) services.playlist->abandon();
   services.messages.unexpectedError(reason);
-  state.searching = false;
   GenerationResult result;
-  result.pagePath = joinPath(state.txtpath, state.Text5.empty() ? std::string_view("index.html") : state.Text5);
+  result.pagePath = joinPath(request.directory, request.outputName.empty() ? kDefaultPageName : request.outputName);
   result.error = std::move(reason);
   return result;
 }
 
-GenerationResult writePages(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-                            GenerationObserver& observer, const FactsSourceFactory& makeFacts) {
+GenerationResult writePages(const PageRequest& request, GeneratorServices& services, Progress& progress,
+                            RunTrace& trace) {
   // The page's entries are read through the directory opened here, whatever its path names later.
-  DirectoryOpening opened = services.files.openDirectory(state.txtpath);
-  if (!opened.directory) return notWritten(state, services, std::move(opened.error));
+  DirectoryOpening opened = services.files.openDirectory(request.directory);
+  if (!opened.directory) return notWritten(request, services, std::move(opened.error));
   Directory& directory = *opened.directory;
-  if (options.advanced.recursive) return writeTree(state, options, header, services, observer, directory, makeFacts);
-  return writeOnePage(state, options, header, services, observer, PageExtras{}, directory, makeFacts);
+  if (request.options.advanced.recursive) return writeTree(request, services, progress, trace, directory);
+  PageServices page{services, directory, progress, trace};
+  return writeOnePage(request, PageExtras{}, page);
 }
 
-}  // namespace
-
-GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
-                                   GeneratorServices& services, GenerationObserver& observer,
-                                   const FactsSourceFactory& makeFacts) {
+GenerationResult tryPages(const PageRequest& request, GeneratorServices& services, Progress& progress,
+                          RunTrace& trace) {
   try {
-    GenerationResult result = writePages(state, options, header, services, observer, makeFacts);
-    if (!result.written) return result;
-    services.shell.openFile(result.pagePath);
-    state.searching = false;
+    GenerationResult result = writePages(request, services, progress, trace);
+    if (result.written) services.shell.openFile(result.pagePath);
     return result;
   } catch (const ReadingStopped& stopped) {
     // A page of rows that lost what they show must not replace a good one.
-    return notWritten(state, services, stopped.what());
+    return notWritten(request, services, stopped.what());
   } catch (const std::bad_alloc&) {
     // On the walk or on a thread gathering facts: the old page stays as when reading stops.
-    return notWritten(state, services, "out of memory");
+    return notWritten(request, services, "out of memory");
   } catch (...) {
-    // A window's handler that threw: the old page and the busy flag come back.
+    // The progress threw: the old page stays.
     services.page.abandon();
     if (services.playlist) services.playlist->abandon();
-    state.searching = false;
     throw;
   }
 }
 
-GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
-                                   GeneratorServices& services, GenerationObserver& observer) {
-  return generateIndexPage(state, options, header, services, observer, makeSerialFactsSource);
+}  // namespace
+
+GenerationResult generateIndexPage(const PageRequest& request, GeneratorServices& services, Progress& progress) {
+  RunTrace trace;
+  GenerationResult result = tryPages(request, services, progress, trace);
+  result.trace = trace;
+  return result;
 }
 
 }  // namespace mp3tohtml

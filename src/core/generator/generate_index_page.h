@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "generator/facts_source.h"
+#include "metadata/mp3_header.h"
 #include "options/page_options.h"
+#include "options/page_texts.h"
+#include "ports/name_list.h"
 
 namespace mp3tohtml {
 
@@ -16,8 +20,20 @@ class PageFile;
 class Clock;
 class Shell;
 class MessageBox;
-class modMP3Header;
 
+// The page's name when none is given.
+inline constexpr std::string_view kDefaultPageName = "index.html";
+
+// Everything a run writes its page from; the run changes none of it.
+struct PageRequest {
+  std::string_view directory;  // the page goes here, and its entries are read from here
+  const NameList& listing;     // the entries, in list order
+  const PageOptions& options;
+  const PageTexts& texts;
+  std::string_view outputName;  // empty stands for kDefaultPageName
+};
+
+// What a run works through.
 struct GeneratorServices {
   FileSystem& files;
   PageFile& page;
@@ -25,17 +41,37 @@ struct GeneratorServices {
   Shell& shell;          // opens the written page
   MessageBox& messages;  // "Unexpected Error"
   PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
+  // Gathers the entries' facts; the page is byte for byte the same whichever source does.
+  FactsSourceFactory facts = makeSerialFactsSource;
 };
 
-// What a window follows of a run; the command line ignores it.
-class GenerationObserver {
+// What a window or a terminal follows of a run; nothing on the page depends on it.
+class Progress {
  public:
-  virtual ~GenerationObserver() = default;
-  // The walk made `index` the list's selected entry; the window raises its click handling here
-  // (which, with `searching` on, only copies the directory into `displayed`).
-  virtual void entrySelected(std::size_t index) { (void)index; }
-  // Text4 holds a new row count.
-  virtual void indexCountChanged() {}
+  virtual ~Progress() = default;
+  // The walk of the starting page is past entry `index` of the listing, which got a row or was
+  // left out; `rows` rows are written so far.
+  virtual void walked(std::size_t index, std::uint64_t rows) = 0;
+};
+
+class NoProgress final : public Progress {
+ public:
+  void walked(std::size_t, std::uint64_t) override {}
+};
+
+// How far the starting page got and what it looked at last, for a window that shows it after
+// the run. The pages below it in a recursive run leave nothing here.
+struct RunTrace {
+  enum class Stage {
+    notBegun,    // the directory could not be opened, or its tree planned
+    begun,       // the page's run began, and stopped before its file was open
+    pageOpened,  // the page file was open: rows counted from here on
+  };
+  Stage stage = Stage::notBegun;
+  std::uint64_t rows = 0;                // rows written, also when the run failed after them
+  std::optional<std::size_t> lastEntry;  // the last entry of the listing the walk reached
+  int comparedExtension = -1;            // the marked extension the last row compared last; -1: none
+  HeaderReadings header;                 // what the headers decoded for the bitrates left
 };
 
 struct WrittenPage {
@@ -53,18 +89,13 @@ struct GenerationResult {
   // A recursive run's pages below the starting one, in the order written.
   std::vector<WrittenPage> subpages;
   bool subdirectoryFailed = false;  // some subdirectory could not be listed or written
+  RunTrace trace;
 };
 
-// "Auto HTML": writes the page of state.File1 into state.txtpath, replacing an earlier page only
-// once the new one is complete, then hands it to the shell. `searching` is cleared on every path.
-// Running out of memory is a failed run ("out of memory"), as a page that cannot be written is.
-GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
-                                   GeneratorServices& services, GenerationObserver& observer);
-
-// The same run with the entries' facts gathered by a source of the caller's choice (the page is
-// byte for byte the same whichever source gathers them).
-GenerationResult generateIndexPage(AppState& state, PageOptions& options, modMP3Header& header,
-                                   GeneratorServices& services, GenerationObserver& observer,
-                                   const FactsSourceFactory& makeFacts);
+// "Auto HTML": writes the page of the request's listing into its directory, replacing an earlier
+// page only once the new one is complete, then hands it to the shell. Running out of memory is a
+// failed run ("out of memory"), as a page that cannot be written is. An exception thrown by the
+// progress leaves the earlier page and goes on to the caller.
+GenerationResult generateIndexPage(const PageRequest& request, GeneratorServices& services, Progress& progress);
 
 }  // namespace mp3tohtml

@@ -19,13 +19,12 @@
 #include "generator/table_key_row.h"
 #include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 #include "ports/clock.h"
 #include "ports/file_system.h"
 #include "ports/message_box.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
-#include "text/decimal.h"
 
 namespace mp3tohtml {
 
@@ -33,45 +32,39 @@ namespace {
 
 class Run {
  public:
-  Run(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-      GenerationObserver& observer, const PageExtras& extras, Directory& directory)
-      : state_(state), options_(options), header_(header), services_(services), observer_(observer),
-        extras_(extras), directory_(directory),
-        page_(services.page, options.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
-        addressPrefix_(linkPrefixOf(options.advanced) + extras.relativeAddress) {}
+  Run(const PageRequest& request, const PageExtras& extras, PageServices& services)
+      : request_(request), options_(request.options), extras_(extras), services_(services.run),
+        directory_(services.directory), progress_(services.progress), trace_(services.trace),
+        outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
+        page_(services_.page, options_.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
+        addressPrefix_(linkPrefixOf(options_.advanced) + extras.relativeAddress) {}
 
   // Writes the page (and its playlist); handing it to the shell is the caller's.
-  GenerationResult go(const FactsSourceFactory& makeFacts) {
-    state_.searching = true;
-    state_.displayed = state_.txtpath;
-    state_.Text4 = "1";
-    observer_.indexCountChanged();
-    if (state_.Text5.empty()) state_.Text5 = "index.html";
-    result_.pagePath = joinPath(state_.txtpath, state_.Text5);
+  GenerationResult go() {
+    trace_.stage = RunTrace::Stage::begun;
+    result_.pagePath = joinPath(request_.directory, outputName_);
     if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
       return fail(R"(link prefix must start and end with "/", without "//")");
     }
 
     if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
     // The page would replace the playlist it links to.
-    if (options_.advanced.playlist && state_.Text5 == kPlaylistName) {
+    if (options_.advanced.playlist && outputName_ == kPlaylistName) {
       return fail(result_.pagePath + ": the page cannot take the playlist's name");
     }
 
-    const IoStatus opened = services_.page.open(state_.txtpath, state_.Text5);
+    const IoStatus opened = services_.page.open(request_.directory, outputName_);
     if (!opened) return fail(opened.message);
     if (options_.advanced.playlist) {
-      const IoStatus listOpened = services_.playlist->open(state_.txtpath, kPlaylistName);
+      const IoStatus listOpened = services_.playlist->open(request_.directory, kPlaylistName);
       if (!listOpened) return fail(listOpened.message);
       playlist_.emplace(*services_.playlist);
     }
-    state_.v = 0;
-    state_.Text4.clear();
-    observer_.indexCountChanged();
+    trace_.stage = RunTrace::Stage::pageOpened;
 
     writePrologue();
     if (!page_.ok()) return fail(page_.error());
-    walk(makeFacts);
+    walk();
     if (!page_.ok()) return fail(page_.error());
     writeClosing();
     page_.flush();
@@ -88,7 +81,7 @@ class Run {
     if (!committed) return fail(committed.message);
 
     result_.written = true;
-    result_.rows = state_.v;
+    result_.rows = trace_.rows;
     return result_;
   }
 
@@ -108,7 +101,7 @@ class Run {
   }
 
   void writePrologue() {
-    writeStartLine(page_, state_.texts);
+    writeStartLine(page_, request_.texts);
     writeCharsetLine(page_, options_.advanced);
     writeBodyLine(page_, options_);
     if (popups()) writePopupScript(page_);
@@ -116,32 +109,35 @@ class Run {
     if (options_.cssLinks) writeStyleBlock(page_, options_);
     if (playlist_) {
       // "Play all" links as the rows do; the playlist's own entries are relative to it.
-      writeHeadingLine(page_, state_.texts, addressPrefix_ + std::string(kPlaylistName));
+      writeHeadingLine(page_, request_.texts, addressPrefix_ + std::string(kPlaylistName));
     } else {
-      writeHeadingLine(page_, state_.texts, std::nullopt);
+      writeHeadingLine(page_, request_.texts, std::nullopt);
     }
     if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
     writeTableKeyRow(page_, options_);
   }
 
-  void walk(const FactsSourceFactory& makeFacts) {
-    const NameList& names = state_.File1.entries;
+  void walk() {
+    const NameList& names = request_.listing;
     const FactsPlan plan{names, factsWanted(), options_.ignoreUnderscoreAmpersand};
-    const std::unique_ptr<FactsSource> facts = makeFacts(directory_, plan);
+    const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
     writeDirectoryRows();
     if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
-      state_.File1.current = static_cast<std::ptrdiff_t>(p);
-      observer_.entrySelected(p);
-      const std::string_view name = names[p];
-      if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand) || isOwnFile(name)) continue;
-      // A file that vanished since the listing gets no row and takes no number.
-      const FileFacts& file = facts->at(p);
-      if (!file.length) continue;
-      writeRow(name, file);
+      trace_.lastEntry = p;
+      walkEntry(names[p], *facts, p);
       if (!page_.ok()) return;
+      progress_.walked(p, trace_.rows);
     }
+  }
+
+  void walkEntry(std::string_view name, FactsSource& facts, std::size_t p) {
+    if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand) || isOwnFile(name)) return;
+    // A file that vanished since the listing gets no row and takes no number.
+    const FileFacts& file = facts.at(p);
+    if (!file.length) return;
+    writeRow(name, file);
   }
 
   // With either option a page lists neither itself nor its playlist (this run's, or one that a
@@ -150,7 +146,7 @@ class Run {
   bool isOwnFile(std::string_view name) const {
     const AdvancedOptions& advanced = options_.advanced;
     if (!advanced.recursive && !advanced.playlist) return false;
-    if (name == state_.Text5 || (advanced.playlist && name == kPlaylistName)) return true;
+    if (name == outputName_ || (advanced.playlist && name == kPlaylistName)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
   }
@@ -161,38 +157,35 @@ class Run {
     // The stream's facts stand in for the classic readings only with accurate details on.
     const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
     if (popups()) {
-      state_.lastTag = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
-      row.tag = &state_.lastTag;
+      tag_ = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+      row.tag = &tag_;
       // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
-      if (!state_.lastTag.hasTag && audio && audio->hasTextTag) {
-        streamTag_ = tagFromAudioFacts(*audio);
-        row.tag = &streamTag_;
+      if (!tag_.hasTag && audio && audio->hasTextTag) {
+        tag_ = tagFromAudioFacts(*audio);
       }
     }
     if (options_.includeBitrate) {
-      // A file that could not be read leaves the decoder's fields as the earlier file left them.
-      if (file.opened) header_.decode(file.head);
-      row.headerRead = file.opened;
-      row.bitrate = header_.info().bitrate;
+      // A file that could not be read tells nothing of its bitrate.
+      if (file.opened) {
+        const Mp3Header header = decodeMp3Header(file.head);
+        trace_.header.take(header);
+        row.bitrateKbps = header.bitrateKbps;
+      }
       if (audio) {
-        streamBitrate_.clear();
-        appendDecimal(streamBitrate_, static_cast<std::uint64_t>(audio->bitrateKbps));
-        row.bitrate = streamBitrate_;
+        row.bitrateKbps = audio->bitrateKbps;
         row.bitrateMeasured = true;
       }
     }
-    ++state_.v;
-    const FileRow& built = builder_.build(name, state_.v, row, options_);
+    ++trace_.rows;
+    const FileRow& built = builder_.build(name, trace_.rows, row, options_);
+    trace_.comparedExtension = built.comparedExtension;
     page_.line(built.numberLine);
     page_.line(built.linkLine);
     if (playlist_ && isMp3Name(name)) addPlaylistEntry(name, file);
-    state_.Text4.clear();
-    appendDecimal(state_.Text4, state_.v);
-    observer_.indexCountChanged();
   }
 
   void writeClosing() {
-    writeFooterLine(page_, state_.texts);
+    writeFooterLine(page_, request_.texts);
     if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
       writeBottomMarquee(page_, options_);
     }
@@ -206,7 +199,7 @@ class Run {
       std::string address = addressPrefix_;
       appendLinkSegment(address, name, options_.advanced.standardLinks);
       address += '/';
-      appendLinkSegment(address, state_.Text5, options_.advanced.standardLinks);
+      appendLinkSegment(address, outputName_, options_.advanced.standardLinks);
       const FileRow row = buildDirectoryRow(name, address);
       page_.line(row.numberLine);
       page_.line(row.linkLine);
@@ -222,37 +215,34 @@ class Run {
     services_.page.abandon();
     if (options_.advanced.playlist && services_.playlist) services_.playlist->abandon();
     services_.messages.unexpectedError(reason);
-    state_.searching = false;
     result_.written = false;
     result_.rows = 0;
     result_.error = reason;
     return result_;
   }
 
-  AppState& state_;
-  PageOptions& options_;
-  modMP3Header& header_;
-  GeneratorServices& services_;
-  GenerationObserver& observer_;
+  const PageRequest& request_;
+  const PageOptions& options_;
   const PageExtras& extras_;
+  GeneratorServices& services_;
   Directory& directory_;
+  Progress& progress_;
+  RunTrace& trace_;
+  std::string_view outputName_;
   PageWriter page_;
   std::optional<PlaylistWriter> playlist_;
   std::string entryTitle_;
   std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
   FileRowBuilder builder_;
-  Id3v1Tag streamTag_;          // the pop-up's fields of the row being built, from the stream's tag
-  std::string streamBitrate_;  // its measured bitrate as digits
+  Id3v1Tag tag_;  // the pop-up's fields of the row being built
   GenerationResult result_;
 };
 
 }  // namespace
 
-GenerationResult writeOnePage(AppState& state, PageOptions& options, modMP3Header& header, GeneratorServices& services,
-                              GenerationObserver& observer, const PageExtras& extras, Directory& directory,
-                              const FactsSourceFactory& makeFacts) {
-  Run run(state, options, header, services, observer, extras, directory);
-  return run.go(makeFacts);
+GenerationResult writeOnePage(const PageRequest& request, const PageExtras& extras, PageServices& services) {
+  Run run(request, extras, services);
+  return run.go();
 }
 
 }  // namespace mp3tohtml

@@ -6,10 +6,9 @@
 
 namespace mp3tohtml {
 
-PageTree::PageTree(Directory& top, const AppState& start, const PageOptions& options)
-    : top_(top), start_(start), options_(options),
-      outputName_(start.Text5.empty() ? std::string("index.html") : start.Text5),
-      settings_{outputName_, options.advanced.playlist, options.advanced.force} {}
+PageTree::PageTree(Directory& top, const PageRequest& start)
+    : top_(top), start_(start), outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName),
+      settings_{outputName_, start.options.advanced.playlist, start.options.advanced.force} {}
 
 PageExtras PageTree::start() {
   ListResult below = top_.listDirectories();
@@ -18,7 +17,7 @@ PageExtras PageTree::start() {
     fail(std::move(below.error));
     return extrasOf(topLevel_, "");
   }
-  topLevel_ = planSubdirectories(top_, start_.txtpath, below.names, 1, settings_);
+  topLevel_ = planSubdirectories(top_, start_.directory, below.names, 1, settings_);
   return extrasOf(topLevel_, "");
 }
 
@@ -58,19 +57,14 @@ void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, c
       continue;
     }
     std::string address = relative;
-    appendLinkSegment(address, sub.name, options_.advanced.standardLinks);
+    appendLinkSegment(address, sub.name, start_.options.advanced.standardLinks);
     address += '/';
     std::vector<Subdirectory> below =
         planSubdirectories(directory, sub.directory, sub.subdirectories, depth + 1, settings_);
 
-    AppState state;
-    state.txtpath = sub.directory;
-    state.File1.directory = sub.directory;
-    state.File1.entries = std::move(sub.files);
-    state.texts = start_.texts;
-    state.Text5 = outputName_;
-    PageOptions options = options_;
-    const GenerationResult page = write(state, options, extrasOf(below, address), directory);
+    const NameList listing = std::move(sub.files);
+    const PageRequest request{sub.directory, listing, start_.options, start_.texts, outputName_};
+    const GenerationResult page = write(request, extrasOf(below, address), directory);
     if (page.written) {
       written_.push_back(WrittenPage{page.pagePath, page.rows});
     } else {

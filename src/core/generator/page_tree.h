@@ -17,18 +17,18 @@ struct PageExtras {
   bool recognised = false;               // ends with the recognition line
 };
 
-// Writes one page of the tree with the state and options it is given, its entries read through
-// `directory`.
-using TreePageWriter = std::function<GenerationResult(AppState& state, PageOptions& options, const PageExtras& extras,
-                                                      Directory& directory)>;
+// Writes one page of the tree as requested, its entries read through `directory`.
+using TreePageWriter =
+    std::function<GenerationResult(const PageRequest& request, const PageExtras& extras, Directory& directory)>;
 
 // A recursive run below the starting directory `top`: every subdirectory planned before the page
-// above links it, then written pre-order in list order, each page with its own state and options.
+// above links it, then written pre-order in list order, each page with the starting page's
+// options and texts.
 // Each subdirectory is opened from its parent's descriptor without following a symlink; its page
 // is read through a directory that is the one its listing came from.
 class PageTree {
  public:
-  PageTree(Directory& top, const AppState& start, const PageOptions& options);
+  PageTree(Directory& top, const PageRequest& start);
 
   // Plans the starting directory's subdirectories; the extras of its page.
   PageExtras start();
@@ -46,9 +46,8 @@ class PageTree {
   void fail(std::string report);
 
   Directory& top_;
-  const AppState& start_;
-  const PageOptions& options_;
-  std::string outputName_;
+  const PageRequest& start_;
+  std::string_view outputName_;
   PlanSettings settings_;
   std::vector<Subdirectory> topLevel_;
   std::vector<WrittenPage> written_;

@@ -1,9 +1,6 @@
-#include "metadata/mod_mp3_header.h"
+#include "metadata/mp3_header.h"
 
 #include <cstddef>
-#include <optional>
-#include <span>
-#include <string>
 
 #include "ports/file_system.h"
 
@@ -30,28 +27,27 @@ unsigned fieldNumber(const std::array<std::uint8_t, 4>& bytes, int first, int co
 
 }  // namespace
 
-void modMP3Header::readheader(std::string_view path) {
-  std::array<std::uint8_t, 4> firstBytes{};  // zeros on every call: a short file decodes as 0 bits
-  const std::optional<std::size_t> count = files_.readAt(path, 0, firstBytes);
-  if (!count) return;  // cannot be opened or read: neither field changes
-  decode(firstBytes);
-}
-
-void modMP3Header::decode(const std::array<std::uint8_t, 4>& firstBytes) {
+Mp3Header decodeMp3Header(const std::array<std::uint8_t, 4>& firstBytes) {
   // Indexed by the reversed numbers; read with the standard bit order these are the MPEG-1
-  // sampling frequencies (44100, 48000, 32000) and the MPEG-1 Layer III bitrates, applied
-  // whatever version and layer the header names. Number 3 (reserved) has no entry.
-  static constexpr std::array<std::string_view, 3> kFrequencies = {"44100", "32000", "48000"};
-  static constexpr std::array<std::string_view, 16> kBitrates = {
-      "0",  "112", "56", "224", "40",  "160", "80", "320",
-      "32", "128", "64", "256", "48", "192", "96", "0"};  // 0 and 15: free and bad give "0"
+  // sampling frequencies (44100, 48000, 32000) and the MPEG-1 Layer III bitrates. Number 3
+  // (reserved) has no entry.
+  static constexpr std::array<int, 3> kFrequencies = {44100, 32000, 48000};
+  static constexpr std::array<int, 16> kBitrates = {0,  112, 56, 224, 40, 160, 80, 320,
+                                                    32, 128, 64, 256, 48, 192, 96, 0};  // 0 and 15: free and bad
 
+  Mp3Header header;
   // Characters 19-20: byte 3 bits 2, 3 (xxxx11xx).
   const unsigned frequency = fieldNumber(firstBytes, 19, 2);
-  if (frequency < kFrequencies.size()) info_.frequency = kFrequencies[frequency];
-
+  if (frequency < kFrequencies.size()) header.frequencyHz = kFrequencies[frequency];
   // Characters 21-24: byte 3 bits 4, 5, 6, 7 (1111xxxx).
-  info_.bitrate = kBitrates[fieldNumber(firstBytes, 21, 4)];
+  header.bitrateKbps = kBitrates[fieldNumber(firstBytes, 21, 4)];
+  return header;
+}
+
+std::optional<Mp3Header> readMp3Header(FileSystem& files, std::string_view path) {
+  std::array<std::uint8_t, 4> firstBytes{};  // zeros: a short file decodes as 0 bits
+  if (!files.readAt(path, 0, firstBytes)) return std::nullopt;
+  return decodeMp3Header(firstBytes);
 }
 
 }  // namespace mp3tohtml

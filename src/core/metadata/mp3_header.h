@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mp3tohtml {
+
+class FileSystem;
+
+// What a file's first four bytes say, read the classic way (see decodeMp3Header).
+struct Mp3Header {
+  int bitrateKbps = 0;             // 0 for the free and the bad code
+  std::optional<int> frequencyHz;  // absent for the reserved code
+};
+
+// The third byte's bitrate and frequency codes, bit-reversed and looked up in the MPEG-1
+// Layer III tables whatever version and layer the header names; nothing else is looked at.
+Mp3Header decodeMp3Header(const std::array<std::uint8_t, 4>& firstBytes);
+
+// The first four bytes of the file at path, decoded; a shorter file decodes its missing bytes as
+// zero bits. Absent when the file cannot be opened or read.
+std::optional<Mp3Header> readMp3Header(FileSystem& files, std::string_view path);
+
+// A bitrate shown as such on the page and in the panel: not the free or bad code, and not the
+// 48 that an ID3v2 start decodes as.
+constexpr bool isStandardBitrate(int kbps) { return kbps != 0 && kbps != 48; }
+
+// What the program keeps of the headers it read, from file to file: a header overwrites the
+// bitrate, and the frequency unless its code is the reserved one; a file that cannot be read
+// changes nothing. Both are absent until a header gives them.
+struct HeaderReadings {
+  std::optional<int> bitrateKbps;
+  std::optional<int> frequencyHz;
+
+  void take(const Mp3Header& header) {
+    bitrateKbps = header.bitrateKbps;
+    if (header.frequencyHz) frequencyHz = header.frequencyHz;
+  }
+  // What reading more files left, as if those files had been read here.
+  void take(const HeaderReadings& later) {
+    if (later.bitrateKbps) bitrateKbps = later.bitrateKbps;
+    if (later.frequencyHz) frequencyHz = later.frequencyHz;
+  }
+};
+
+}  // namespace mp3tohtml
