@@ -12,7 +12,7 @@ cmake --build build/test -j "$jobs"
 
 # The load test measures memory on the optimised command line, not on the sanitizer build.
 cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build build/test-release --target mp3tohtml mp3tohtml-stream -j "$jobs"
+cmake --build build/test-release --target mp3tohtml -j "$jobs"
 export MP3TOHTML_RELEASE_CLI="$here/build/test-release/src/cli/mp3tohtml"
 
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"

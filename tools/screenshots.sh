@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
 out=$here/build/screenshots
-if [ ! -x "$build/src/gui/mp3tohtml-screenshots" ] || [ ! -x "$build/src/cli/mp3tohtml-stream" ]; then
+if [ ! -x "$build/src/gui/mp3tohtml-screenshots" ] || [ ! -x "$build/src/cli/mp3tohtml" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF >/dev/null
   cmake --build "$build" --target mp3tohtml mp3tohtml-screenshots
 fi

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "cli/progress_line.h"
-#include "cli/stream_reader.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_open_shell.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
 #include "text/visible_text.h"
 
@@ -30,7 +30,8 @@ void printWritten(const std::string& path, std::uint64_t rows) {
 }  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
-  PosixFileSystem files(streamReader());
+  const TaglibAudioReader audio;
+  PosixFileSystem files(&audio);
   ListResult listed;
   try {
     listed = listFilesIn(files, line.directory);

@@ -6,8 +6,6 @@
 #include "cli/command_line.h"
 #include "cli/generation_command.h"
 #include "cli/source_date_epoch.h"
-#include "cli/stream_program.h"
-#include "cli/stream_reader.h"
 #include "cli/usage_text.h"
 #include "cli/window_launcher.h"
 #include "platform/posix/system_clock.h"
@@ -35,11 +33,6 @@ int run(int argc, char* argv[]) {
     case CliCommand::generate: break;
   }
   if (line.error != UsageError::none) return usageError(line.message);
-  if (readsStreams(line.options) && streamReader() == nullptr) {
-    execStreamProgram(argv);
-    std::fputs("Unexpected Error: mp3tohtml-stream, which reads the audio streams, cannot be started\n", stderr);
-    return kExitFailed;
-  }
 
   const SourceDateEpoch epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
   if (epoch.status == EpochStatus::malformed) {

@@ -67,23 +67,5 @@ TEST_F(CliAccurateInfoTest, TheStreamsBitrateAndId3v2TitleInsteadOfTheFourByteRe
   EXPECT_NE(rowOf(classic, "song.mp3").find("song.mp3</A> (<B>Non standard bitrate</B>)"), std::string::npos);
 }
 
-// mp3tohtml hands stream runs to mp3tohtml-stream; alone, it says so instead of writing a page
-// without what was asked for.
-TEST(CliStreamProgramTest, WithoutTheStreamProgramAStreamRunFails) {
-  TempDir bin;
-  TempDir dir;
-  dir.write("song.mp3", "ID3");
-  const std::string cli = bin.file("mp3tohtml");
-  testing::copyExecutable(MP3TOHTML_CLI, cli);
-  for (const char* option : {"--accurate-info", "--playlist"}) {
-    const testing::ChildResult run = testing::runChild({cli, option, dir.path()}, {testing::baseEnvironment(), {}, false, {}});
-    EXPECT_EQ(run.exitCode, 1) << option;
-    EXPECT_EQ(run.err, "Unexpected Error: mp3tohtml-stream, which reads the audio streams, cannot be started\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("index.html"))) << option;
-  }
-  const testing::ChildResult classic = testing::runChild({cli, dir.path()}, {testing::baseEnvironment(), {}, false, {}});
-  EXPECT_EQ(classic.exitCode, 0) << classic.err;
-}
-
 }  // namespace
 }  // namespace mp3tohtml

@@ -109,14 +109,13 @@ class MemoryLimitTest : public ::testing::Test {
     return run(addressSpace);
   }
 
-  // The lowest limit, to a megabyte, at which the stream-reading program starts at all.
+  // The lowest limit, to a megabyte, at which the program starts at all.
   unsigned long startingLimit() const {
-    const std::string stream = (fs::path(cli_).parent_path() / "mp3tohtml-stream").string();
     unsigned long low = 1;     // fails
     unsigned long high = 512;  // starts
     while (high - low > 1) {
       const unsigned long middle = (low + high) / 2;
-      WatchedRun child({"/usr/bin/prlimit", "--as=" + std::to_string(middle * kMegabyte), "--", stream, "--version"});
+      WatchedRun child({"/usr/bin/prlimit", "--as=" + std::to_string(middle * kMegabyte), "--", cli_, "--version"});
       (child.wait(std::chrono::seconds(60)).exitCode == 0 ? high : low) = middle;
     }
     return high * kMegabyte;

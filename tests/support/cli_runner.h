@@ -21,15 +21,11 @@ inline void copyExecutable(const std::filesystem::path& program, const std::stri
   std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
-// A copy of the built program that an unprivileged user can reach wherever the build tree is,
-// with mp3tohtml-stream beside it, as it is installed.
+// A copy of the built program that an unprivileged user can reach wherever the build tree is.
 inline const std::string& cliForAnyone() {
   static const TempDir bin;
   static const std::string path = [] {
-    const std::filesystem::path built(MP3TOHTML_CLI);
-    for (const char* program : {"mp3tohtml", "mp3tohtml-stream"}) {
-      copyExecutable(built.parent_path() / program, bin.file(program));
-    }
+    copyExecutable(MP3TOHTML_CLI, bin.file("mp3tohtml"));
     return bin.file("mp3tohtml");
   }();
   return path;

@@ -10,8 +10,7 @@
 // Inline: MP3TOHTML_SOURCE_DIR is defined for the test programs only.
 namespace mp3tohtml::testing {
 
-// The Release command line, with mp3tohtml-stream beside it: the one test.sh built, else one
-// built here. For the runs under resource limits, which the sanitizers' own needs would swamp.
+// The Release command line: the one test.sh built, else one built here. For the runs under resource limits, which the sanitizers' own needs would swamp.
 inline std::string releaseCli() {
   if (const char* given = std::getenv("MP3TOHTML_RELEASE_CLI"); given && *given) {
     if (std::filesystem::exists(given)) return given;
@@ -20,7 +19,7 @@ inline std::string releaseCli() {
   const std::string build = std::string(MP3TOHTML_SOURCE_DIR) + "/build/hard-release";
   if (runTool({"cmake", "-S", MP3TOHTML_SOURCE_DIR, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                "-DMP3TOHTML_GUI=OFF", "-DMP3TOHTML_TESTS=OFF", "-DMP3TOHTML_SANITIZE=OFF"}) != 0 ||
-      runTool({"cmake", "--build", build, "--target", "mp3tohtml", "mp3tohtml-stream"}) != 0) {
+      runTool({"cmake", "--build", build, "--target", "mp3tohtml"}) != 0) {
     throw std::runtime_error("cannot build the Release command line in " + build);
   }
   return build + "/src/cli/mp3tohtml";
