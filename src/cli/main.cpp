@@ -24,11 +24,11 @@ void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 
 int run(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.command) {
-    case CliCommand::help: print(stdout, kUsageText); return kExitWritten;
+    case CliCommand::help: print(stdout, usageText()); return kExitWritten;
     case CliCommand::version: print(stdout, kVersionText); return kExitWritten;
     case CliCommand::startWindows:
       startWindowProgram();
-      print(stderr, kUsageText);  // no window program to start
+      print(stderr, usageText());  // no window program to start
       return kExitUsage;
     case CliCommand::generate: break;
   }

@@ -1,57 +1,77 @@
 #include "cli/usage_text.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "cli/option_table.h"
+
 namespace mp3tohtml {
 
-const std::string_view kUsageText =
+namespace {
+
+constexpr std::string_view kIntroduction =
     R"(Usage: mp3tohtml [OPTIONS] DIRECTORY
 Writes an HTML index page of the files of DIRECTORY into DIRECTORY.
 With no arguments at all, starts the windows (the mp3tohtml-gui installed beside it).
 
-Page file and texts:
-  -o, --output NAME          page file name (default index.html; empty means index.html)
-      --title TEXT           page title (default "Shared Files")
-      --heading TEXT         heading above the table (default "Complete Directory")
-      --footer TEXT          footer below the table; may be empty
-Scripts:
-      --[no-]javascript      scripts on the page (default on)
-      --[no-]fade-in         fade the background in when the page loads (default off)
-      --[no-]fade-out        fade the background out when the page is left (default on)
-      --[no-]id3-popup       pop-up box with each file's ID3 tag (default off)
-Rows:
-      --[no-]bitrate         bitrate after each MP3 link (default off)
-      --[no-]skip-partial    leave out names starting with "_" or "&" (default on)
-      --[no-]commas          thousands commas in sizes (default on)
-      --[no-]mark-links      marker before links to marked extensions (default on)
-      --marker CHAR          the marker, zero or one character (default @)
-      --marker-colour red|black          (default red)
-      --marked-extensions LIST  comma-separated extensions to mark (default html,htm)
-Colours:
-      --[no-]css             styled links (default on)
-      --hover-colour green|blue|red      (default green)
-      --link-colour black|red|blue       (default black)
-      --table-key-colour green|blue      (default green)
-Marquee and creation time:
-      --[no-]marquee         scrolling text (default off)
-      --marquee-text TEXT    its text
-      --marquee-position top|bottom      (default top)
-      --[no-]creation-time   creation date and time at the bottom (default on)
-Today's servers and files (all off by default; without them the page is the classic one):
-      --standard-links       RFC 3986 link addresses (space as %20), charset declared
-      --link-prefix PATH     links start with PATH, e.g. /music/rock/ (default /)
-      --utf8                 write the page in UTF-8 instead of Windows-1252
-      --accurate-info        bitrate, sampling rate and ID3v2 tags from the real stream
-      --playlist             also write index.m3u and a "Play all" link to it
-      --recursive            a page in every subdirectory too (not hidden, not symlinked)
-      --force                with --recursive, replace pages this program did not write
-Other:
-      --open                 open the written page with the desktop's default program
-  -h, --help                 show this help
-      --version              show the version
+)";
 
+constexpr std::string_view kClosing =
+    R"(
 Of --x and --no-x the last one given wins.
 SOURCE_DATE_EPOCH (seconds since 1970, UTC) fixes the creation time, for reproducible pages.
 Exit status: 0 page written, 1 the page could not be written, 2 bad usage.
 )";
+
+// Where the help of an option starts; a choice's words push its own further right.
+constexpr std::size_t kHelpColumn = 29;
+constexpr std::size_t kChoiceHelpColumn = 41;
+constexpr std::size_t kLeastGap = 2;
+
+// "  -o, --output NAME", "      --[no-]css", "      --hover-colour green|blue|red"
+std::string optionLine(const CommandLineOption& option) {
+  std::string line = "  ";
+  if (option.name.letter != 0) {
+    line.append("-").push_back(option.name.letter);
+    line += ", ";
+  } else {
+    line += "    ";
+  }
+  line += "--";
+  if (option.kind == OptionKind::flagPair) line += "[no-]";
+  line += option.name.longName;
+  if (!option.argument.empty()) line.append(" ").append(option.argument);
+  for (std::size_t i = 0; i < option.words.size(); ++i) line.append(i == 0 ? " " : "|").append(option.words[i]);
+  return line;
+}
+
+// The option's help, with the default of what the option sets when the help does not say it.
+std::string helpOf(const CommandLineOption& option, const CommandLine& defaults) {
+  std::string help(option.help);
+  std::string_view shown;
+  if (option.kind == OptionKind::flagPair) shown = option.isOn(defaults) ? "on" : "off";
+  if (option.kind == OptionKind::choice) shown = option.chosen(defaults);
+  if (!shown.empty()) help.append(help.empty() ? "" : " ").append("(default ").append(shown).append(")");
+  return help;
+}
+
+}  // namespace
+
+std::string usageText() {
+  const CommandLine defaults;
+  std::string text(kIntroduction);
+  for (const OptionSection& section : kOptionSections) {
+    text.append(section.heading).append(":\n");
+    for (const CommandLineOption& option : section.options) {
+      std::string line = optionLine(option);
+      const std::size_t column = option.kind == OptionKind::choice ? kChoiceHelpColumn : kHelpColumn;
+      line.append(std::max(kLeastGap, column > line.size() ? column - line.size() : 0), ' ');
+      text.append(line).append(helpOf(option, defaults)).append("\n");
+    }
+  }
+  text += kClosing;
+  return text;
+}
 
 const std::string_view kVersionText = "mp3tohtml 1.0.0\n";
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace mp3tohtml {
 
-// --help: what the command does and every option with its default.
-extern const std::string_view kUsageText;
+// --help: what the command does and every option of the table with its default.
+std::string usageText();
 // --version
 extern const std::string_view kVersionText;
 // The second line of every usage error.

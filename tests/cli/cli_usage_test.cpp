@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue", {"DIR", "--title"}, {}, "option '--title' needs a value"},
         UsageCase{"MissingShortValue", {"DIR", "-o"}, {}, "option '-o' needs a value"},
         UsageCase{"ValueForAFlag", {"--open=yes", "DIR"}, {}, "option '--open' takes no value"},
+        UsageCase{"ValueForAnOptionWithALetter", {"--help=me", "DIR"}, {}, "option '--help' takes no value"},
+        UsageCase{"NoTwinForAFlagThatIsOffByDefault", {"--no-utf8", "DIR"}, {}, "unknown option '--no-utf8'"},
         UsageCase{"EpochLetters", {"DIR"}, {"SOURCE_DATE_EPOCH=12ab"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
         UsageCase{"EpochNegative", {"DIR"}, {"SOURCE_DATE_EPOCH=-1"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
         UsageCase{"EpochBlank", {"DIR"}, {"SOURCE_DATE_EPOCH= 1"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
@@ -89,6 +91,13 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
   const ChildResult version = runCli({"--version", "--frobnicate"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "mp3tohtml 1.0.0\n");
+}
+
+// The help is laid out from the option table; tests/golden/help.txt is the text it must come to.
+TEST(CliTest, HelpIsTheGoldenText) {
+  const ChildResult help = runCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out, testing::golden("help.txt"));
 }
 
 TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
