@@ -2,7 +2,7 @@
 # Times the command line against the job's plain C limit (bench/limit.c) and against the page a
 # user would make with tree instead, on directories of 1,000, 10,000 and 100,000 files, and its
 # start-up against a C program that only prints a line (shown, not a goal: the program links
-# TagLib and the shared C++ runtime, which cost it about 2 ms). Prints the tables and the goals'
+# TagLib and the shared C++ runtime, which cost it 1-2 ms). Prints the tables and the goals'
 # checks.
 #   bench/run.sh            ROUNDS=11 by default (three times as many below 100,000 files, where a
 #                           round is cheap and a busy machine shows most); SIZES="1000 10000 100000";

@@ -101,8 +101,9 @@ class Parser {
       if (!apply(table.given(code), value)) return;
     }
     const int operands = argc - ::optind;
-    if (operands == 0) return fail(UsageError::noDirectory, "no DIRECTORY given");
-    if (operands > 1) return fail(UsageError::extraDirectory, "more than one DIRECTORY given");
+    const std::string operand(kOperandName);
+    if (operands == 0) return fail(UsageError::noDirectory, "no " + operand + " given");
+    if (operands > 1) return fail(UsageError::extraDirectory, "more than one " + operand + " given");
     line_.directory = argv[::optind];
   }
 

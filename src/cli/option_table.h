@@ -163,7 +163,7 @@ constexpr CommandLineOption text(OptionName name, std::string_view argument, std
           }};
 }
 
-inline bool isOneCharacterAtMost(std::string_view text) { return countCodePoints(text) <= 1; }
+inline bool atMostOneCharacter(std::string_view text) { return countCodePoints(text) <= 1; }
 
 inline constexpr ChoiceWord<HoverColour> kHoverColours[] = {
     {"green", HoverColour::green}, {"blue", HoverColour::blue}, {"red", HoverColour::red}};
@@ -197,7 +197,7 @@ inline constexpr CommandLineOption kRowOptions[] = {
     flagPair<&PageOptions::ignoreUnderscoreAmpersand>("skip-partial", "leave out names starting with \"_\" or \"&\""),
     flagPair<&PageOptions::commaSizes>("commas", "thousands commas in sizes"),
     flagPair<&PageOptions::markLinks>("mark-links", "marker before links to marked extensions"),
-    text<&PageOptions::markerCharacter, isOneCharacterAtMost>("marker", "CHAR",
+    text<&PageOptions::markerCharacter, atMostOneCharacter>("marker", "CHAR",
                                                               "the marker, zero or one character (default @)",
                                                               "at most one character"),
     choice<&PageOptions::markerColour, kMarkerColours>("marker-colour"),
