@@ -12,7 +12,7 @@
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_notice_box.h"
 #include "platform/qt/qt_shell.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
-  mp3tohtml::Form1 window(logic);
+  mp3tohtml::MainWindow window(logic);
   messages.setOwner(&window);
   window.startUp();  // before the window is first shown
   dialogs.setOwner(&window);

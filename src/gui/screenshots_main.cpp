@@ -18,11 +18,11 @@
 #include "ports/notice_box.h"
 #include "ports/silent_services.h"
 #include "ui/file_list_box.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
-#include "ui/form3.h"
-#include "ui/form4.h"
-#include "ui/form5.h"
+#include "ui/about_window.h"
+#include "ui/advanced_options_window.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/page_texts_window.h"
 
 namespace {
 
@@ -71,34 +71,34 @@ int main(int argc, char* argv[]) {
   ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
   mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist}, ".");
 
-  mp3tohtml::Form1 form1(logic);
-  form1.startUp();
-  form1.show();
+  mp3tohtml::MainWindow mainWindow(logic);
+  mainWindow.startUp();
+  mainWindow.show();
   // The first tagged song, so the details panel shows every box filled.
-  auto* list = form1.findChild<mp3tohtml::FileListBox*>(QStringLiteral("File1"));
+  auto* list = mainWindow.findChild<mp3tohtml::FileListBox*>(QStringLiteral("File1"));
   const auto found = list->findItems(QStringLiteral("Morning Song.mp3"), Qt::MatchExactly);
   list->setCurrentEntry(found.isEmpty() ? 0 : list->row(found.front()));
-  bool ok = save(&form1, out + QStringLiteral("/form1.png"));
+  bool ok = save(&mainWindow, out + QStringLiteral("/form1.png"));
 
-  mp3tohtml::Form2 form2(shell);
-  form2.show();
-  ok = save(&form2, out + QStringLiteral("/form2.png")) && ok;
+  mp3tohtml::AboutWindow about(shell);
+  about.show();
+  ok = save(&about, out + QStringLiteral("/form2.png")) && ok;
   mp3tohtml::PageTexts texts;
-  mp3tohtml::Form3 form3(texts);
-  form3.setAttribute(Qt::WA_DeleteOnClose, false);
-  form3.show();
-  ok = save(&form3, out + QStringLiteral("/form3.png")) && ok;
-  mp3tohtml::Form4& form4 = *form1.optionsWindow();
-  form4.showOptions();
-  form4.show();
-  ok = save(&form4, out + QStringLiteral("/form4.png")) && ok;
+  mp3tohtml::PageTextsWindow pageTexts(texts);
+  pageTexts.setAttribute(Qt::WA_DeleteOnClose, false);
+  pageTexts.show();
+  ok = save(&pageTexts, out + QStringLiteral("/form3.png")) && ok;
+  mp3tohtml::OptionsWindow& options = *mainWindow.optionsWindow();
+  options.showOptions();
+  options.show();
+  ok = save(&options, out + QStringLiteral("/form4.png")) && ok;
   // With recursion on, so the box it governs shows enabled.
   mp3tohtml::AdvancedOptions advanced;
   advanced.recursive = true;
-  mp3tohtml::Form5 form5(advanced, notices);
-  form5.setAttribute(Qt::WA_DeleteOnClose, false);
-  form5.show();
-  ok = save(&form5, out + QStringLiteral("/form5.png")) && ok;
+  mp3tohtml::AdvancedOptionsWindow advancedWindow(advanced, notices);
+  advancedWindow.setAttribute(Qt::WA_DeleteOnClose, false);
+  advancedWindow.show();
+  ok = save(&advancedWindow, out + QStringLiteral("/form5.png")) && ok;
 
   QFileDialog cdmain;
   mp3tohtml::QtDirectoryDialog().configure(cdmain);

@@ -18,25 +18,26 @@ namespace mp3tohtml {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QWidget* createControl(const ControlSpec& entry, QWidget* parent) {
+QWidget* createControl(const LayoutRow& entry, QWidget* parent) {
   switch (entry.kind) {
     case ControlKind::label: {
-      auto* label = new QLabel(text(entry.caption), parent);
+      auto* label = new QLabel(qtText(entry.caption), parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       label->setWordWrap(true);
       return label;
     }
     case ControlKind::textBox:
-      return new QLineEdit(text(entry.caption), parent);
-    case ControlKind::button:
-      return new QPushButton(text(entry.caption), parent);
+      return new QLineEdit(qtText(entry.caption), parent);
+    case ControlKind::button: {
+      auto* button = new QPushButton(qtText(entry.caption), parent);
+      button->setAutoDefault(false);
+      return button;
+    }
     case ControlKind::checkBox:
-      if (entry.state & kWordWrap) return new WrappingCheckBox(text(entry.caption), parent);
-      return new QCheckBox(text(entry.caption), parent);
+      if (entry.state & kWordWrap) return new WrappingCheckBox(qtText(entry.caption), parent);
+      return new QCheckBox(qtText(entry.caption), parent);
     case ControlKind::optionButton:
-      return new QRadioButton(text(entry.caption), parent);
+      return new QRadioButton(qtText(entry.caption), parent);
     case ControlKind::frame: {
       auto* frame = new QFrame(parent);
       frame->setFrameShape(QFrame::NoFrame);
@@ -61,7 +62,7 @@ QWidget* createControl(const ControlSpec& entry, QWidget* parent) {
 }
 
 // A line spans both of its end points and is one pixel thick.
-QRect lineGeometry(const ControlSpec& entry, const Twips& twips) {
+QRect lineGeometry(const LayoutRow& entry, const Twips& twips) {
   const QRect box = twips.rect(entry.left, entry.top, entry.width, entry.height);
   return QRect(box.left(), box.top(), box.width() + 1, box.height() + 1);
 }
@@ -72,20 +73,20 @@ bool isLightweight(ControlKind kind) {
 
 }  // namespace
 
-void buildControls(QWidget* client, std::span<const ControlSpec> table, const Twips& twips) {
+void buildControls(QWidget* client, std::span<const LayoutRow> table, const Twips& twips) {
   QHash<QString, QWidget*> containers;
   QHash<QWidget*, QButtonGroup*> groups;
   containers.insert(QString(), client);
-  for (const ControlSpec& entry : table) {
-    QWidget* parent = containers.value(text(entry.parent), client);
+  for (const LayoutRow& entry : table) {
+    QWidget* parent = containers.value(qtText(entry.parent), client);
     QWidget* control = createControl(entry, parent);
-    control->setObjectName(text(entry.name));
-    control->setToolTip(text(entry.tooltip));
+    control->setObjectName(qtText(entry.name));
+    control->setToolTip(qtText(entry.tooltip));
     control->setGeometry(entry.kind == ControlKind::line ? lineGeometry(entry, twips)
                                                          : twips.rect(entry.left, entry.top, entry.width, entry.height));
     control->setEnabled(!(entry.state & kDisabled));
     if (entry.state & kHidden) control->setVisible(false);
-    if (entry.kind == ControlKind::frame) containers.insert(text(entry.name), control);
+    if (entry.kind == ControlKind::frame) containers.insert(qtText(entry.name), control);
     if (entry.kind == ControlKind::optionButton) {
       QButtonGroup*& group = groups[parent];
       if (!group) group = new QButtonGroup(parent);
@@ -98,7 +99,7 @@ void buildControls(QWidget* client, std::span<const ControlSpec> table, const Tw
   // Lowered from the last row to the first, so the lightweight ones keep their order among themselves.
   for (auto entry = table.rbegin(); entry != table.rend(); ++entry) {
     if (!isLightweight(entry->kind)) continue;
-    if (QWidget* control = client->findChild<QWidget*>(text(entry->name))) control->lower();
+    if (QWidget* control = client->findChild<QWidget*>(qtText(entry->name))) control->lower();
   }
 }
 

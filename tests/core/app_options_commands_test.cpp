@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/extension_commands.h"
-#include "app/option_controls.h"
 
 namespace mp3tohtml {
 namespace {
@@ -61,55 +60,6 @@ TEST(RemoveExtension, DoesNothingWithoutACurrentEntryOrOnAnEmptyList) {
   MarkedExtensions empty;
   removeCurrentExtension(empty);
   EXPECT_TRUE(empty.entries.empty());
-}
-
-struct RuleCase {
-  const char* name;
-  bool PageOptions::*flag;
-  std::vector<std::string> follows;
-};
-
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
-
-class EnablingRuleTest : public ::testing::TestWithParam<RuleCase> {};
-
-TEST_P(EnablingRuleTest, FollowersTakeInputExactlyWhenTheFlagIsOn) {
-  for (const bool on : {false, true}) {
-    PageOptions options;
-    options.*GetParam().flag = on;
-    for (const std::string& name : GetParam().follows) EXPECT_EQ(controlEnabled(options, name), on) << name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rules, EnablingRuleTest,
-    ::testing::Values(RuleCase{"Scripts", &PageOptions::javascriptEnabled, {"Check2", "Check3", "Check11"}},
-                      RuleCase{"Marquee", &PageOptions::marqueeEnabled, {"Text1", "Option4", "Option5"}},
-                      RuleCase{"Hover", &PageOptions::cssLinks, {"check7", "check8", "check9"}},
-                      RuleCase{"Marker",
-                               &PageOptions::markLinks,
-                               {"Text2", "List1", "Option10", "Option11", "Command3", "Command2", "Text3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(EnablingRules, NoRuleTouchesTheOthersAndKiloBytesNeverTakesInput) {
-  PageOptions off;
-  off.javascriptEnabled = off.marqueeEnabled = off.cssLinks = off.markLinks = false;
-  for (const char* name : {"Option1", "Option2", "Option3", "Option6", "Option7", "Option8", "Check5", "Check10",
-                           "Check13", "Check14", "Check1", "Check4", "Check6", "Check12"}) {
-    EXPECT_TRUE(controlEnabled(off, name)) << name;
-  }
-  PageOptions on;
-  on.marqueeEnabled = true;
-  EXPECT_FALSE(controlEnabled(on, "Option9"));
-  EXPECT_FALSE(controlEnabled(off, "Option9"));
-}
-
-TEST(OptionControls, EachChoiceStoresItsOwnValue) {
-  for (const ChoiceControl& choice : kChoiceControls) {
-    PageOptions options;
-    choice.turnOn(options);
-    EXPECT_TRUE(choice.isOn(options)) << choice.name;
-  }
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <QtTest>
 
 #include "support/fake_services.h"
-#include "ui/form1.h"
-#include "ui/form3.h"
-#include "ui/form4.h"
-#include "ui/form5.h"
+#include "ui/advanced_options_window.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
 
@@ -47,9 +47,9 @@ void clickBox(QWidget* window, const QString& name) {
 }
 
 // Through "Advanced...": the boxes clicked in order, the prefix typed unless empty, then OK.
-void setAdvanced(Form1& main, const QStringList& clicks, const QString& prefix) {
+void setAdvanced(MainWindow& main, const QStringList& clicks, const QString& prefix) {
   main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->trigger();
-  Form5* advanced = main.advancedWindow();
+  AdvancedOptionsWindow* advanced = main.advancedWindow();
   for (const QString& name : clicks) clickBox(advanced, name);
   if (!prefix.isEmpty()) {
     auto* box = advanced->findChild<QLineEdit*>(QStringLiteral("txtLinkPrefix"));
@@ -82,7 +82,7 @@ struct SampleRun {
   const QString windowDir = makeSample(parent, QStringLiteral("window"));
   const QString cliDir = makeSample(parent, QStringLiteral("cli"));
   testing::FakeApp app;
-  Form1 main{app.logic};
+  MainWindow main{app.logic};
 };
 
 }  // namespace
@@ -117,7 +117,7 @@ class AutoHtmlTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QStringList, arguments);
     SampleRun run;
-    Form4* options = run.main.optionsWindow();
+    OptionsWindow* options = run.main.optionsWindow();
     QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
     for (const QString& name : clicks) {
       auto* control = options->findChild<QAbstractButton*>(name);
@@ -208,7 +208,7 @@ class AutoHtmlTest : public QObject {
 
     testing::FakeApp app;
     app.dialogs.script = {testing::chosen(top.toStdString(), "song.mp3")};
-    Form1 main(app.logic);
+    MainWindow main(app.logic);
     main.startUp();
     main.show();
     setAdvanced(main, {"chkRecursive"}, QString());

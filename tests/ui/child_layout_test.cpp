@@ -5,13 +5,13 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "options/about_texts.h"
 #include "support/fake_services.h"
 #include "support/layout_rows.h"
-#include "options/about_texts.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
-#include "ui/form3.h"
-#include "ui/form4.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
 
@@ -21,7 +21,7 @@ class ChildLayoutTest : public QObject {
  private slots:
   void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0); }
 
-  void form4_data() {
+  void optionsWindow_data() {
     testing::layoutColumns();
     testing::layoutRow("Check1", "QCheckBox", "JavaScript Enabled on HTML", "Enable or disable all javascript operations", {8, 0, 193, 17});
     testing::layoutRow("Check2", "QCheckBox", "Page fade in", "Page Fades In", {24, 16, 105, 17});
@@ -73,13 +73,13 @@ class ChildLayoutTest : public QObject {
     testing::lineRow("Line2", {176, 208, 1, 17});
     testing::lineRow("Line3", {256, 240, 17, 1});
   }
-  void form4() {
+  void optionsWindow() {
     testing::FakeApp app;
-    Form1 main(app.logic);
+    MainWindow main(app.logic);
     testing::checkLayoutRow(main.optionsWindow(), nullptr);
   }
 
-  void form4Values_data() {
+  void optionsWindowValues_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("on");
     for (const char* name : {"Check1", "Check3", "Check13", "Check10", "Check6", "Check5", "Check12", "Option1",
@@ -91,17 +91,17 @@ class ChildLayoutTest : public QObject {
       QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
   }
-  void form4Values() {
+  void optionsWindowValues() {
     QFETCH(QString, name);
     QFETCH(bool, on);
     testing::FakeApp app;
-    Form1 main(app.logic);
+    MainWindow main(app.logic);
     auto* button = main.optionsWindow()->findChild<QAbstractButton*>(name);
     QVERIFY(button);
     QCOMPARE(button->isChecked(), on);
   }
 
-  void form3_data() {
+  void pageTextsWindow_data() {
     testing::layoutColumns();
     testing::layoutRow("Label1", "QLabel", "Title", "", {8, 3, 81, 17});
     testing::layoutRow("Text1", "QLineEdit", "Shared Files", "", {48, 0, 201, 19});
@@ -111,13 +111,13 @@ class ChildLayoutTest : public QObject {
     testing::layoutRow("Text3", "QLineEdit", testing::defaultFooterText(), "", {48, 48, 201, 19});
     testing::layoutRow("Command1", "QPushButton", "Ok", "", {184, 72, 57, 17});
   }
-  void form3() {
+  void pageTextsWindow() {
     PageTexts texts;
-    Form3 window(texts);
+    PageTextsWindow window(texts);
     testing::checkLayoutRow(&window, nullptr);
   }
 
-  void form2_data() {
+  void aboutWindow_data() {
     testing::layoutColumns();
     testing::layoutRow("Label1", "QLabel", QString::fromUtf8(kAboutDedication.data(), kAboutDedication.size()), "", {8, 8, 249, 33});
     testing::layoutRow("Label2", "QLabel", "Here", "", {80, 24, 41, 25});
@@ -126,9 +126,9 @@ class ChildLayoutTest : public QObject {
     testing::layoutRow("Label4", "QLabel", " My Site", "", {0, 112, 41, 17});
     testing::layoutRow("Label5", "QLabel", " Close", "", {224, 112, 33, 17});
   }
-  void form2() {
+  void aboutWindow() {
     testing::RecordingShell shell;
-    Form2 window(shell);
+    AboutWindow window(shell);
     testing::checkLayoutRow(&window, nullptr);
   }
 

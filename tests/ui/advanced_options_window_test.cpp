@@ -13,8 +13,8 @@
 
 #include "support/fake_services.h"
 #include "support/layout_rows.h"
-#include "ui/form1.h"
-#include "ui/form5.h"
+#include "ui/advanced_options_window.h"
+#include "ui/main_window.h"
 
 using namespace mp3tohtml;
 
@@ -43,16 +43,16 @@ void type(QWidget* window, const char* box, const QString& text) {
 
 void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-Form5* openAdvanced(Form1& main) {
+AdvancedOptionsWindow* openAdvanced(MainWindow& main) {
   main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->trigger();
-  Form5* window = main.advancedWindow();
+  AdvancedOptionsWindow* window = main.advancedWindow();
   if (!window) qFatal("Advanced... opened no window");
   return window;
 }
 
 }  // namespace
 
-class Form5Test : public QObject {
+class AdvancedOptionsWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -81,13 +81,13 @@ class Form5Test : public QObject {
   }
   void layout() {
     AdvancedOptions options;
-    Form5 window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->notices);
     testing::checkLayoutRow(&window, nullptr);
   }
 
   void windowKind() {
     AdvancedOptions options;
-    Form5 window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->notices);
     QCOMPARE(window.windowTitle(), QStringLiteral("Advanced options"));
     QCOMPARE(window.size(), QSize(265, 173));
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -101,7 +101,7 @@ class Form5Test : public QObject {
   // Every caption fits its box in one line, beside the check box's indicator.
   void captionsFit() {
     AdvancedOptions options;
-    Form5 window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->notices);
     QStringList clipped;
     for (QWidget* w : window.findChildren<QWidget*>()) {
       const QFontMetrics metrics(w->font());
@@ -118,7 +118,7 @@ class Form5Test : public QObject {
   }
 
   void fileMenuHoldsAdvancedBeforeExit() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     QStringList items;
     for (const QAction* action : main.findChild<QMenu*>(QStringLiteral("File"))->actions()) items << action->text();
     QCOMPARE(items, (QStringList{"Directory", "Advanced...", "Exit"}));
@@ -138,9 +138,9 @@ class Form5Test : public QObject {
   void leaving() {
     QFETCH(QString, way);
     QFETCH(bool, stored);
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
-    QPointer<Form5> window = openAdvanced(main);
+    QPointer<AdvancedOptionsWindow> window = openAdvanced(main);
     QVERIFY(window->isVisible());
     QVERIFY(window->isEnabled());
     QVERIFY(!main.isEnabled());
@@ -170,8 +170,8 @@ class Form5Test : public QObject {
     inForce.linkPrefix = "/music/rock/";
     inForce.playlist = true;
     inForce.recursive = true;
-    Form1 main(app_->logic);
-    Form5* window = openAdvanced(main);
+    MainWindow main(app_->logic);
+    AdvancedOptionsWindow* window = openAdvanced(main);
     QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
     QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/music/rock/"));
     QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
@@ -206,8 +206,8 @@ class Form5Test : public QObject {
   }
 
   void forceTakesInputOnlyWithRecursion() {
-    Form1 main(app_->logic);
-    Form5* window = openAdvanced(main);
+    MainWindow main(app_->logic);
+    AdvancedOptionsWindow* window = openAdvanced(main);
     auto* force = child<QCheckBox>(window, "chkForce");
     QVERIFY(!force->isEnabled());
     click(window, "chkForce");
@@ -232,9 +232,9 @@ class Form5Test : public QObject {
   }
   void invalidPrefixIsRefusedAndTheWindowStays() {
     QFETCH(QString, prefix);
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
-    QPointer<Form5> window = openAdvanced(main);
+    QPointer<AdvancedOptionsWindow> window = openAdvanced(main);
     click(window, "chkUtf8");
     type(window, "txtLinkPrefix", prefix);
     click(window, "cmdOk");
@@ -260,5 +260,5 @@ class Form5Test : public QObject {
   std::unique_ptr<testing::FakeApp> app_;
 };
 
-QTEST_MAIN(Form5Test)
-#include "form5_test.moc"
+QTEST_MAIN(AdvancedOptionsWindowTest)
+#include "advanced_options_window_test.moc"

@@ -11,14 +11,14 @@
 
 #include "support/fake_services.h"
 #include "support/layout_rows.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
-#include "ui/form3.h"
-#include "ui/form4.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
 
-class Form1LayoutTest : public QObject {
+class MainWindowLayoutTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -27,7 +27,7 @@ class Form1LayoutTest : public QObject {
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
   }
 
-  void form1_data() {
+  void mainWindow_data() {
     testing::layoutColumns();
     testing::layoutRow("Label1", "QLabel", "File Address", "", {80, 8, 105, 17});
     testing::layoutRow("Label2", "QLabel", "File Name", "", {240, 8, 89, 17});
@@ -88,15 +88,15 @@ class Form1LayoutTest : public QObject {
     testing::lineRow("Line27", {184, 56, 9, 1});
     testing::lineRow("Line28", {336, 16, 1, 9});
   }
-  void form1() {
+  void mainWindow() {
     testing::FakeApp app;
-    Form1 window(app.logic);
+    MainWindow window(app.logic);
     testing::checkLayoutRow(&window, "client");
   }
 
-  void form1Window() {
+  void mainWindowKind() {
     testing::FakeApp app;
-    Form1 window(app.logic);
+    MainWindow window(app.logic);
     QCOMPARE(window.windowTitle(), QStringLiteral("MP3 to HTML generator"));
     QCOMPARE(window.findChild<QWidget*>(QStringLiteral("client"))->size(), QSize(493, 143));
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -126,12 +126,12 @@ class Form1LayoutTest : public QObject {
     QFETCH(QSize, client);
     QFETCH(bool, closeBox);
     testing::FakeApp app;
-    Form1 main(app.logic);
+    MainWindow main(app.logic);
     PageTexts texts;
-    Form2 form2(app.shell);
-    Form3 form3(texts);
-    QWidget* w = window == "Form2" ? static_cast<QWidget*>(&form2)
-                 : window == "Form3" ? static_cast<QWidget*>(&form3)
+    AboutWindow about(app.shell);
+    PageTextsWindow pageTexts(texts);
+    QWidget* w = window == "Form2" ? static_cast<QWidget*>(&about)
+                 : window == "Form3" ? static_cast<QWidget*>(&pageTexts)
                                      : static_cast<QWidget*>(main.optionsWindow());
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->size(), client);
@@ -144,7 +144,7 @@ class Form1LayoutTest : public QObject {
 
   void aboutFonts() {
     testing::RecordingShell shell;
-    Form2 window(shell);
+    AboutWindow window(shell);
     const QLabel* here = window.findChild<QLabel*>(QStringLiteral("Label2"));
     QCOMPARE(here->font().pointSizeF(), 12.0);
     QCOMPARE(here->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -155,13 +155,13 @@ class Form1LayoutTest : public QObject {
   // Check2 and `searching` are drawn as the bare box: their captions were never meant to show.
   void captionsFit() {
     testing::FakeApp app;
-    Form1 main(app.logic);
+    MainWindow main(app.logic);
     PageTexts texts;
-    Form2 form2(app.shell);
-    Form3 form3(texts);
+    AboutWindow about(app.shell);
+    PageTextsWindow pageTexts(texts);
     QStringList clipped;
-    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&form2),
-                            static_cast<QWidget*>(&form3), static_cast<QWidget*>(main.optionsWindow())}) {
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&about),
+                            static_cast<QWidget*>(&pageTexts), static_cast<QWidget*>(main.optionsWindow())}) {
       for (QWidget* w : window->findChildren<QWidget*>()) {
         const QString name = w->objectName();
         if (w->isHidden() || name == "Check2" || name == "searching") continue;
@@ -182,5 +182,5 @@ class Form1LayoutTest : public QObject {
   }
 };
 
-QTEST_MAIN(Form1LayoutTest)
-#include "form1_layout_test.moc"
+QTEST_MAIN(MainWindowLayoutTest)
+#include "main_window_layout_test.moc"

@@ -18,7 +18,7 @@ enum ControlState : unsigned {
 
 // One control of a window's layout, in twips from the top left of its container (the client
 // area, or the frame named in `parent`).
-struct ControlSpec {
+struct LayoutRow {
   std::string_view name;
   ControlKind kind;
   std::string_view caption;
@@ -32,8 +32,8 @@ struct ControlSpec {
 };
 
 // A connector line from (x1, y1) to (x2, y2), kept as the box it spans; one side is zero long.
-constexpr ControlSpec line(std::string_view name, int x1, int y1, int x2, int y2) {
-  return ControlSpec{name,
+constexpr LayoutRow line(std::string_view name, int x1, int y1, int x2, int y2) {
+  return LayoutRow{name,
                      ControlKind::line,
                      {},
                      {},

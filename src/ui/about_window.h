@@ -3,19 +3,18 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 
 namespace mp3tohtml {
 
 class Shell;
 
-// `Form2`, the About window: no close box; " Close" leaves it (so does a close by the window
+// The About window (`Form2`): no close box; " Close" leaves it (so does a close by the window
 // manager). Destroyed when left.
-class Form2 : public QWidget {
+class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Form2(Shell& shell);
+  explicit AboutWindow(Shell& shell);
 
  signals:
   void left();  // the main window takes input again
@@ -26,12 +25,9 @@ class Form2 : public QWidget {
 
  private:
   Shell& shell_;
-  QLabel* m_Label1;
-  QLabel* m_Label2;
-  QLabel* m_Label3;
-  QLabel* m_Label4;
-  QLabel* m_Label5;
-  QLineEdit* m_Text1;
+  QLabel* m_chatClientLink;
+  QLabel* m_homePageLink;
+  QLabel* m_closeLink;
 };
 
 }  // namespace mp3tohtml

@@ -12,11 +12,11 @@
 
 #include "options/about_texts.h"
 #include "support/fake_services.h"
+#include "ui/about_window.h"
 #include "ui/file_list_box.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
-#include "ui/form3.h"
-#include "ui/form4.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
 
@@ -75,7 +75,7 @@ bool holdsBidiControl(const QString& text) {
 
 }  // namespace
 
-class FormWindowsTest : public QObject {
+class WindowsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -83,7 +83,7 @@ class FormWindowsTest : public QObject {
   void cleanup() { app_.reset(); }
 
   void optionsShowsFirstThenDisablesAndOkEnables() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
     ShowWatcher watcher(&main);
     main.optionsWindow()->installEventFilter(&watcher);
@@ -98,7 +98,7 @@ class FormWindowsTest : public QObject {
   }
 
   void optionsCloseBoxActsAsOk() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
     click(&main, "Command3");
     child<QCheckBox>(main.optionsWindow(), "Check14")->click();
@@ -110,10 +110,10 @@ class FormWindowsTest : public QObject {
   }
 
   void titleDisablesFirstAndOkCopiesTheTexts() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
     click(&main, "Command8");
-    QPointer<Form3> texts = main.pageTextsWindow();
+    QPointer<PageTextsWindow> texts = main.pageTextsWindow();
     QVERIFY(texts && texts->isVisible());
     QVERIFY(!main.isEnabled());
     ShowWatcher watcher(&main);
@@ -138,9 +138,9 @@ class FormWindowsTest : public QObject {
   }
 
   void titleEmptyBoxesGiveEmptyTexts() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     click(&main, "Command8");
-    Form3* texts = main.pageTextsWindow();
+    PageTextsWindow* texts = main.pageTextsWindow();
     for (const char* box : {"Text1", "Text2", "Text3"}) child<QLineEdit>(texts, box)->clear();
     click(texts, "Command1");
     QCOMPARE(app_->logic.state().texts.title, std::string());
@@ -149,10 +149,10 @@ class FormWindowsTest : public QObject {
   }
 
   void titleCloseBoxKeepsTheTextsInForce() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     app_->logic.state().texts.title = "Kept";
     click(&main, "Command8");
-    QPointer<Form3> texts = main.pageTextsWindow();
+    QPointer<PageTextsWindow> texts = main.pageTextsWindow();
     child<QLineEdit>(texts, "Text1")->setText(QStringLiteral("Dropped"));
     texts->close();
     deleteClosed();
@@ -162,10 +162,10 @@ class FormWindowsTest : public QObject {
   }
 
   void aboutLinksOpenPagesAndCloseLeaves() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.show();
     main.findChild<QAction*>(QStringLiteral("Aboutm"))->trigger();
-    QPointer<Form2> about = main.aboutWindow();
+    QPointer<AboutWindow> about = main.aboutWindow();
     QVERIFY(about && about->isVisible());
     QVERIFY(!main.isEnabled());
     QTest::mouseClick(child<QLabel>(about, "Label2"), Qt::LeftButton);
@@ -179,16 +179,16 @@ class FormWindowsTest : public QObject {
   }
 
   void aboutClosedByTheWindowManagerActsAsClose() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.findChild<QAction*>(QStringLiteral("Aboutm"))->trigger();
     main.aboutWindow()->close();
     QVERIFY(main.isEnabled());
   }
 
   void optionsRulesAndValuesLastAcrossOpenings() {
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     click(&main, "Command3");
-    Form4* options = main.optionsWindow();
+    OptionsWindow* options = main.optionsWindow();
     child<QCheckBox>(options, "Check1")->click();  // JavaScript off
     QVERIFY(!child<QCheckBox>(options, "Check3")->isEnabled());
     QVERIFY(child<QCheckBox>(options, "Check3")->isChecked());
@@ -209,10 +209,10 @@ class FormWindowsTest : public QObject {
 
   void addTypedExtensionSelectsItAndEmptiesTheBox() {
     app_->dialogs.script = {testing::chosen("/", "x")};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     click(&main, "Command3");
-    Form4* options = main.optionsWindow();
+    OptionsWindow* options = main.optionsWindow();
     QTest::keyClicks(child<QLineEdit>(options, "Text3"), QStringLiteral(".mp3"));
     click(options, "Command2");
     auto* list = child<QListWidget>(options, "List1");
@@ -226,7 +226,7 @@ class FormWindowsTest : public QObject {
 
   void clickOnAnExtensionMakesItCurrentAndTurnsItOver() {
     app_->dialogs.script = {testing::chosen("/", "x")};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     click(&main, "Command3");
     auto* list = child<QListWidget>(main.optionsWindow(), "List1");
@@ -245,7 +245,7 @@ class FormWindowsTest : public QObject {
     QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly);
     QFile(dir.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
     app_->dialogs.script = {std::nullopt};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/own/dir"));
     QCOMPARE(app_->dialogs.shown, 1);
@@ -267,7 +267,7 @@ class FormWindowsTest : public QObject {
     song.close();
     QFile(dir.filePath(QStringLiteral("two.mp3"))).open(QIODevice::WriteOnly);
     app_->dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     main.show();
     auto* list = child<FileListBox>(&main, "File1");
@@ -298,7 +298,7 @@ class FormWindowsTest : public QObject {
     song.close();
     app_->logic.options().advanced.accurateInfo = true;
     app_->dialogs.script = {testing::chosen(QFile::encodeName(dir).toStdString(), "x")};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     child<FileListBox>(&main, "File1")->setCurrentEntry(0);
 
@@ -319,7 +319,7 @@ class FormWindowsTest : public QObject {
     QTemporaryDir dir;
     QFile(dir.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
     app_->dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
-    Form1 main(app_->logic);
+    MainWindow main(app_->logic);
     main.startUp();
     click(&main, "Command4");
     QVERIFY(app_->shell.files.empty());
@@ -332,5 +332,5 @@ class FormWindowsTest : public QObject {
   std::unique_ptr<testing::FakeApp> app_;
 };
 
-QTEST_MAIN(FormWindowsTest)
-#include "form_windows_test.moc"
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"

@@ -2,24 +2,23 @@
 
 #include <QWidget>
 
-#include "app/advanced_controls.h"
+#include "app/advanced_options_draft.h"
 #include "options/advanced_options.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace mp3tohtml {
 
 class NoticeBox;
 
-// `Form5`, the advanced options window: shows a draft of the options in force; "OK" (or Return
+// The advanced options window (`Form5`): shows a draft of the options in force; "OK" (or Return
 // in the prefix box) stores it, or with a prefix no link can start with says why and stays open;
 // "Cancel", Escape and the close box drop it. Destroyed when left.
-class Form5 : public QWidget {
+class AdvancedOptionsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  Form5(AdvancedOptions& inForce, NoticeBox& notices);
+  AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox& notices);
 
  signals:
   void left();  // the main window takes input again
@@ -29,17 +28,14 @@ class Form5 : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void onCheckBoxClicked(const AdvancedFlagControl& flag, bool on);
   void onOk();
-  void showControls();
+  void showDraft();
   void applyEnablingRule();
 
   AdvancedOptions& inForce_;
   NoticeBox& notices_;
-  AdvancedControls controls_;
-  QLineEdit* m_txtLinkPrefix;
-  QPushButton* m_cmdOk;
-  QPushButton* m_cmdCancel;
+  AdvancedOptionsDraft draft_;
+  QLineEdit* m_linkPrefix;
 };
 
 }  // namespace mp3tohtml

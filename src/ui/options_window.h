@@ -2,23 +2,20 @@
 
 #include <QWidget>
 
-#include "app/option_controls.h"
 #include "options/page_options.h"
 
-class QCheckBox;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 
 namespace mp3tohtml {
 
-// `Form4`, the options window: a view that edits the PageOptions as the user clicks. Created
+// The options window (`Form4`): a view that edits the PageOptions as the user clicks. Created
 // hidden at start-up, only hidden afterwards, so every value lasts for the run.
-class Form4 : public QWidget {
+class OptionsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Form4(PageOptions& options);
+  explicit OptionsWindow(PageOptions& options);
 
   // Shows the options as they stand (start-ups append extensions, runs move the current one).
   void showOptions();
@@ -31,7 +28,6 @@ class Form4 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void onCheckBoxClicked(const FlagControl& flag, bool on);
   void onAdd();
   void onRemove();
   void onOk();
@@ -41,12 +37,8 @@ class Form4 : public QWidget {
   void showExtensions();
 
   PageOptions& options_;
-  QLineEdit* m_Text2;
-  QLineEdit* m_Text3;
-  QListWidget* m_List1;
-  QPushButton* m_Command1;
-  QPushButton* m_Command2;
-  QPushButton* m_Command3;
+  QLineEdit* m_typedExtension;
+  QListWidget* m_extensions;
   bool showing_ = false;  // the list is being filled from the options
 };
 

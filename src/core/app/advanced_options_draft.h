@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "options/advanced_options.h"
+
+namespace mp3tohtml {
+
+inline constexpr std::string_view kInvalidLinkPrefixText =
+    "A link prefix starts and ends with \"/\" and has no empty part (\"//\"), for example / or /music/rock/.";
+
+// Replacing foreign pages only means something in a recursive run; the value is kept either way.
+bool forceTakesInput(const AdvancedOptions& options);
+
+// The advanced options window's logic: it edits a draft of the options in force, which OK stores
+// and Cancel (or the close box) drops.
+class AdvancedOptionsDraft {
+ public:
+  explicit AdvancedOptionsDraft(const AdvancedOptions& inForce) : draft_(inForce) {}
+
+  const AdvancedOptions& options() const { return draft_; }
+  void set(bool AdvancedOptions::*field, bool on) { draft_.*field = on; }
+  void set(std::string AdvancedOptions::*field, std::string_view text) { draft_.*field = text; }
+
+  // OK: the draft becomes the options in force, or, with a prefix no link can start with, the
+  // text that says why and nothing is stored.
+  std::optional<std::string_view> accept(AdvancedOptions& inForce) const;
+
+ private:
+  AdvancedOptions draft_;
+};
+
+}  // namespace mp3tohtml

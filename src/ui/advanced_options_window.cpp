@@ -1,0 +1,80 @@
+#include "ui/advanced_options_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ports/notice_box.h"
+#include "ui/advanced_options_window_layout.h"
+#include "ui/control_builder.h"
+#include "ui/control_table.h"
+#include "ui/ui_look.h"
+
+namespace mp3tohtml {
+
+AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox& notices)
+    : inForce_(inForce), notices_(notices), draft_(inForce) {
+  setObjectName(QStringLiteral("Form5"));
+  setWindowTitle(QStringLiteral("Advanced options"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  const Twips twips = Twips::forScreen();
+  setUpWindow(this, WindowKind::tool, twips.size(kAdvancedOptionsWindowWidth, kAdvancedOptionsWindowHeight));
+  buildControls(this, kAdvancedOptionsWindowLayout, twips);
+  m_linkPrefix = findControl<QLineEdit>(this, kLinkPrefixText.name);
+  showDraft();
+
+  for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
+    connect(findControl<QCheckBox>(this, flag.name), &QCheckBox::clicked, this, [this, &flag](bool on) {
+      draft_.set(flag.field, on);  // the click comes after the value changed
+      applyEnablingRule();
+    });
+  }
+  connect(m_linkPrefix, &QLineEdit::textChanged, this,
+          [this](const QString& text) { draft_.set(kLinkPrefixText.field, text.toStdString()); });
+  connect(m_linkPrefix, &QLineEdit::returnPressed, this, &AdvancedOptionsWindow::onOk);
+  connect(findControl<QPushButton>(this, kAdvancedOk), &QPushButton::clicked, this, &AdvancedOptionsWindow::onOk);
+  connect(findControl<QPushButton>(this, kAdvancedCancel), &QPushButton::clicked, this,
+          &AdvancedOptionsWindow::close);
+}
+
+void AdvancedOptionsWindow::showDraft() {
+  for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
+    findControl<QCheckBox>(this, flag.name)->setChecked(draft_.options().*flag.field);
+  }
+  m_linkPrefix->setText(QString::fromStdString(draft_.options().*kLinkPrefixText.field));
+  m_linkPrefix->setCursorPosition(0);
+  applyEnablingRule();
+}
+
+void AdvancedOptionsWindow::applyEnablingRule() {
+  for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
+    if (flag.takesInput) findControl<QCheckBox>(this, flag.name)->setEnabled(flag.takesInput(draft_.options()));
+  }
+}
+
+void AdvancedOptionsWindow::onOk() {
+  if (const std::optional<std::string_view> refusal = draft_.accept(inForce_)) {
+    notices_.notice(*refusal);
+    m_linkPrefix->setFocus();
+    return;
+  }
+  close();
+}
+
+void AdvancedOptionsWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void AdvancedOptionsWindow::closeEvent(QCloseEvent* event) {
+  // "OK" has stored the draft by now; "Cancel" and the close box drop it.
+  emit left();
+  event->accept();
+}
+
+}  // namespace mp3tohtml
