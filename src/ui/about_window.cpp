@@ -1,6 +1,5 @@
 #include "ui/about_window.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -59,18 +58,12 @@ AboutWindow::AboutWindow(Shell& shell) : shell_(shell) {
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonRelease ||
       static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
   }
   if (watched == m_chatClientLink) shell_.openUrl(kChatClientPage);
   if (watched == m_homePageLink) shell_.openUrl(kAuthorHomePage);
-  if (watched == m_closeLink) close();
+  if (watched == m_closeLink) reject();
   return true;
-}
-
-void AboutWindow::closeEvent(QCloseEvent* event) {
-  // " Close", or the window manager closing it all the same.
-  emit left();
-  event->accept();
 }
 
 }  // namespace mp3tohtml

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 
@@ -8,20 +8,16 @@ namespace mp3tohtml {
 
 class Shell;
 
-// The About window (`Form2`): no close box; " Close" leaves it (so does a close by the window
-// manager). Destroyed when left.
-class AboutWindow : public QWidget {
+// The About window (`Form2`): no close box; " Close", Escape and a close by the window manager
+// leave it. Destroyed when left.
+class AboutWindow : public QDialog {
   Q_OBJECT
 
  public:
   explicit AboutWindow(Shell& shell);
 
- signals:
-  void left();  // the main window takes input again
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   Shell& shell_;

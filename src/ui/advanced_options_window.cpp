@@ -1,8 +1,6 @@
 #include "ui/advanced_options_window.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -36,7 +34,7 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox
   connect(m_linkPrefix, &QLineEdit::returnPressed, this, &AdvancedOptionsWindow::onOk);
   connect(findControl<QPushButton>(this, kAdvancedOk), &QPushButton::clicked, this, &AdvancedOptionsWindow::onOk);
   connect(findControl<QPushButton>(this, kAdvancedCancel), &QPushButton::clicked, this,
-          &AdvancedOptionsWindow::close);
+          &AdvancedOptionsWindow::reject);
 }
 
 void AdvancedOptionsWindow::showDraft() {
@@ -60,21 +58,7 @@ void AdvancedOptionsWindow::onOk() {
     m_linkPrefix->setFocus();
     return;
   }
-  close();
-}
-
-void AdvancedOptionsWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void AdvancedOptionsWindow::closeEvent(QCloseEvent* event) {
-  // "OK" has stored the draft by now; "Cancel" and the close box drop it.
-  emit left();
-  event->accept();
+  accept();
 }
 
 }  // namespace mp3tohtml

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "app/advanced_options_draft.h"
 #include "options/advanced_options.h"
@@ -14,18 +14,11 @@ class NoticeBox;
 // The advanced options window (`Form5`): shows a draft of the options in force; "OK" (or Return
 // in the prefix box) stores it, or with a prefix no link can start with says why and stays open;
 // "Cancel", Escape and the close box drop it. Destroyed when left.
-class AdvancedOptionsWindow : public QWidget {
+class AdvancedOptionsWindow : public QDialog {
   Q_OBJECT
 
  public:
   AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox& notices);
-
- signals:
-  void left();  // the main window takes input again
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void onOk();

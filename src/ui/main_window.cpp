@@ -119,7 +119,7 @@ MainWindow::MainWindow(MainLogic& logic) : logic_(logic) {
   connect(m_files, &FileListBox::entryClicked, this, &MainWindow::onFileClicked);
   connect(m_outputName, &QLineEdit::textEdited, this, &MainWindow::onOutputNameEdited);
   connect(m_searching, &QCheckBox::clicked, this, &MainWindow::onSearchingClicked);
-  connect(m_optionsWindow, &OptionsWindow::left, this, &MainWindow::onChildLeft);
+  connect(m_optionsWindow, &QDialog::finished, this, &MainWindow::onChildLeft);
   showState();
 }
 
@@ -196,7 +196,7 @@ void MainWindow::onPageTexts() {
   setEnabled(false);
   if (!m_pageTextsWindow) {
     m_pageTextsWindow = new PageTextsWindow(logic_.state().texts);
-    connect(m_pageTextsWindow, &PageTextsWindow::left, this, &MainWindow::onChildLeft);
+    connect(m_pageTextsWindow, &QDialog::finished, this, &MainWindow::onChildLeft);
   }
   m_pageTextsWindow->show();
 }
@@ -205,7 +205,7 @@ void MainWindow::onAbout() {
   setEnabled(false);
   if (!m_aboutWindow) {
     m_aboutWindow = new AboutWindow(logic_.shell());
-    connect(m_aboutWindow, &AboutWindow::left, this, &MainWindow::onChildLeft);
+    connect(m_aboutWindow, &QDialog::finished, this, &MainWindow::onChildLeft);
   }
   m_aboutWindow->show();
 }
@@ -214,7 +214,7 @@ void MainWindow::onAdvanced() {
   setEnabled(false);
   if (!m_advancedWindow) {
     m_advancedWindow = new AdvancedOptionsWindow(logic_.options().advanced, logic_.notices());
-    connect(m_advancedWindow, &AdvancedOptionsWindow::left, this, &MainWindow::onChildLeft);
+    connect(m_advancedWindow, &QDialog::finished, this, &MainWindow::onChildLeft);
   }
   m_advancedWindow->show();
 }

@@ -1,7 +1,6 @@
 #include "ui/options_window.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,7 +50,7 @@ OptionsWindow::OptionsWindow(PageOptions& options) : options_(options) {
   connect(findControl<QPushButton>(this, kExtensionControls.add), &QPushButton::clicked, this, &OptionsWindow::onAdd);
   connect(findControl<QPushButton>(this, kExtensionControls.remove), &QPushButton::clicked, this,
           &OptionsWindow::onRemove);
-  connect(findControl<QPushButton>(this, kOptionsOk), &QPushButton::clicked, this, &OptionsWindow::onOk);
+  connect(findControl<QPushButton>(this, kOptionsOk), &QPushButton::clicked, this, &OptionsWindow::accept);
   connect(m_extensions, &QListWidget::itemSelectionChanged, this, &OptionsWindow::onExtensionSelectionChanged);
   connect(m_extensions, &QListWidget::currentRowChanged, this, &OptionsWindow::onExtensionCurrentChanged);
   showOptions();
@@ -109,17 +108,6 @@ void OptionsWindow::onAdd() {
 void OptionsWindow::onRemove() {
   removeCurrentExtension(options_.markedExtensions);
   showExtensions();
-}
-
-void OptionsWindow::onOk() {
-  emit left();
-  hide();
-}
-
-void OptionsWindow::closeEvent(QCloseEvent* event) {
-  // The close box keeps every value, as "OK" does.
-  emit left();
-  event->accept();
 }
 
 void OptionsWindow::onExtensionSelectionChanged() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "options/page_options.h"
 
@@ -10,8 +10,9 @@ class QListWidget;
 namespace mp3tohtml {
 
 // The options window (`Form4`): a view that edits the PageOptions as the user clicks. Created
-// hidden at start-up, only hidden afterwards, so every value lasts for the run.
-class OptionsWindow : public QWidget {
+// hidden at start-up, only hidden afterwards, so every value lasts for the run: "OK", the close
+// box and Escape all keep every value.
+class OptionsWindow : public QDialog {
   Q_OBJECT
 
  public:
@@ -20,17 +21,9 @@ class OptionsWindow : public QWidget {
   // Shows the options as they stand (start-ups append extensions, runs move the current one).
   void showOptions();
 
- signals:
-  // "OK" or the close box: the main window takes input again.
-  void left();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void onAdd();
   void onRemove();
-  void onOk();
   void onExtensionSelectionChanged();
   void onExtensionCurrentChanged(int row);
   void applyEnablingRules();

@@ -1,6 +1,5 @@
 #include "ui/page_texts_window.h"
 
-#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -25,22 +24,14 @@ PageTextsWindow::PageTextsWindow(PageTexts& texts) : texts_(texts) {
     edit->setText(QString::fromStdString(defaults.*box.field));
     if (box.field == &PageTexts::foot) edit->setCursorPosition(0);  // the one too long for its box
   }
-  connect(findControl<QPushButton>(this, kPageTextsOk), &QPushButton::clicked, this, &PageTextsWindow::onOk);
+  connect(findControl<QPushButton>(this, kPageTextsOk), &QPushButton::clicked, this, &PageTextsWindow::accept);
 }
 
-void PageTextsWindow::onOk() {
+void PageTextsWindow::accept() {
   for (const TextControl<PageTexts>& box : kPageTextBoxes) {
     texts_.*box.field = findControl<QLineEdit>(this, box.name)->text().toStdString();
   }
-  leaving_ = true;
-  emit left();
-  close();
-}
-
-void PageTextsWindow::closeEvent(QCloseEvent* event) {
-  // The close box: the texts in force stay.
-  if (!leaving_) emit left();
-  event->accept();
+  QDialog::accept();
 }
 
 }  // namespace mp3tohtml

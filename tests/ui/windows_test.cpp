@@ -328,6 +328,48 @@ class WindowsTest : public QObject {
     QCOMPARE(app_->shell.files, std::vector<std::string>{dir.path().toStdString() + "//a.mp3"});
   }
 
+  // Escape leaves each child window as its close box does (the texts and values in force stay);
+  // Return clicks no button, not even in a text box.
+  void keysInTheChildWindows_data() {
+    QTest::addColumn<QString>("opener");  // the main window's button or menu item
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");  // has the focus and takes the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("options, Escape") << "Command3" << "Form4" << "Check14" << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Escape") << "Command8" << "Form3" << "Text1" << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Return") << "Command8" << "Form3" << "Text1" << int(Qt::Key_Return) << false;
+    QTest::newRow("About, Escape") << "Aboutm" << "Form2" << "Text1" << int(Qt::Key_Escape) << true;
+    QTest::newRow("advanced, Return on a box") << "mnuAdvanced" << "Form5" << "chkUtf8" << int(Qt::Key_Return) << false;
+  }
+  void keysInTheChildWindows() {
+    QFETCH(QString, opener);
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, left);
+    app_->logic.state().texts.title = "Kept";
+    MainWindow main(app_->logic);
+    main.show();
+    if (auto* item = main.findChild<QAction*>(opener)) {
+      item->trigger();
+    } else {
+      click(&main, qPrintable(opener));
+    }
+    QPointer<QWidget> child;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == window && w->isVisible()) child = w;
+    }
+    QVERIFY(child);
+    QTest::keyClick(child->findChild<QWidget*>(control), static_cast<Qt::Key>(key));
+    deleteClosed();
+    QCOMPARE(main.isEnabled(), left);
+    QCOMPARE(!child || child->isHidden(), left);
+    QCOMPARE(app_->logic.state().texts.title, std::string("Kept"));
+    QVERIFY(!app_->logic.options().includeBitrate);
+    QVERIFY(!app_->logic.options().advanced.utf8);
+  }
+
  private:
   std::unique_ptr<testing::FakeApp> app_;
 };
