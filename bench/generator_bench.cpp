@@ -8,7 +8,7 @@
 
 #include "generator/escape_name.h"
 #include "generator/file_row.h"
-#include "generator/grab.h"
+#include "generator/size_text.h"
 #include "metadata/id3v1_tag.h"
 #include "options/page_options.h"
 
@@ -33,16 +33,16 @@ void BM_escapeName(benchmark::State& state) {
 }
 BENCHMARK(BM_escapeName);
 
-void BM_grab(benchmark::State& state) {
+void BM_sizeText(benchmark::State& state) {
   std::string out;
   std::uint64_t n = 123456789;
   for (auto _ : state) {
     out.clear();
-    appendGrab(out, n++, true);
+    appendSizeText(out, n++, true);
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_grab);
+BENCHMARK(BM_sizeText);
 
 PageOptions everyOptionOn() {
   PageOptions options;

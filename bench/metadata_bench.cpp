@@ -1,4 +1,4 @@
-// readtag and readheader on a file in the page cache: the cost of the system calls per file.
+// readId3v1Tag and readheader on a file in the page cache: the cost of the system calls per file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,7 +50,7 @@ void BM_readtagReadheader(benchmark::State& state) {
   const CachedMp3 file;
   PosixFileSystem files;
   for (auto _ : state) {
-    const Id3v1Tag tag = readtag(files, file.path());
+    const Id3v1Tag tag = readId3v1Tag(files, file.path());
     const std::optional<Mp3Header> header = readMp3Header(files, file.path());
     benchmark::DoNotOptimize(tag.hasTag);
     benchmark::DoNotOptimize(header);
@@ -79,7 +79,7 @@ void BM_decodeTag(benchmark::State& state) {
   std::copy_n("The Larks", 9, tail.begin() + 33);
   std::copy_n("1999", 4, tail.begin() + 93);
   for (auto _ : state) {
-    const Id3v1Tag tag = decodeTag(4096, tail);
+    const Id3v1Tag tag = decodeId3v1Tag(4096, tail);
     benchmark::DoNotOptimize(tag.songTitle.data());
   }
 }

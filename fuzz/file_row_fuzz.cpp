@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name(reinterpret_cast<const char*>(data + kHeaderBytes), size - kHeaderBytes);
 
   const std::size_t tailCount = (flags & kShortTagRead) ? data[1] % 128 : 128;
-  const mp3tohtml::Id3v1Tag tag = mp3tohtml::decodeTag(length | 128, tagBytes.first(tailCount));
+  const mp3tohtml::Id3v1Tag tag = mp3tohtml::decodeId3v1Tag(length | 128, tagBytes.first(tailCount));
 
   mp3tohtml::RowFacts facts;
   facts.length = length;

@@ -53,13 +53,13 @@ Id3v1Tag readThroughPosix(std::span<const std::uint8_t> bytes) {
   check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "memfd write");
   mp3tohtml::PosixFileSystem files;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const Id3v1Tag tag = mp3tohtml::readtag(files, path);
+  const Id3v1Tag tag = mp3tohtml::readId3v1Tag(files, path);
   const mp3tohtml::FileFacts facts =
       files.openDirectory("/proc/self/fd").directory->readFacts(std::to_string(fd), {true, true});
   ::close(fd);
   check(facts.length == bytes.size(), "readFacts length");
-  check(sameTag(tag, mp3tohtml::decodeTag(*facts.length, std::span(facts.tail).first(facts.tailCount))),
-        "readFacts tail and readtag disagree");
+  check(sameTag(tag, mp3tohtml::decodeId3v1Tag(*facts.length, std::span(facts.tail).first(facts.tailCount))),
+        "readFacts tail and readId3v1Tag disagree");
   return tag;
 }
 
@@ -68,7 +68,7 @@ Id3v1Tag readThroughPosix(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   mp3tohtml::fuzzing::MemoryFileSystem memory(bytes);
-  const Id3v1Tag tag = mp3tohtml::readtag(memory, "song.mp3");
+  const Id3v1Tag tag = mp3tohtml::readId3v1Tag(memory, "song.mp3");
   checkAnyTag(tag);
   if (tag.hasTag) checkCleanTag(tag);  // the memory reader never comes up short
   check(tag.hasTag == (size >= kTagSize && data[size - kTagSize] == 'T' && data[size - kTagSize + 1] == 'A' &&
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "hasTag differs from the TAG test");
 
   const std::span<const std::uint8_t> tail = size >= kTagSize ? bytes.last(kTagSize) : std::span<const std::uint8_t>{};
-  check(sameTag(tag, mp3tohtml::decodeTag(size, tail)), "decodeTag and readtag disagree");
+  check(sameTag(tag, mp3tohtml::decodeId3v1Tag(size, tail)), "decodeId3v1Tag and readId3v1Tag disagree");
   check(sameTag(tag, readThroughPosix(bytes)), "the POSIX reader and the memory reader disagree");
 
   // A read that failed part-way: the first byte says where the tail was cut.
   if (size >= 2) {
     const std::span<const std::uint8_t> rest = bytes.subspan(1, std::min(size - 1, kTagSize));
     const std::size_t cut = std::min<std::size_t>(data[0] % (kTagSize + 1), rest.size());
-    checkAnyTag(mp3tohtml::decodeTag(kTagSize + data[0], rest.first(cut)));
+    checkAnyTag(mp3tohtml::decodeId3v1Tag(kTagSize + data[0], rest.first(cut)));
   }
   return 0;
 }

@@ -264,16 +264,16 @@ void MainWindow::showState() {
 
 void MainWindow::showPanel() {
   const DetailsPanel& panel = logic_.panel();
-  showText(m_address, shownBytes(panel.Text1));
-  showText(m_fileName, shownBytes(panel.Text2));
-  showText(m_size, fromText(panel.Text3));
-  showText(m_artist, shownBytes(panel.Text6));
-  showText(m_songTitle, shownBytes(panel.Text7));
-  showText(m_album, shownBytes(panel.Text8));
-  showText(m_year, shownBytes(panel.Text9));
-  showText(m_bitrate, fromText(panel.Text10));
-  showText(m_frequency, fromText(panel.Text11));
-  m_hasTag->setChecked(panel.Check2);
+  showText(m_address, shownBytes(addressBoxText(panel)));
+  showText(m_fileName, shownBytes(panel.name));
+  showText(m_size, fromText(sizeBoxText(panel)));
+  showText(m_artist, shownBytes(panel.artist));
+  showText(m_songTitle, shownBytes(panel.title));
+  showText(m_album, shownBytes(panel.album));
+  showText(m_year, shownBytes(panel.year));
+  showText(m_bitrate, fromText(bitrateBoxText(panel)));
+  showText(m_frequency, fromText(frequencyBoxText(panel)));
+  m_hasTag->setChecked(panel.hasTag);
 }
 
 }  // namespace mp3tohtml

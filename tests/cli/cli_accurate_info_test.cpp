@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/grab.h"
+#include "generator/size_text.h"
 #include "support/cli_runner.h"
 #include "support/mp3_fixtures.h"
 
@@ -50,7 +50,7 @@ class CliAccurateInfoTest : public ::testing::Test {
 TEST_F(CliAccurateInfoTest, TheStreamsBitrateAndId3v2TitleInsteadOfTheFourByteReading) {
   const std::string accurate = page({"--accurate-info", "--bitrate", "--id3-popup"});
   std::string size;
-  appendGrab(size, std::filesystem::file_size(dir.file("song.mp3")), true);
+  appendSizeText(size, std::filesystem::file_size(dir.file("song.mp3")), true);
   EXPECT_EQ(rowOf(accurate, "song.mp3"),
             "HREF=\"/song.mp3\"onMouseOver=\"pop(3,'<font size=2>Title: Night Train" + std::string(19, ' ') +
                 "</TD></TR><TR><TD>Artist: The Rails" + std::string(21, ' ') + "</TD></TR><TR><TD>Album: " +

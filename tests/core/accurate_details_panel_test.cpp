@@ -62,9 +62,9 @@ struct PanelCase {
   const char* name;
   const char* file;
   bool accurateInfo;
-  std::string Text10, Text11;
-  bool Check2;
-  std::string Text6, Text7, Text8, Text9;
+  std::string bitrate, frequency;
+  bool hasTag;
+  std::string artist, title, album, year;
 };
 
 void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
@@ -96,14 +96,14 @@ TEST_P(AccurateDetailsPanelTest, ShowsTheStreamWhereItWasReadAndTheClassicReadin
   while (state.listing.entries[index] != std::string_view(c.file)) ++index;
 
   showFileDetails(state, panel, options, header, files, index);
-  EXPECT_EQ(panel.Text2, c.file);
-  EXPECT_EQ(panel.Text10, c.Text10);
-  EXPECT_EQ(panel.Text11, c.Text11);
-  EXPECT_EQ(panel.Check2, c.Check2);
-  EXPECT_EQ(panel.Text6, c.Text6);
-  EXPECT_EQ(panel.Text7, c.Text7);
-  EXPECT_EQ(panel.Text8, c.Text8);
-  EXPECT_EQ(panel.Text9, c.Text9);
+  EXPECT_EQ(panel.name, c.file);
+  EXPECT_EQ(bitrateBoxText(panel), c.bitrate);
+  EXPECT_EQ(frequencyBoxText(panel), c.frequency);
+  EXPECT_EQ(panel.hasTag, c.hasTag);
+  EXPECT_EQ(panel.artist, c.artist);
+  EXPECT_EQ(panel.title, c.title);
+  EXPECT_EQ(panel.album, c.album);
+  EXPECT_EQ(panel.year, c.year);
   const bool streamAsked = c.accurateInfo && std::string_view(c.file).ends_with(".mp3");
   EXPECT_EQ(files.asked, streamAsked ? std::set<std::string>{c.file} : std::set<std::string>{});
 }
@@ -139,13 +139,13 @@ TEST(AccurateDetailsPanelTest, ARealStreamThroughTagLib) {
   options.advanced.accurateInfo = true;
   DetailsPanel panel;
   showFileDetails(state, panel, options, header, files, 0);
-  EXPECT_EQ(panel.Text10, "128bps");
-  EXPECT_EQ(panel.Text11, "44100Hz");
-  EXPECT_TRUE(panel.Check2);
-  EXPECT_EQ(panel.Text6, padded("The Rails"));
-  EXPECT_EQ(panel.Text7, padded("Night Train"));
-  EXPECT_EQ(panel.Text8, padded(""));
-  EXPECT_EQ(panel.Text9, "    ");
+  EXPECT_EQ(bitrateBoxText(panel), "128bps");
+  EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
+  EXPECT_TRUE(panel.hasTag);
+  EXPECT_EQ(panel.artist, padded("The Rails"));
+  EXPECT_EQ(panel.title, padded("Night Train"));
+  EXPECT_EQ(panel.album, padded(""));
+  EXPECT_EQ(panel.year, "    ");
 }
 
 }  // namespace

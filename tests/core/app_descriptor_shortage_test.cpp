@@ -101,21 +101,25 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
   EXPECT_EQ(testing::entries(dir.path()), before) << "a temporary file was left behind";
 }
 
-// Short of descriptors for whatever is opened through a directory; by path, a 400-byte file
-// whose four header bytes read as 128 kbit/s.
+// Short of descriptors for listing and for the stream reader's own descriptor; a file opened
+// alone is a 400-byte file whose four header bytes read as 128 kbit/s.
 class ShortOfDescriptors final : public testing::PathFileSystem {
  public:
   ListResult listFiles(std::string_view directory) override {
     throw ReadingStopped(std::string(directory) + ": Too many open files");
   }
-  FileFacts readFacts(std::string_view directory, std::string_view, FactsWanted) override {
-    throw ReadingStopped(std::string(directory) + ": Too many open files");
+  FileFacts readFacts(std::string_view directory, std::string_view, FactsWanted wanted) override {
+    if (wanted.audio) throw ReadingStopped(std::string(directory) + ": Too many open files");
+    FileFacts facts;
+    facts.length = 400;
+    facts.opened = true;
+    std::copy(testing::kHeader128.begin(), testing::kHeader128.end(), facts.head.begin());
+    facts.headCount = 4;
+    return facts;
   }
   std::optional<std::uint64_t> fileLength(std::string_view) override { return 400; }
-  std::optional<std::size_t> readAt(std::string_view, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (offset != 0 || out.size() < 4) return 0;
-    std::copy(testing::kHeader128.begin(), testing::kHeader128.end(), out.begin());
-    return 4;
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
   }
 };
 
@@ -134,9 +138,9 @@ TEST(AppDescriptorShortageTest, TheListComesOutEmptyAndTheDetailsShowTheClassicR
   HeaderReadings header;
   DetailsPanel panel;
   showFileDetails(state, panel, options, header, files, 0);
-  EXPECT_EQ(panel.Text3, "400");
-  EXPECT_EQ(panel.Text10, "128bps");
-  EXPECT_EQ(panel.Text11, "44100Hz");
+  EXPECT_EQ(sizeBoxText(panel), "400");
+  EXPECT_EQ(bitrateBoxText(panel), "128bps");
+  EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
 }
 
 }  // namespace

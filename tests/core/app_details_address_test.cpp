@@ -15,7 +15,7 @@ struct AddressCase {
   std::string file;
   bool standard;
   std::string prefix;
-  std::string text1;
+  std::string address;
 };
 
 void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
@@ -37,7 +37,7 @@ TEST_P(DetailsAddressTest, ShowsTheAddressThePageLinksTo) {
   options.advanced.linkPrefix = GetParam().prefix;
   DetailsPanel panel;
   showFileDetails(state, panel, options, header, files, 0);
-  EXPECT_EQ(panel.Text1, GetParam().text1);
+  EXPECT_EQ(addressBoxText(panel), GetParam().address);
 }
 
 INSTANTIATE_TEST_SUITE_P(

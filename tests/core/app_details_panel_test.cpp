@@ -68,16 +68,16 @@ TEST_F(DetailsPanelTest, ATaggedSongFillsEveryBoxWithTheTagFieldsPadded) {
   click("song.mp3");
   EXPECT_EQ(state.indexCount, indexOf("song.mp3") + 1);
   EXPECT_EQ(state.directoryShown, state.directory);
-  EXPECT_EQ(panel.Text1, "/song.mp3");
-  EXPECT_EQ(panel.Text2, "song.mp3");
-  EXPECT_EQ(panel.Text3, "332");
-  EXPECT_EQ(panel.Text10, "128bps");
-  EXPECT_EQ(panel.Text11, "44100Hz");
-  EXPECT_TRUE(panel.Check2);
-  EXPECT_EQ(panel.Text6, padded("The Larks", 30));
-  EXPECT_EQ(panel.Text7, padded("Morning Song", 30));
-  EXPECT_EQ(panel.Text8, padded("Daybreak", 30));
-  EXPECT_EQ(panel.Text9, "2004");
+  EXPECT_EQ(addressBoxText(panel), "/song.mp3");
+  EXPECT_EQ(panel.name, "song.mp3");
+  EXPECT_EQ(sizeBoxText(panel), "332");
+  EXPECT_EQ(bitrateBoxText(panel), "128bps");
+  EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
+  EXPECT_TRUE(panel.hasTag);
+  EXPECT_EQ(panel.artist, padded("The Larks", 30));
+  EXPECT_EQ(panel.title, padded("Morning Song", 30));
+  EXPECT_EQ(panel.album, padded("Daybreak", 30));
+  EXPECT_EQ(panel.year, "2004");
 }
 
 TEST_F(DetailsPanelTest, TheFirstEntryShowsPositionOne) {
@@ -89,26 +89,29 @@ TEST_F(DetailsPanelTest, AnUnderscoreAnywhereGivesNameErrorAndKeepsTheEarlierFil
   click("song.mp3");
   const DetailsPanel before = panel;
   click("x_y.mp3");
-  EXPECT_EQ(panel.Text1, "Name Error");
+  EXPECT_EQ(addressBoxText(panel), "Name Error");
   EXPECT_EQ(state.indexCount, indexOf("x_y.mp3") + 1);
-  EXPECT_EQ(panel.Text2, before.Text2);
-  EXPECT_EQ(panel.Text3, before.Text3);
-  EXPECT_EQ(panel.Text10, before.Text10);
-  EXPECT_EQ(panel.Text6, before.Text6);
-  EXPECT_TRUE(panel.Check2);
+  EXPECT_EQ(panel.name, before.name);
+  EXPECT_EQ(sizeBoxText(panel), sizeBoxText(before));
+  EXPECT_EQ(bitrateBoxText(panel), bitrateBoxText(before));
+  EXPECT_EQ(panel.artist, before.artist);
+  EXPECT_TRUE(panel.hasTag);
 }
 
 TEST_F(DetailsPanelTest, WithTheOptionOffTheAmpersandStaysInTheAddress) {
   options.ignoreUnderscoreAmpersand = false;
   click("Tom & Jerry-Live.mp3");
-  EXPECT_EQ(panel.Text1, "/Tom+&+Jerry%2DLive.mp3");
-  EXPECT_EQ(panel.Text2, "Tom & Jerry-Live.mp3");
+  EXPECT_EQ(addressBoxText(panel), "/Tom+&+Jerry%2DLive.mp3");
+  EXPECT_EQ(panel.name, "Tom & Jerry-Live.mp3");
 }
 
 TEST_F(DetailsPanelTest, WithTheOptionOnTheAmpersandIsANameError) {
   click("Tom & Jerry-Live.mp3");
-  EXPECT_EQ(panel.Text1, "Name Error");
-  EXPECT_EQ(panel.Text2, "");
+  EXPECT_EQ(addressBoxText(panel), "Name Error");
+  EXPECT_EQ(panel.name, "");
+  // No file was shown yet: no "Opps", no bare "Hz".
+  EXPECT_EQ(bitrateBoxText(panel), "");
+  EXPECT_EQ(frequencyBoxText(panel), "");
 }
 
 struct OppsCase {
@@ -122,7 +125,7 @@ class OppsTest : public DetailsPanelTest, public ::testing::WithParamInterface<O
 
 TEST_P(OppsTest, ShowsOpps) {
   click(GetParam().file);
-  EXPECT_EQ(panel.Text10, "Opps");
+  EXPECT_EQ(bitrateBoxText(panel), "Opps");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitrates, OppsTest,
@@ -133,44 +136,44 @@ INSTANTIATE_TEST_SUITE_P(Bitrates, OppsTest,
 TEST_F(DetailsPanelTest, AFileWithoutTagUnchecksAndEmptiesTheTagBoxes) {
   click("song.mp3");
   click("plain.mp3");
-  EXPECT_FALSE(panel.Check2);
-  EXPECT_EQ(panel.Text6, "");
-  EXPECT_EQ(panel.Text7, "");
-  EXPECT_EQ(panel.Text8, "");
-  EXPECT_EQ(panel.Text9, "");
+  EXPECT_FALSE(panel.hasTag);
+  EXPECT_EQ(panel.artist, "");
+  EXPECT_EQ(panel.title, "");
+  EXPECT_EQ(panel.album, "");
+  EXPECT_EQ(panel.year, "");
 }
 
 TEST_F(DetailsPanelTest, AFieldTheReaderBlankedShowsAsSpacesWithTheTagChecked) {
   click("quote.mp3");
-  EXPECT_TRUE(panel.Check2);
-  EXPECT_EQ(panel.Text7, std::string(30, ' '));
-  EXPECT_EQ(panel.Text6, padded("Band", 30));
+  EXPECT_TRUE(panel.hasTag);
+  EXPECT_EQ(panel.title, std::string(30, ' '));
+  EXPECT_EQ(panel.artist, padded("Band", 30));
 }
 
 TEST_F(DetailsPanelTest, AVanishedFileShowsNameAndAddressAndAnEmptySize) {
   click("song.mp3");
   ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
   click("gone.mp3");
-  EXPECT_EQ(panel.Text2, "gone.mp3");
-  EXPECT_EQ(panel.Text1, "/gone.mp3");
-  EXPECT_EQ(panel.Text3, "");
-  EXPECT_EQ(panel.Text10, "128bps");  // the decoder keeps the earlier file's fields
-  EXPECT_EQ(panel.Text11, "44100Hz");
-  EXPECT_FALSE(panel.Check2);
+  EXPECT_EQ(panel.name, "gone.mp3");
+  EXPECT_EQ(addressBoxText(panel), "/gone.mp3");
+  EXPECT_EQ(sizeBoxText(panel), "");
+  EXPECT_EQ(bitrateBoxText(panel), "128bps");  // the decoder keeps the earlier file's fields
+  EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
+  EXPECT_FALSE(panel.hasTag);
 }
 
 TEST_F(DetailsPanelTest, NothingDecodedYetShowsOppsAndABareHz) {
   ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
   click("gone.mp3");
-  EXPECT_EQ(panel.Text10, "Opps");
-  EXPECT_EQ(panel.Text11, "Hz");
+  EXPECT_EQ(bitrateBoxText(panel), "Opps");
+  EXPECT_EQ(frequencyBoxText(panel), "Hz");
 }
 
 // The panel and "Auto HTML" share the readings: a file that cannot be read afterwards shows what
 // the run decoded last (x_y.mp3's free bitrate), not the file clicked before the run.
 TEST_F(DetailsPanelTest, AfterAutoHtmlAVanishedFileShowsTheRunsLastReadings) {
   click("song.mp3");
-  ASSERT_EQ(panel.Text10, "128bps");
+  ASSERT_EQ(bitrateBoxText(panel), "128bps");
   ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
   options.includeBitrate = true;
   testing::MemoryPageFile page;
@@ -181,8 +184,8 @@ TEST_F(DetailsPanelTest, AfterAutoHtmlAVanishedFileShowsTheRunsLastReadings) {
   NoProgress progress;
   ASSERT_TRUE(runAutoHtml(state, options, header, services, progress).written);
   click("gone.mp3");
-  EXPECT_EQ(panel.Text10, "Opps");
-  EXPECT_EQ(panel.Text11, "44100Hz");
+  EXPECT_EQ(bitrateBoxText(panel), "Opps");
+  EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
 }
 
 TEST_F(DetailsPanelTest, WhileSearchingOnlyTheDirectoryIsShownAgain) {
@@ -194,8 +197,8 @@ TEST_F(DetailsPanelTest, WhileSearchingOnlyTheDirectoryIsShownAgain) {
   click("plain.mp3");
   EXPECT_EQ(state.directoryShown, state.directory);
   EXPECT_EQ(state.indexCount, count);
-  EXPECT_EQ(panel.Text2, before.Text2);
-  EXPECT_TRUE(panel.Check2);
+  EXPECT_EQ(panel.name, before.name);
+  EXPECT_TRUE(panel.hasTag);
 }
 
 TEST_F(DetailsPanelTest, PlayOpensTheSelectedFileAndNothingWithoutSelection) {

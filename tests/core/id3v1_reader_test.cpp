@@ -82,7 +82,7 @@ TEST_P(ReadTagFileTest, ReadsTheLast128Bytes) {
   TempDir dir;
   const std::string path = dir.write("song.mp3", GetParam().bytes);
   PosixFileSystem files;
-  expectTag(readtag(files, path), GetParam().expected);
+  expectTag(readId3v1Tag(files, path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +126,7 @@ TEST(Id3v1ReaderTest, TitleWithoutSpaceIsBlankedWhenItsFirstFillerSpaceIsAt26OrL
     const std::string title(n, 'T');
     const bool kept = n < 25 || n == 30;
     const std::string bytes = tagBytes(title);
-    const Id3v1Tag tag = decodeTag(bytes.size(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const Id3v1Tag tag = decodeId3v1Tag(bytes.size(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(tag.songTitle, kept ? padded(title, 30) : kBlank30);
   }
 }
@@ -169,7 +169,7 @@ class ShortReadTest : public ::testing::TestWithParam<ShortReadCase> {};
 TEST_P(ShortReadTest, KeepsTheFieldsReadSoFarUncleaned) {
   const std::string file = std::string(72, '\xFF') + GetParam().tag;
   ShortReadFiles files(file.size(), file, GetParam().readLimit);
-  expectTag(readtag(files, "/music/song.mp3"), GetParam().expected);
+  expectTag(readId3v1Tag(files, "/music/song.mp3"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Id3v1ReaderTest, NoLengthMeansNoTag) {
   ShortReadFiles files(std::nullopt, tagBytes("Title"), 128);
-  expectTag(readtag(files, "/music/song.mp3"), blankTag());
+  expectTag(readId3v1Tag(files, "/music/song.mp3"), blankTag());
 }
 
 TEST(Id3v1ReaderTest, PathsThatAreNoReadableFileGiveNoTag) {
@@ -210,7 +210,7 @@ TEST(Id3v1ReaderTest, PathsThatAreNoReadableFileGiveNoTag) {
   PosixFileSystem files;
   for (const std::string& path : {dir.file("missing.mp3"), dir.file("folder"), dir.file("fifo")}) {
     SCOPED_TRACE(path);
-    expectTag(readtag(files, path), blankTag());
+    expectTag(readId3v1Tag(files, path), blankTag());
   }
 }
 
@@ -222,11 +222,11 @@ TEST(Id3v1ReaderTest, ReadsATagWrittenById3v2) {
   const std::string bytes = testing::readFile(path);
   ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
   PosixFileSystem files;
-  expectTag(readtag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30), padded("An Album", 30),
+  expectTag(readId3v1Tag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30), padded("An Album", 30),
                                         "2001", padded("A comment", 30)));
 
   testing::writeId3v1Tag(path, {"-a", "Guns N' Roses"});
-  EXPECT_EQ(readtag(files, path).artist, kBlank30);
+  EXPECT_EQ(readId3v1Tag(files, path).artist, kBlank30);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "faults/directory_fixture.h"
 #include "faults/page_rows.h"
 #include "faults/watched_run.h"
+#include "app/details_panel.h"
 #include "generator/generate_index_page.h"
-#include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/child_process.h"
@@ -78,8 +78,8 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
   for (const EntrySwap& swap : kSwaps) EXPECT_EQ(page.find(swap.name), std::string::npos) << swap.name;
 }
 
-// The readers that open by name without a listing (the details panel's tag and header reads):
-// a FIFO without a writer, a device, a link to a device or a directory is refused, not waited on.
+// The readers that open by name without a listing (the details panel, and reads by path): a FIFO
+// without a writer, a device, a link to a device or a directory is refused, not waited on.
 TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
   TempDir dir;
   makeRacers(dir.path(), "");
@@ -91,8 +91,15 @@ TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
           PosixFileSystem files;
           std::array<std::uint8_t, 128> bytes{};
           if (files.readAt(path, 0, bytes)) return 1;
-          if (readMp3Header(files, path)) return 2;
-          return readtag(files, path).hasTag ? 3 : 0;
+          AppState state;
+          state.directory = dir.path();
+          state.listing.entries.add(swap.name);
+          PageOptions options;
+          HeaderReadings header;
+          DetailsPanel panel;
+          showFileDetails(state, panel, options, header, files, 0);
+          if (panel.size || header.bitrateKbps) return 2;
+          return panel.hasTag ? 3 : 0;
         },
         seconds(20));
     ASSERT_TRUE(status.has_value()) << swap.name << ": the read hung and was killed";

@@ -1,5 +1,6 @@
 #include "app/details_panel.h"
 
+#include <span>
 #include <string_view>
 
 #include "generator/escape_name.h"
@@ -21,7 +22,7 @@ bool hasRefusedCharacter(std::string_view name) {
 
 // The classic panel shows "/" and the name without "&" escaped; once the page's links differ
 // from that, it shows the address the page links to.
-std::string addressText(std::string_view name, const AdvancedOptions& advanced) {
+std::string linkAddressOf(std::string_view name, const AdvancedOptions& advanced) {
   if (!advanced.standardLinks && advanced.linkPrefix == "/") return "/" + escapeName(name, false);
   std::string_view prefix = advanced.linkPrefix;
   if (!isValidLinkPrefix(prefix)) prefix = "/";  // no page is written with it
@@ -30,30 +31,44 @@ std::string addressText(std::string_view name, const AdvancedOptions& advanced) 
   return address;
 }
 
-// The stream read through the same checked descriptor the page uses, with accurate details on.
-// Out of descriptors or memory the panel shows the classic readings: it writes nothing.
-std::optional<AudioFacts> streamFacts(FileSystem& files, const std::string& directory, std::string_view name,
-                                      const PageOptions& options) {
-  if (!options.advanced.accurateInfo) return std::nullopt;
-  FactsWanted wanted;
-  wanted.audio = true;
+// The facts the page would read of the file, with the stream when accurate details are on.
+// Short of descriptors or memory the panel writes nothing and shows what it can: the classic
+// readings when only the stream could not be read, else those of a file that cannot be read.
+FileFacts readFile(FileSystem& files, const std::string& directory, std::string_view name,
+                   const PageOptions& options) {
+  FactsWanted wanted{true, true, options.advanced.accurateInfo};
+  wanted = wantedFor(wanted, name);
   try {
     const DirectoryOpening opened = files.openDirectory(directory);
-    if (!opened.directory) return std::nullopt;
-    return opened.directory->readFacts(name, wantedFor(wanted, name)).audio;
+    if (!opened.directory) return FileFacts{};
+    try {
+      return opened.directory->readFacts(name, wanted);
+    } catch (const ReadingStopped&) {
+      if (!wanted.audio) throw;
+      wanted.audio = false;
+      return opened.directory->readFacts(name, wanted);
+    }
   } catch (const ReadingStopped&) {
-    return std::nullopt;
+    return FileFacts{};
   }
 }
 
-std::string bitrateText(std::optional<int> kbps) {
-  if (!kbps || !isStandardBitrate(*kbps)) return "Opps";
-  return std::to_string(*kbps) + "bps";
+}  // namespace
+
+std::string addressBoxText(const DetailsPanel& panel) { return panel.nameRefused ? "Name Error" : panel.address; }
+
+std::string sizeBoxText(const DetailsPanel& panel) { return panel.size ? std::to_string(*panel.size) : std::string(); }
+
+std::string bitrateBoxText(const DetailsPanel& panel) {
+  if (!panel.readingsShown) return std::string();
+  if (!panel.bitrateKbps) return "Opps";
+  return std::to_string(*panel.bitrateKbps) + "bps";
 }
 
-std::string frequencyText(std::optional<int> hz) { return (hz ? std::to_string(*hz) : std::string()) + "Hz"; }
-
-}  // namespace
+std::string frequencyBoxText(const DetailsPanel& panel) {
+  if (!panel.readingsShown) return std::string();
+  return (panel.frequencyHz ? std::to_string(*panel.frequencyHz) : std::string()) + "Hz";
+}
 
 void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, HeaderReadings& header,
                      FileSystem& files, std::size_t index) {
@@ -65,37 +80,38 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
 
   const std::string_view name = state.listing.entries[index];
   if (options.ignoreUnderscoreAmpersand && hasRefusedCharacter(name)) {
-    panel.Text1 = "Name Error";
+    panel.nameRefused = true;
     return;
   }
-  panel.Text2 = name;
-  panel.Text1 = addressText(name, options.advanced);
+  panel.nameRefused = false;
+  panel.name = name;
+  panel.address = linkAddressOf(name, options.advanced);
 
-  const std::string path = joinPath(state.directory, name);
-  // A file that vanished since the listing shows an empty size.
-  const std::optional<std::uint64_t> length = files.fileLength(path);
-  const std::string size = length ? std::to_string(*length) : std::string();
-
-  const Id3v1Tag fileTag = readtag(files, path);
-  if (const std::optional<Mp3Header> read = readMp3Header(files, path)) header.take(*read);
-  panel.Text10 = bitrateText(header.bitrateKbps);
-  panel.Text11 = frequencyText(header.frequencyHz);
-  const std::optional<AudioFacts> audio = streamFacts(files, state.directory, name, options);
+  const FileFacts file = readFile(files, state.directory, name, options);
+  // A file that vanished since the listing shows an empty size; one that cannot be read leaves
+  // the header readings as an earlier file left them.
+  panel.size = file.length;
+  const Id3v1Tag fileTag =
+      decodeId3v1Tag(file.length.value_or(0), std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+  if (file.opened) header.take(decodeMp3Header(file.head));
+  panel.readingsShown = true;
+  panel.bitrateKbps = header.bitrateKbps && isStandardBitrate(*header.bitrateKbps) ? header.bitrateKbps : std::nullopt;
+  panel.frequencyHz = header.frequencyHz;
+  const std::optional<AudioFacts>& audio = file.audio;
   if (audio) {
-    panel.Text10 = std::to_string(audio->bitrateKbps) + "bps";
-    panel.Text11 = std::to_string(audio->sampleRateHz) + "Hz";
+    panel.bitrateKbps = audio->bitrateKbps;
+    panel.frequencyHz = audio->sampleRateHz;
   }
 
   // Without an ID3v1 tag the stream's tag fills the boxes, by the same rules.
   Id3v1Tag streamTag;
   if (!fileTag.hasTag && audio && audio->hasTextTag) streamTag = tagFromAudioFacts(*audio);
   const Id3v1Tag& tag = streamTag.hasTag ? streamTag : fileTag;
-  panel.Check2 = tag.hasTag;
-  panel.Text6 = tag.hasTag ? tag.artist : std::string();
-  panel.Text7 = tag.hasTag ? tag.songTitle : std::string();
-  panel.Text8 = tag.hasTag ? tag.album : std::string();
-  panel.Text9 = tag.hasTag ? tag.year : std::string();
-  panel.Text3 = size;
+  panel.hasTag = tag.hasTag;
+  panel.artist = tag.hasTag ? tag.artist : std::string();
+  panel.title = tag.hasTag ? tag.songTitle : std::string();
+  panel.album = tag.hasTag ? tag.album : std::string();
+  panel.year = tag.hasTag ? tag.year : std::string();
 }
 
 }  // namespace mp3tohtml

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -11,23 +13,33 @@ namespace mp3tohtml {
 class FileSystem;
 struct HeaderReadings;
 
-// What the details panel of the main window shows; the window only displays it. A step of the
-// click handling that is not reached leaves its boxes showing the earlier file.
+// What the details panel of the main window shows; the window only displays it, each box as its
+// text below gives it. A step of the click handling that is not reached leaves its boxes showing
+// the earlier file.
 struct DetailsPanel {
-  std::string Text1;   // the link address of the name, or "Name Error"
-  std::string Text2;   // the file name (bytes as listed)
-  std::string Text3;   // size in bytes
-  std::string Text6;   // artist
-  std::string Text7;   // song title
-  std::string Text8;   // album
-  std::string Text9;   // year
-  std::string Text10;  // bitrate with "bps", or "Opps"
-  std::string Text11;  // frequency with "Hz"
-  bool Check2 = false;  // the file has an ID3v1 tag
+  std::string address;       // the address the page links the name to
+  bool nameRefused = false;  // the name holds "_" or "&" while such names are skipped: "Name Error"
+  std::string name;          // bytes as listed
+  std::optional<std::uint64_t> size;  // in bytes; absent when the file vanished since the listing
+  std::string artist;
+  std::string title;
+  std::string album;
+  std::string year;
+  bool hasTag = false;
+  bool readingsShown = false;       // bitrate and frequency show a file's; until then both are empty
+  std::optional<int> bitrateKbps;   // absent: no standard bitrate ("Opps")
+  std::optional<int> frequencyHz;   // absent: none decoded yet
 };
 
+// The boxes' texts.
+std::string addressBoxText(const DetailsPanel& panel);    // the address, or "Name Error"
+std::string sizeBoxText(const DetailsPanel& panel);       // decimal digits, no grouping
+std::string bitrateBoxText(const DetailsPanel& panel);    // "128bps", or "Opps"
+std::string frequencyBoxText(const DetailsPanel& panel);  // "44100Hz", or a bare "Hz"
+
 // A click on entry `index` of the list (by the user or by the program), which becomes current.
-// The file's header readings join those the program keeps.
+// The file is read once, through its directory, for everything the panel shows of it; its header
+// joins the readings the program keeps.
 void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& options, HeaderReadings& header,
                      FileSystem& files, std::size_t index);
 

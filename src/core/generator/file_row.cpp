@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "generator/grab.h"
+#include "generator/size_text.h"
 #include "generator/html_text.h"
 #include "generator/link_address.h"
 #include "generator/template_line.h"
@@ -57,7 +57,7 @@ bool isMp3Name(std::string_view name) {
 const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, const RowFacts& facts,
                                      const PageOptions& options) {
   size_.clear();
-  appendGrab(size_, facts.length, options.commaSizes);
+  appendSizeText(size_, facts.length, options.commaSizes);
   escapedName_.clear();
   appendLinkSegment(escapedName_, name, standardLinks_);
 

@@ -157,7 +157,7 @@ class Run {
     // The stream's facts stand in for the classic readings only with accurate details on.
     const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
     if (popups()) {
-      tag_ = decodeTag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+      tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
       row.tag = &tag_;
       // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
       if (!tag_.hasTag && audio && audio->hasTextTag) {

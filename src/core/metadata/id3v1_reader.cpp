@@ -96,7 +96,7 @@ Id3v1Tag readFields(std::uint64_t length, std::span<const std::uint8_t> tail) {
 
 }  // namespace
 
-Id3v1Tag decodeTag(std::uint64_t length, std::span<const std::uint8_t> tail) {
+Id3v1Tag decodeId3v1Tag(std::uint64_t length, std::span<const std::uint8_t> tail) {
   Id3v1Tag tag = readFields(length, tail);
   // The validity tests run on every path, the failed ones too.
   for (const TagField& field : kFields) {
@@ -105,12 +105,12 @@ Id3v1Tag decodeTag(std::uint64_t length, std::span<const std::uint8_t> tail) {
   return tag;
 }
 
-Id3v1Tag readtag(FileSystem& files, std::string_view path) {
+Id3v1Tag readId3v1Tag(FileSystem& files, std::string_view path) {
   const std::optional<std::uint64_t> length = files.fileLength(path);
-  if (!length || *length < kTagSize) return decodeTag(length.value_or(0), {});
+  if (!length || *length < kTagSize) return decodeId3v1Tag(length.value_or(0), {});
   std::array<std::uint8_t, kTagSize> tail{};
   const std::optional<std::size_t> count = files.readAt(path, *length - kTagSize, tail);
-  return decodeTag(*length, std::span<const std::uint8_t>(tail).first(std::min(count.value_or(0), kTagSize)));
+  return decodeId3v1Tag(*length, std::span<const std::uint8_t>(tail).first(std::min(count.value_or(0), kTagSize)));
 }
 
 }  // namespace mp3tohtml

@@ -10,7 +10,7 @@ struct ChosenFile {
   std::string fileName;  // the name alone
 };
 
-// The directory-choice dialog `cdmain`: the user picks (or types) any file inside the directory.
+// The directory-choice dialog: the user picks (or types) any file inside the directory.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace mp3tohtml {
 
-// `cdmain`: Qt's own file dialog, where the user picks or types any file name inside the wanted
+// Qt's own file dialog (objectName cdmain), where the user picks or types any file name inside the wanted
 // directory. It offers the last chosen full name again.
 class QtDirectoryDialog final : public Dialogs {
  public:

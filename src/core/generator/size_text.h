@@ -6,7 +6,7 @@
 namespace mp3tohtml {
 
 // A file size as decimal digits, with thousands commas when commaSizes is on.
-std::string grab(std::uint64_t number, bool commaSizes);
-void appendGrab(std::string& out, std::uint64_t number, bool commaSizes);
+std::string sizeText(std::uint64_t bytes, bool commaSizes);
+void appendSizeText(std::string& out, std::uint64_t bytes, bool commaSizes);
 
 }  // namespace mp3tohtml

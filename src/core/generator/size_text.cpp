@@ -1,13 +1,13 @@
-#include "generator/grab.h"
+#include "generator/size_text.h"
 
 #include <array>
 #include <charconv>
 
 namespace mp3tohtml {
 
-void appendGrab(std::string& out, std::uint64_t number, bool commaSizes) {
+void appendSizeText(std::string& out, std::uint64_t bytes, bool commaSizes) {
   std::array<char, 20> digits;  // UINT64_MAX has 20
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
   const auto length = static_cast<std::size_t>(end - digits.data());
   if (!commaSizes) {
     out.append(digits.data(), length);
@@ -22,9 +22,9 @@ void appendGrab(std::string& out, std::uint64_t number, bool commaSizes) {
   }
 }
 
-std::string grab(std::uint64_t number, bool commaSizes) {
+std::string sizeText(std::uint64_t bytes, bool commaSizes) {
   std::string out;
-  appendGrab(out, number, commaSizes);
+  appendSizeText(out, bytes, commaSizes);
   return out;
 }
 

@@ -1,0 +1,57 @@
+#include "generator/size_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace mp3tohtml {
+namespace {
+
+TEST(SizeTextTest, WithCommas) {
+  EXPECT_EQ(sizeText(0, true), "0");
+  EXPECT_EQ(sizeText(7, true), "7");
+  EXPECT_EQ(sizeText(999, true), "999");
+  EXPECT_EQ(sizeText(1000, true), "1,000");
+  EXPECT_EQ(sizeText(65536, true), "65,536");
+  EXPECT_EQ(sizeText(99999, true), "99,999");
+  EXPECT_EQ(sizeText(100000, true), "100,000");
+  EXPECT_EQ(sizeText(999999, true), "999,999");
+  EXPECT_EQ(sizeText(1000000, true), "1,000,000");
+  EXPECT_EQ(sizeText(9999999, true), "9,999,999");
+  EXPECT_EQ(sizeText(10000000, true), "10,000,000");
+  EXPECT_EQ(sizeText(12345678, true), "12,345,678");
+  EXPECT_EQ(sizeText(999999999, true), "999,999,999");
+  EXPECT_EQ(sizeText(1000000000, true), "1,000,000,000");
+  EXPECT_EQ(sizeText(2147483647, true), "2,147,483,647");
+  EXPECT_EQ(sizeText(999999999999, true), "999,999,999,999");
+  // Thirteen digits and more are grouped the same way.
+  EXPECT_EQ(sizeText(1000000000000, true), "1,000,000,000,000");
+  EXPECT_EQ(sizeText(4294967296000, true), "4,294,967,296,000");
+  EXPECT_EQ(sizeText(123456789012345, true), "123,456,789,012,345");
+  EXPECT_EQ(sizeText(std::numeric_limits<std::uint64_t>::max(), true), "18,446,744,073,709,551,615");
+}
+
+TEST(SizeTextTest, WithoutCommas) {
+  EXPECT_EQ(sizeText(0, false), "0");
+  EXPECT_EQ(sizeText(7, false), "7");
+  EXPECT_EQ(sizeText(999, false), "999");
+  EXPECT_EQ(sizeText(1000, false), "1000");
+  EXPECT_EQ(sizeText(65536, false), "65536");
+  EXPECT_EQ(sizeText(9999999, false), "9999999");
+  EXPECT_EQ(sizeText(10000000, false), "10000000");
+  EXPECT_EQ(sizeText(12345678, false), "12345678");
+  EXPECT_EQ(sizeText(2147483647, false), "2147483647");
+  EXPECT_EQ(sizeText(1000000000000, false), "1000000000000");
+  EXPECT_EQ(sizeText(std::numeric_limits<std::uint64_t>::max(), false), "18446744073709551615");
+}
+
+TEST(SizeTextTest, AppendKeepsWhatIsThere) {
+  std::string out = "<TD>";
+  appendSizeText(out, 4096, true);
+  out += " bytes";
+  EXPECT_EQ(out, "<TD>4,096 bytes");
+}
+
+}  // namespace
+}  // namespace mp3tohtml
