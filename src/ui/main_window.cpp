@@ -29,7 +29,8 @@ namespace mp3tohtml {
 
 namespace {
 
-constexpr int kCountRepaintMs = 100;
+// A run shows how far it got at most this often: painting every row would cost more than the run.
+constexpr int kProgressRepaintMs = 100;
 
 // File names and directories are bytes; the boxes show them decoded.
 QString fromBytes(std::string_view bytes) {
@@ -171,19 +172,20 @@ void MainWindow::onPlay() {
 }
 
 void MainWindow::onAutoHtml() {
-  sinceCountShown_.start();
+  sinceProgressShown_.start();
   logic_.autoHtml(*this);
-  showCurrentEntry();
+  showCurrentEntry(logic_.state().listing.current);
   showState();
 }
 
 void MainWindow::walked(std::size_t index, std::uint64_t rows) {
-  m_files->setCurrentEntry(static_cast<int>(index));
-  if (sinceCountShown_.elapsed() < kCountRepaintMs) return;
-  sinceCountShown_.restart();
+  if (sinceProgressShown_.elapsed() < kProgressRepaintMs) return;
+  sinceProgressShown_.restart();
   // Painted at once, without taking any event: the run holds the only thread.
   showText(m_indexCount, countText(rows == 0 ? std::nullopt : std::optional<std::uint64_t>(rows)));
   m_indexCount->repaint();
+  showCurrentEntry(static_cast<std::ptrdiff_t>(index));
+  m_files->viewport()->repaint();
 }
 
 void MainWindow::onOptions() {
@@ -240,9 +242,9 @@ void MainWindow::showFileList() {
   m_files->addItems(shown);
 }
 
-// The entry the run reached last, also one it stopped at before reporting it; not a click.
-void MainWindow::showCurrentEntry() {
-  const std::ptrdiff_t current = logic_.state().listing.current;
+// The entry a run reached (last, once it is over: also one it stopped at before reporting it);
+// not a click.
+void MainWindow::showCurrentEntry(std::ptrdiff_t current) {
   if (current < 0 || m_files->currentRow() == current) return;
   const QSignalBlocker quiet(m_files);
   m_files->setCurrentRow(static_cast<int>(current));

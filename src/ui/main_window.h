@@ -55,12 +55,12 @@ class MainWindow : public QWidget, private Progress {
   void walked(std::size_t index, std::uint64_t rows) override;
 
   void showState();
-  void showCurrentEntry();
+  void showCurrentEntry(std::ptrdiff_t current);
   void showFileList();
   void showPanel();
 
   MainLogic& logic_;
-  QElapsedTimer sinceCountShown_;
+  QElapsedTimer sinceProgressShown_;
 
   QMenuBar* m_menuBar;
   QAction* m_directoryItem;

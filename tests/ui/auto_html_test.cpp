@@ -142,8 +142,8 @@ class AutoHtmlTest : public QObject {
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
     QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "//" + page).toStdString()});
     QVERIFY(!run.app.logic.state().busy);
-    // The walk went through the list's click handling: the last entry is current, while the
-    // panel kept its boxes and Index Count shows the rows written.
+    // Once the run is over the last entry is current, while the panel kept its boxes (no click
+    // reached it) and Index Count shows the rows written.
     auto* list = run.main.findChild<QListWidget*>(QStringLiteral("File1"));
     QCOMPARE(list->currentRow(), list->count() - 1);
     QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
@@ -190,6 +190,50 @@ class AutoHtmlTest : public QObject {
       QCOMPARE(fromWindow, readAll(run.cliDir + "/" + name));
     }
     QVERIFY(readAll(run.windowDir + "/index.html").contains(shown));
+  }
+
+  // What the window shows once a run is over: Index Count at the rows written (empty for none),
+  // the last entry walked as the list's current one without a click (the panel keeps the boxes
+  // of the file clicked before), the directory again in the box over it, and the marked
+  // extension compared last as the options window's current one.
+  void whatTheWindowShowsAfterARun_data() {
+    QTest::addColumn<QStringList>("files");  // in list order
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("comparedLast");  // html and htm are the selected extensions
+    QTest::addColumn<bool>("lastVanishes");  // after the listing, before the run
+    QTest::newRow("ends with a page") << QStringList{"a.mp3", "z.html"} << "2" << 0 << false;
+    QTest::newRow("ends with a song") << QStringList{"a.html", "b.txt", "z.mp3"} << "3" << 1 << false;
+    QTest::newRow("ends with a file gone") << QStringList{"a.html", "z.mp3"} << "1" << 0 << true;
+    QTest::newRow("empty") << QStringList{} << "" << -1 << false;
+  }
+  void whatTheWindowShowsAfterARun() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, count);
+    QFETCH(int, comparedLast);
+    QFETCH(bool, lastVanishes);
+    QTemporaryDir dir;
+    for (const QString& name : files) writeFile(dir.filePath(name), QByteArray("\xff\xfb\x90\x64"));
+    testing::FakeApp app;
+    app.dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
+    MainWindow main(app.logic);
+    main.startUp();
+    main.show();
+    auto* list = main.findChild<QListWidget*>(QStringLiteral("File1"));
+    QCOMPARE(list->count(), files.size());
+    if (!files.isEmpty()) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    auto* shownDirectory = main.findChild<QLineEdit*>(QStringLiteral("displayed"));
+    shownDirectory->setText(QStringLiteral("typed over"));
+    if (lastVanishes) QVERIFY(QFile::remove(dir.filePath(files.back())));
+
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), count);
+    QCOMPARE(list->currentRow(), files.size() - 1);
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), files.value(0));
+    QCOMPARE(shownDirectory->text(), dir.path() + "/");
+    QVERIFY(!main.findChild<QAbstractButton*>(QStringLiteral("searching"))->isChecked());
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    QCOMPARE(main.optionsWindow()->findChild<QListWidget*>(QStringLiteral("List1"))->currentRow(), comparedLast);
   }
 
   // Subdirectories holding a page this program did not write: left alone and named in one box, a

@@ -5,6 +5,7 @@
 #include "app/auto_html.h"
 #include "app/play_file.h"
 #include "app/startup.h"
+#include "generator/threaded_facts_source.h"
 #include "ports/notice_box.h"
 #include "text/shown_text.h"
 #include "text/visible_text.h"
@@ -45,8 +46,9 @@ void MainLogic::fileClicked(std::size_t index) {
 void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
 GenerationResult MainLogic::autoHtml(Progress& progress) {
+  // The command line's pool of threads gathers the entries' facts; the page is the same either way.
   GeneratorServices generator{services_.files, services_.page,     services_.clock,
-                              services_.shell, services_.messages, services_.playlist};
+                              services_.shell, services_.messages, services_.playlist, makeThreadedFactsSource};
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.notices.notice(oneReportALine(result.reports));
