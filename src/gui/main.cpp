@@ -9,8 +9,7 @@
 #include "platform/taglib/taglib_audio_reader.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
-#include "platform/qt/qt_message_box.h"
-#include "platform/qt/qt_notice_box.h"
+#include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_shell.h"
 #include "ui/main_window.h"
 
@@ -28,9 +27,8 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
-  mp3tohtml::QtMessageBox messages;
-  mp3tohtml::QtNoticeBox notices;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist},
+  mp3tohtml::QtMessages messages;
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::MainWindow window(logic);

@@ -15,7 +15,6 @@
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "ports/dialogs.h"
-#include "ports/notice_box.h"
 #include "ports/silent_services.h"
 #include "ui/file_list_box.h"
 #include "ui/about_window.h"
@@ -35,11 +34,6 @@ class ChosenDirectory final : public mp3tohtml::Dialogs {
 
  private:
   std::string directory_;
-};
-
-class NoNotices final : public mp3tohtml::NoticeBox {
- public:
-  void notice(std::string_view) override {}
 };
 
 bool save(QWidget* window, const QString& path) {
@@ -67,9 +61,8 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SystemClock clock;
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
-  NoNotices notices;
   ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist}, ".");
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
 
   mp3tohtml::MainWindow mainWindow(logic);
   mainWindow.startUp();
@@ -95,7 +88,7 @@ int main(int argc, char* argv[]) {
   // With recursion on, so the box it governs shows enabled.
   mp3tohtml::AdvancedOptions advanced;
   advanced.recursive = true;
-  mp3tohtml::AdvancedOptionsWindow advancedWindow(advanced, notices);
+  mp3tohtml::AdvancedOptionsWindow advancedWindow(advanced, messages);
   advancedWindow.setAttribute(Qt::WA_DeleteOnClose, false);
   advancedWindow.show();
   ok = save(&advancedWindow, out + QStringLiteral("/form5.png")) && ok;

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ports/notice_box.h"
+#include "ports/messages.h"
 #include "ui/advanced_options_window_layout.h"
 #include "ui/control_builder.h"
 #include "ui/control_table.h"
@@ -12,8 +12,8 @@
 
 namespace mp3tohtml {
 
-AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox& notices)
-    : inForce_(inForce), notices_(notices), draft_(inForce) {
+AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages& messages)
+    : inForce_(inForce), messages_(messages), draft_(inForce) {
   setObjectName(QStringLiteral("Form5"));
   setWindowTitle(QStringLiteral("Advanced options"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -54,7 +54,7 @@ void AdvancedOptionsWindow::applyEnablingRule() {
 
 void AdvancedOptionsWindow::onOk() {
   if (const std::optional<std::string_view> refusal = draft_.accept(inForce_)) {
-    notices_.notice(*refusal);
+    messages_.notice(*refusal);
     m_linkPrefix->setFocus();
     return;
   }

@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace mp3tohtml {
 
-class NoticeBox;
+class Messages;
 
 // The advanced options window (`Form5`): shows a draft of the options in force; "OK" (or Return
 // in the prefix box) stores it, or with a prefix no link can start with says why and stays open;
@@ -18,7 +18,7 @@ class AdvancedOptionsWindow : public QDialog {
   Q_OBJECT
 
  public:
-  AdvancedOptionsWindow(AdvancedOptions& inForce, NoticeBox& notices);
+  AdvancedOptionsWindow(AdvancedOptions& inForce, Messages& messages);
 
  private:
   void onOk();
@@ -26,7 +26,7 @@ class AdvancedOptionsWindow : public QDialog {
   void applyEnablingRule();
 
   AdvancedOptions& inForce_;
-  NoticeBox& notices_;
+  Messages& messages_;
   AdvancedOptionsDraft draft_;
   QLineEdit* m_linkPrefix;
 };

@@ -215,7 +215,7 @@ void MainWindow::onAbout() {
 void MainWindow::onAdvanced() {
   setEnabled(false);
   if (!m_advancedWindow) {
-    m_advancedWindow = new AdvancedOptionsWindow(logic_.options().advanced, logic_.notices());
+    m_advancedWindow = new AdvancedOptionsWindow(logic_.options().advanced, logic_.messages());
     connect(m_advancedWindow, &QDialog::finished, this, &MainWindow::onChildLeft);
   }
   m_advancedWindow->show();

@@ -15,7 +15,6 @@
 #include "generator/playlist_writer.h"
 #include "platform/posix/atomic_page_file.h"
 #include "ports/dialogs.h"
-#include "ports/notice_box.h"
 #include "support/child_process.h"
 #include "support/cli_runner.h"
 #include "support/forwarding_file_system.h"
@@ -50,11 +49,6 @@ class NoDialogs final : public Dialogs {
   std::optional<ChosenFile> chooseFileInDirectory() override { return std::nullopt; }
 };
 
-class NoNotices final : public NoticeBox {
- public:
-  void notice(std::string_view) override {}
-};
-
 TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedError) {
   TempDir dir;
   TempDir out;
@@ -75,8 +69,7 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
         testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
         AtomicPageFile page;
         AtomicPageFile playlist;
-        NoNotices notices;
-        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, notices, &playlist}, dir.path());
+        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, &playlist}, dir.path());
         logic.state().directory = dir.path();
         logic.state().listing.directory = dir.path();
         logic.refresh();

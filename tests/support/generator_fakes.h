@@ -9,7 +9,7 @@
 #include "generator/generate_index_page.h"
 #include "generator/page_writer.h"
 #include "ports/clock.h"
-#include "ports/message_box.h"
+#include "ports/messages.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
 
@@ -79,10 +79,12 @@ class RecordingShell final : public Shell {
   std::vector<std::string> urls;
 };
 
-class RecordingMessages final : public MessageBox {
+class RecordingMessages final : public Messages {
  public:
   void unexpectedError(std::string_view reason) override { reasons.emplace_back(reason); }
+  void notice(std::string_view text) override { notices.emplace_back(text); }
   std::vector<std::string> reasons;
+  std::vector<std::string> notices;
 };
 
 // What a window would see: each entry walked with the state's busy flag at that moment.

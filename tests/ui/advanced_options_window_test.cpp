@@ -81,13 +81,13 @@ class AdvancedOptionsWindowTest : public QObject {
   }
   void layout() {
     AdvancedOptions options;
-    AdvancedOptionsWindow window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->messages);
     testing::checkLayoutRow(&window, nullptr);
   }
 
   void windowKind() {
     AdvancedOptions options;
-    AdvancedOptionsWindow window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->messages);
     QCOMPARE(window.windowTitle(), QStringLiteral("Advanced options"));
     QCOMPARE(window.size(), QSize(265, 173));
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -101,7 +101,7 @@ class AdvancedOptionsWindowTest : public QObject {
   // Every caption fits its box in one line, beside the check box's indicator.
   void captionsFit() {
     AdvancedOptions options;
-    AdvancedOptionsWindow window(options, app_->notices);
+    AdvancedOptionsWindow window(options, app_->messages);
     QStringList clipped;
     for (QWidget* w : window.findChildren<QWidget*>()) {
       const QFontMetrics metrics(w->font());
@@ -160,7 +160,7 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(main.isEnabled());
     QCOMPARE(app_->logic.options().advanced.utf8, stored);
     QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string(stored ? "/music/" : "/"));
-    QVERIFY(app_->notices.texts.empty());
+    QVERIFY(app_->messages.notices.empty());
   }
 
   // The boxes show the options in force; OK stores each box; the next opening shows them again.
@@ -239,7 +239,7 @@ class AdvancedOptionsWindowTest : public QObject {
     type(window, "txtLinkPrefix", prefix);
     click(window, "cmdOk");
     deleteClosed();
-    QCOMPARE(app_->notices.texts, std::vector<std::string>{kRefusalText});
+    QCOMPARE(app_->messages.notices, std::vector<std::string>{kRefusalText});
     QVERIFY(window && window->isVisible());
     QVERIFY(!main.isEnabled());
     QVERIFY(!app_->logic.options().advanced.utf8);
@@ -253,7 +253,7 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(main.isEnabled());
     QVERIFY(app_->logic.options().advanced.utf8);
     QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string("/music/"));
-    QCOMPARE(app_->notices.texts.size(), std::size_t(1));
+    QCOMPARE(app_->messages.notices.size(), std::size_t(1));
   }
 
  private:

@@ -182,7 +182,7 @@ class AutoHtmlTest : public QObject {
     QVERIFY(run.main.isEnabled());
     QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
     QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
-    QCOMPARE(run.app.notices.texts, std::vector<std::string>{});
+    QCOMPARE(run.app.messages.notices, std::vector<std::string>{});
     QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());
     for (const QString& name : written) {
       const QByteArray fromWindow = readAll(run.windowDir + "/" + name);
@@ -257,8 +257,8 @@ class AutoHtmlTest : public QObject {
     main.show();
     setAdvanced(main, {"chkRecursive"}, QString());
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(app.notices.texts.size(), std::size_t(1));
-    const QStringList lines = QString::fromStdString(app.notices.texts.front()).split(QLatin1Char('\n'));
+    QCOMPARE(app.messages.notices.size(), std::size_t(1));
+    const QStringList lines = QString::fromStdString(app.messages.notices.front()).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.filter(QStringLiteral("Kept First")).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("Kept\\x0ASecond")).size(), 1);
@@ -270,7 +270,7 @@ class AutoHtmlTest : public QObject {
 
     setAdvanced(main, {"chkForce"}, QString());
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(app.notices.texts.size(), std::size_t(1));
+    QCOMPARE(app.messages.notices.size(), std::size_t(1));
     QVERIFY(readAll(top + "/Kept First/index.html") != handWritten);
     QVERIFY(readAll(top + "/Kept\nSecond/index.html") != handWritten);
     QVERIFY(readAll(third + "/index.html") != handWritten);

@@ -62,9 +62,9 @@ class OptionRulesTest : public QObject {
   }
 
   void onlyReplaceFollowsRecursion() {
-    testing::RecordingNotices notices;
+    testing::RecordingMessages messages;
     AdvancedOptions options;
-    AdvancedOptionsWindow window(options, notices);
+    AdvancedOptionsWindow window(options, messages);
     QVERIFY(!window.findChild<QCheckBox*>(QStringLiteral("chkForce"))->isEnabled());
     QVERIFY(window.findChild<QCheckBox*>(QStringLiteral("chkRecursive"))->isEnabled());
   }

@@ -10,8 +10,7 @@
 
 #include "options/about_texts.h"
 #include "platform/qt/qt_directory_dialog.h"
-#include "platform/qt/qt_message_box.h"
-#include "platform/qt/qt_notice_box.h"
+#include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_shell.h"
 
 using namespace mp3tohtml;
@@ -93,7 +92,7 @@ class QtPlatformTest : public QObject {
   }
 
   void messageBoxShowsTheOneMessage() {
-    QtMessageBox messages;
+    QtMessages messages;
     const ShownBox box = acceptBoxOf([&] { messages.unexpectedError("no such directory"); });
     QCOMPARE(box.text, QStringLiteral("Unexpected Error"));
     QCOMPARE(box.caption, QStringLiteral("MP3 to HTML generator"));
@@ -109,9 +108,9 @@ class QtPlatformTest : public QObject {
     main.setEnabled(false);
     child.show();
     QApplication::setActiveWindow(&child);
-    QtNoticeBox notices;
+    QtMessages messages;
     const ShownBox box =
-        acceptBoxOf([&] { notices.notice("a/index.html: <b>left alone</b>\nb/index.html: left alone"); });
+        acceptBoxOf([&] { messages.notice("a/index.html: <b>left alone</b>\nb/index.html: left alone"); });
     QCOMPARE(box.text, QStringLiteral("a/index.html: <b>left alone</b>\nb/index.html: left alone"));
     QCOMPARE(box.caption, QStringLiteral("MP3 to HTML generator"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -6,7 +6,7 @@
 #include "app/play_file.h"
 #include "app/startup.h"
 #include "generator/threaded_facts_source.h"
-#include "ports/notice_box.h"
+#include "ports/messages.h"
 #include "text/shown_text.h"
 #include "text/visible_text.h"
 
@@ -51,7 +51,7 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
                               services_.shell, services_.messages, services_.playlist, makeThreadedFactsSource};
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
-  if (!result.reports.empty()) services_.notices.notice(oneReportALine(result.reports));
+  if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));
   return result;
 }
 

@@ -33,7 +33,7 @@ class MainLogic {
   PageOptions& options() { return options_; }
   const DetailsPanel& panel() const { return panel_; }
   Shell& shell() { return services_.shell; }
-  NoticeBox& notices() { return services_.notices; }
+  Messages& messages() { return services_.messages; }
 
  private:
   AppServices services_;

@@ -19,7 +19,7 @@ class FileSystem;
 class PageFile;
 class Clock;
 class Shell;
-class MessageBox;
+class Messages;
 
 // The page's name when none is given.
 inline constexpr std::string_view kDefaultPageName = "index.html";
@@ -39,7 +39,7 @@ struct GeneratorServices {
   PageFile& page;
   Clock& clock;
   Shell& shell;          // opens the written page
-  MessageBox& messages;  // "Unexpected Error"
+  Messages& messages;  // "Unexpected Error"
   PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
   // Gathers the entries' facts; the page is byte for byte the same whichever source does.
   FactsSourceFactory facts = makeSerialFactsSource;

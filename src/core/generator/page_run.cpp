@@ -22,7 +22,7 @@
 #include "metadata/mp3_header.h"
 #include "ports/clock.h"
 #include "ports/file_system.h"
-#include "ports/message_box.h"
+#include "ports/messages.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
 

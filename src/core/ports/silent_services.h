@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "ports/message_box.h"
+#include "ports/messages.h"
 #include "ports/shell.h"
 
 namespace mp3tohtml {
@@ -14,10 +14,11 @@ class SilentShell final : public Shell {
   void openUrl(std::string_view) override {}
 };
 
-// A message box that shows nothing, for runs that tell their failures through the result.
-class SilentMessages final : public MessageBox {
+// Boxes that show nothing, for runs that tell their failures through the result.
+class SilentMessages final : public Messages {
  public:
   void unexpectedError(std::string_view) override {}
+  void notice(std::string_view) override {}
 };
 
 }  // namespace mp3tohtml

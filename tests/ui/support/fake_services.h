@@ -11,8 +11,7 @@
 #include "platform/posix/system_clock.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/dialogs.h"
-#include "ports/message_box.h"
-#include "ports/notice_box.h"
+#include "ports/messages.h"
 #include "ports/shell.h"
 #include "support/generator_fakes.h"
 
@@ -32,13 +31,6 @@ class ScriptedDialogs final : public Dialogs {
   int shown = 0;
 };
 
-// Records each text instead of showing a box.
-class RecordingNotices final : public NoticeBox {
- public:
-  void notice(std::string_view text) override { texts.emplace_back(text); }
-  std::vector<std::string> texts;
-};
-
 // Real files, read as the windows' program reads them (streams through TagLib), a pinned clock
 // and fakes for everything that would reach the desktop.
 struct FakeApp {
@@ -50,9 +42,8 @@ struct FakeApp {
   RecordingShell shell;
   ScriptedDialogs dialogs;
   RecordingMessages messages;
-  RecordingNotices notices;
   AtomicPageFile playlist;
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, notices, &playlist}, "/own/dir"};
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist}, "/own/dir"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").
