@@ -60,10 +60,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
     printError(result.error);
     return kExitFailed;
   }
-  std::string shown = line.directory;
-  if (shown.empty() || shown.back() != '/') shown += '/';
-  shown += line.output.empty() ? kDefaultPageName : std::string_view(line.output);
-  printWritten(shown, result.rows);
+  printWritten(result.pagePath, result.rows);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
   for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str());
   return result.subdirectoryFailed ? kExitFailed : kExitWritten;

@@ -209,7 +209,7 @@ TEST_F(DetailsPanelTest, PlayOpensTheSelectedFileAndNothingWithoutSelection) {
   state.directoryShown = "typed";
   playSelectedFile(state, shell);
   EXPECT_EQ(state.directoryShown, state.directory);
-  EXPECT_EQ(shell.files, std::vector<std::string>{dir.path() + "//song.mp3"});
+  EXPECT_EQ(shell.files, std::vector<std::string>{dir.path() + "/song.mp3"});
 }
 
 }  // namespace

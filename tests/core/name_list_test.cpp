@@ -1,4 +1,4 @@
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,11 @@ TEST(ListOrderTest, NameListSortsByListOrder) {
   EXPECT_EQ(namesOf(names), (std::vector<std::string>{"_x", "A", "a", "B", "b", "\xC3\xA9"}));
 }
 
-TEST(JoinPathTest, JoinsWithOneSlashAndKeepsADoubledOne) {
+TEST(JoinPathTest, JoinsWithOneSlash) {
   EXPECT_EQ(joinPath("/music", "a.mp3"), "/music/a.mp3");
-  EXPECT_EQ(joinPath("/music/", "a.mp3"), "/music//a.mp3");
-  EXPECT_EQ(joinPath("/", "a.mp3"), "//a.mp3");
+  EXPECT_EQ(joinPath("/music/", "a.mp3"), "/music/a.mp3");
+  EXPECT_EQ(joinPath("/", "a.mp3"), "/a.mp3");
+  EXPECT_EQ(joinPath("", "a.mp3"), "/a.mp3");
   EXPECT_EQ(joinPath("music", "a b.mp3"), "music/a b.mp3");
   EXPECT_EQ(joinPath("/music", "\xE9t\xE9.mp3"), "/music/\xE9t\xE9.mp3");  // bytes, not text
 }

@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -92,8 +92,7 @@ TEST(JoinPathTest, ADoubledSlashNamesTheSameFile) {
   TempDir dir;
   dir.write("a.mp3", "ABCDE");
   PosixFileSystem files;
-  const std::string doubled = joinPath(dir.path() + "/", "a.mp3");
-  ASSERT_EQ(doubled, dir.path() + "//a.mp3");
+  const std::string doubled = dir.path() + "//a.mp3";
   EXPECT_EQ(files.fileLength(doubled), 5U);
   std::array<std::uint8_t, 4> head{};
   EXPECT_EQ(files.readAt(doubled, 1, head), 4U);

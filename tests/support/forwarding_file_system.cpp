@@ -21,7 +21,7 @@ DirectoryOpening ForwardingFileSystem::openSubdirectory(std::string_view directo
       [&](Directory& real) {
         DirectoryOpening below = real.openSubdirectory(name);
         if (!below.directory) return below;
-        return directoryAt(childPath(directory, name), below.directory->identity());
+        return directoryAt(joinPath(directory, name), below.directory->identity());
       },
       [](std::string error) { return DirectoryOpening{nullptr, std::move(error)}; });
 }

@@ -24,7 +24,7 @@ class PathFileSystem : public FileSystem {
     return fileLength(joinPath(directory, name)).has_value();
   }
   virtual DirectoryOpening openSubdirectory(std::string_view directory, std::string_view name) {
-    return directoryAt(childPath(directory, name));
+    return directoryAt(joinPath(directory, name));
   }
 
  protected:

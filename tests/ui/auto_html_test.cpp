@@ -140,7 +140,7 @@ class AutoHtmlTest : public QObject {
     QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
     QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
-    QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "//" + page).toStdString()});
+    QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "/" + page).toStdString()});
     QVERIFY(!run.app.logic.state().busy);
     // Once the run is over the last entry is current, while the panel kept its boxes (no click
     // reached it) and Index Count shows the rows written.

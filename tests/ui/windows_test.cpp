@@ -325,7 +325,7 @@ class WindowsTest : public QObject {
     QVERIFY(app_->shell.files.empty());
     child<FileListBox>(&main, "File1")->setCurrentEntry(0);
     click(&main, "Command4");
-    QCOMPARE(app_->shell.files, std::vector<std::string>{dir.path().toStdString() + "//a.mp3"});
+    QCOMPARE(app_->shell.files, std::vector<std::string>{dir.path().toStdString() + "/a.mp3"});
   }
 
   // Escape leaves each child window as its close box does (the texts and values in force stay);

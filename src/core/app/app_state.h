@@ -7,7 +7,7 @@
 
 #include "generator/generate_index_page.h"
 #include "options/page_texts.h"
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 namespace mp3tohtml {
 

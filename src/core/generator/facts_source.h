@@ -7,7 +7,7 @@
 
 #include "generator/file_row.h"
 #include "ports/file_system.h"
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 namespace mp3tohtml {
 

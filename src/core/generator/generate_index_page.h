@@ -11,7 +11,7 @@
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 namespace mp3tohtml {
 

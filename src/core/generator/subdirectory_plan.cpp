@@ -21,7 +21,7 @@ Subdirectory plan(Directory& parent, std::string_view parentPath, std::string_vi
                   const PlanSettings& settings) {
   Subdirectory sub;
   sub.name = name;
-  sub.directory = childPath(parentPath, name);
+  sub.directory = joinPath(parentPath, name);
 
   DirectoryOpening opened = parent.openSubdirectory(name);
   if (!opened.directory) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ports/file_system.h"
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 namespace mp3tohtml {
 

@@ -6,15 +6,8 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   std::string path;
   path.reserve(directory.size() + 1 + name.size());
   path.append(directory);
-  path.push_back('/');
+  if (path.empty() || path.back() != '/') path.push_back('/');
   path.append(name);
-  return path;
-}
-
-std::string childPath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
   return path;
 }
 

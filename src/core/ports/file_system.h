@@ -11,15 +11,13 @@
 #include <string_view>
 
 #include "metadata/audio_facts.h"
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 namespace mp3tohtml {
 
-// "directory/name"; a directory that already ends in "/" gives a doubled "/", which names the same file.
+// Every path the program makes of a directory and a name: the directory, "/" unless it ends with
+// one already (as a directory chosen in the dialog does), the name.
 std::string joinPath(std::string_view directory, std::string_view name);
-
-// directory "/" name, without doubling a "/" the directory ends with.
-std::string childPath(std::string_view directory, std::string_view name);
 
 struct ListResult {
   NameList names;

@@ -111,13 +111,13 @@ DirectoryOpening PosixDirectory::openSubdirectory(std::string_view name) {
   if (fd < 0) {
     const int error = errno;
     stopOnShortage(name, error);
-    return DirectoryOpening{nullptr, errorText(childPath(path_, name), error)};
+    return DirectoryOpening{nullptr, errorText(joinPath(path_, name), error)};
   }
-  return adopt(fd, childPath(path_, name), audio_);
+  return adopt(fd, joinPath(path_, name), audio_);
 }
 
 void PosixDirectory::stopOnShortage(std::string_view name, int error) const {
-  if (isResourceShortage(error)) mp3tohtml::stopOnShortage(childPath(path_, name), error);
+  if (isResourceShortage(error)) mp3tohtml::stopOnShortage(joinPath(path_, name), error);
 }
 
 // The file a listed name stands for: the name itself, or the file a symlink names when the link
@@ -195,7 +195,7 @@ FileFacts PosixDirectory::readFacts(std::string_view name, FactsWanted wanted) {
     try {
       facts.audio = audio_->read(fd);
     } catch (const ReadingStopped& stopped) {
-      throw ReadingStopped(childPath(path_, name) + ": " + stopped.what());
+      throw ReadingStopped(joinPath(path_, name) + ": " + stopped.what());
     }
   }
   return facts;

@@ -1,4 +1,4 @@
-#include "ports/name_list.h"
+#include "listing/name_list.h"
 
 #include <algorithm>
 #include <bit>
