@@ -223,7 +223,7 @@ inline constexpr CommandLineOption kAdvancedOptions[] = {
     flag<&AdvancedOptions::standardLinks>("standard-links", "RFC 3986 link addresses (space as %20), charset declared"),
     text<&AdvancedOptions::linkPrefix, isValidLinkPrefix>("link-prefix", "PATH",
                                                           "links start with PATH, e.g. /music/rock/ (default /)",
-                                                          "must start and end with \"/\", without \"//\""),
+                                                          kLinkPrefixRule),
     flag<&AdvancedOptions::utf8>("utf8", "write the page in UTF-8 instead of Windows-1252"),
     flag<&AdvancedOptions::accurateInfo>("accurate-info", "bitrate, sampling rate and ID3v2 tags from the real stream"),
     flag<&AdvancedOptions::playlist>("playlist", "also write index.m3u and a \"Play all\" link to it"),

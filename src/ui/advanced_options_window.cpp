@@ -53,7 +53,7 @@ void AdvancedOptionsWindow::applyEnablingRule() {
 }
 
 void AdvancedOptionsWindow::onOk() {
-  if (const std::optional<std::string_view> refusal = draft_.accept(inForce_)) {
+  if (const std::optional<std::string> refusal = draft_.accept(inForce_)) {
     messages_.notice(*refusal);
     m_linkPrefix->setFocus();
     return;

@@ -55,7 +55,7 @@ TEST(AdvancedOptionsDraft, RefusedPrefixStoresNothingAndSaysWhatAPrefixIs) {
   controls.set(&AdvancedOptions::linkPrefix, "music/");
   EXPECT_EQ(controls.accept(inForce),
             std::optional<std::string_view>(
-                R"(A link prefix starts and ends with "/" and has no empty part ("//"), for example / or /music/rock/.)"));
+                R"(A link prefix must start and end with "/", without "//", for example / or /music/rock/.)"));
   expectSame(inForce, AdvancedOptions{});
 }
 

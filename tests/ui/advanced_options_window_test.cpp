@@ -21,7 +21,7 @@ using namespace mp3tohtml;
 namespace {
 
 constexpr const char* kRefusalText =
-    "A link prefix starts and ends with \"/\" and has no empty part (\"//\"), for example / or /music/rock/.";
+    "A link prefix must start and end with \"/\", without \"//\", for example / or /music/rock/.";
 
 template <class W>
 W* child(QWidget* window, const char* name) {

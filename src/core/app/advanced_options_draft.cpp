@@ -6,8 +6,10 @@ namespace mp3tohtml {
 
 bool forceTakesInput(const AdvancedOptions& options) { return options.recursive; }
 
-std::optional<std::string_view> AdvancedOptionsDraft::accept(AdvancedOptions& inForce) const {
-  if (!isValidLinkPrefix(draft_.linkPrefix)) return kInvalidLinkPrefixText;
+std::optional<std::string> AdvancedOptionsDraft::accept(AdvancedOptions& inForce) const {
+  if (!isValidLinkPrefix(draft_.linkPrefix)) {
+    return "A link prefix " + std::string(kLinkPrefixRule) + ", for example / or /music/rock/.";
+  }
   inForce = draft_;
   return std::nullopt;
 }

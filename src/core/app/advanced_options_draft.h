@@ -8,9 +8,6 @@
 
 namespace mp3tohtml {
 
-inline constexpr std::string_view kInvalidLinkPrefixText =
-    "A link prefix starts and ends with \"/\" and has no empty part (\"//\"), for example / or /music/rock/.";
-
 // Replacing foreign pages only means something in a recursive run; the value is kept either way.
 bool forceTakesInput(const AdvancedOptions& options);
 
@@ -26,7 +23,7 @@ class AdvancedOptionsDraft {
 
   // OK: the draft becomes the options in force, or, with a prefix no link can start with, the
   // text that says why and nothing is stored.
-  std::optional<std::string_view> accept(AdvancedOptions& inForce) const;
+  std::optional<std::string> accept(AdvancedOptions& inForce) const;
 
  private:
   AdvancedOptions draft_;

@@ -9,6 +9,9 @@ namespace mp3tohtml {
 // address starting "//" names another host.
 bool isValidLinkPrefix(std::string_view prefix);
 
+// That rule, as every message that refuses a prefix states it.
+inline constexpr std::string_view kLinkPrefixRule = R"(must start and end with "/", without "//")";
+
 // One segment of a link address (no "/" of its own is kept): the classic escaping of the page's
 // links, or with standard links every byte outside RFC 3986's unreserved set as %XX.
 void appendLinkSegment(std::string& out, std::string_view segment, bool standard);

@@ -44,7 +44,7 @@ class Run {
     trace_.stage = RunTrace::Stage::begun;
     result_.pagePath = joinPath(request_.directory, outputName_);
     if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
-      return fail(R"(link prefix must start and end with "/", without "//")");
+      return fail("link prefix " + std::string(kLinkPrefixRule));
     }
 
     if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
