@@ -1,4 +1,5 @@
-// readId3v1Tag and readheader on a file in the page cache: the cost of the system calls per file.
+// A file read by its path for its tag and for its header, as the details panel once read it, against
+// the one open of the page's facts: the cost of the system calls per file in the page cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/path_readers.h"
 
 namespace mp3tohtml {
 namespace {
@@ -46,17 +48,17 @@ class CachedMp3 {
   std::string path_;
 };
 
-void BM_readtagReadheader(benchmark::State& state) {
+void BM_tagAndHeaderByPath(benchmark::State& state) {
   const CachedMp3 file;
   PosixFileSystem files;
   for (auto _ : state) {
-    const Id3v1Tag tag = readId3v1Tag(files, file.path());
-    const std::optional<Mp3Header> header = readMp3Header(files, file.path());
+    const Id3v1Tag tag = testing::readId3v1Tag(files, file.path());
+    const std::optional<Mp3Header> header = testing::readMp3Header(files, file.path());
     benchmark::DoNotOptimize(tag.hasTag);
     benchmark::DoNotOptimize(header);
   }
 }
-BENCHMARK(BM_readtagReadheader);
+BENCHMARK(BM_tagAndHeaderByPath);
 
 // The same facts with one open, as the page reads them through its directory: the length, then
 // the head and the tail.

@@ -28,8 +28,9 @@ bool oneOf(std::span<const int> values, int value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static mp3tohtml::HeaderReadings readings;
   mp3tohtml::fuzzing::MemoryFileSystem files{std::span<const std::uint8_t>(data, size)};
-  const std::optional<mp3tohtml::Mp3Header> fromFile = mp3tohtml::readMp3Header(files, "song.mp3");
-  check(fromFile.has_value(), "a file in memory could not be read");
+  const mp3tohtml::FileFacts facts = files.openDirectory("/music").directory->readFacts("song.mp3", {true, false});
+  check(facts.opened, "a file in memory could not be read");
+  const std::optional<mp3tohtml::Mp3Header> fromFile = mp3tohtml::decodeMp3Header(facts.head);
 
   std::array<std::uint8_t, 4> first{};
   std::copy_n(data, std::min<std::size_t>(size, first.size()), first.begin());
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(oneOf(kBitrates, fromFile->bitrateKbps), "bitrate outside the table", std::to_string(fromFile->bitrateKbps));
   check(!fromFile->frequencyHz || oneOf(kFrequencies, *fromFile->frequencyHz), "frequency outside the table",
         std::to_string(fromFile->frequencyHz.value_or(0)));
-  check(fromFile->bitrateKbps == fromBytes.bitrateKbps, "reading and decoding disagree on bitrate");
-  check(fromFile->frequencyHz == fromBytes.frequencyHz, "reading and decoding disagree on frequency");
+  check(fromFile->bitrateKbps == fromBytes.bitrateKbps, "the facts' head and the first bytes disagree on bitrate");
+  check(fromFile->frequencyHz == fromBytes.frequencyHz, "the facts' head and the first bytes disagree on frequency");
 
   const std::optional<int> frequencyBefore = readings.frequencyHz;
   readings.take(*fromFile);

@@ -58,12 +58,6 @@ class MemoryFileSystem final : public FileSystem {
   DirectoryOpening openDirectory(std::string_view) override {
     return DirectoryOpening{std::make_unique<MemoryDirectory>(bytes_), {}};
   }
-  std::optional<std::uint64_t> fileLength(std::string_view path) override {
-    return MemoryDirectory(bytes_).fileLength(path);
-  }
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return MemoryDirectory(bytes_).readAt(path, offset, out);
-  }
 
  private:
   std::span<const std::uint8_t> bytes_;

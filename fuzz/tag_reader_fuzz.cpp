@@ -1,6 +1,6 @@
-// The ID3v1 tag reader on the fuzz input taken as a whole file: through the in-memory file
-// system, through a real file read by the POSIX reader, and on a tail cut short as a failed read
-// leaves it.
+// The ID3v1 tag reader on the fuzz input taken as a whole file: its tail read as the page reads
+// it, through the in-memory file system and through a real file read by the POSIX reader, and
+// on a tail cut short as a failed read leaves it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,20 +46,21 @@ void checkCleanTag(const Id3v1Tag& tag) {
   }
 }
 
+// The tag of the file's facts, as the page and the details panel read it.
+Id3v1Tag tagOf(mp3tohtml::FileSystem& files, std::string_view directory, std::string_view name) {
+  const mp3tohtml::FileFacts facts = files.openDirectory(directory).directory->readFacts(name, {false, true});
+  check(facts.length.has_value(), "readFacts length");
+  return mp3tohtml::decodeId3v1Tag(*facts.length, std::span(facts.tail).first(facts.tailCount));
+}
+
 // The same bytes as a real file, through the reader the program uses.
 Id3v1Tag readThroughPosix(std::span<const std::uint8_t> bytes) {
   const int fd = ::memfd_create("tag", MFD_CLOEXEC);
   check(fd >= 0, "memfd_create");
   check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "memfd write");
   mp3tohtml::PosixFileSystem files;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const Id3v1Tag tag = mp3tohtml::readId3v1Tag(files, path);
-  const mp3tohtml::FileFacts facts =
-      files.openDirectory("/proc/self/fd").directory->readFacts(std::to_string(fd), {true, true});
+  const Id3v1Tag tag = tagOf(files, "/proc/self/fd", std::to_string(fd));
   ::close(fd);
-  check(facts.length == bytes.size(), "readFacts length");
-  check(sameTag(tag, mp3tohtml::decodeId3v1Tag(*facts.length, std::span(facts.tail).first(facts.tailCount))),
-        "readFacts tail and readId3v1Tag disagree");
   return tag;
 }
 
@@ -68,7 +69,7 @@ Id3v1Tag readThroughPosix(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   mp3tohtml::fuzzing::MemoryFileSystem memory(bytes);
-  const Id3v1Tag tag = mp3tohtml::readId3v1Tag(memory, "song.mp3");
+  const Id3v1Tag tag = tagOf(memory, "/music", "song.mp3");
   checkAnyTag(tag);
   if (tag.hasTag) checkCleanTag(tag);  // the memory reader never comes up short
   check(tag.hasTag == (size >= kTagSize && data[size - kTagSize] == 'T' && data[size - kTagSize + 1] == 'A' &&
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "hasTag differs from the TAG test");
 
   const std::span<const std::uint8_t> tail = size >= kTagSize ? bytes.last(kTagSize) : std::span<const std::uint8_t>{};
-  check(sameTag(tag, mp3tohtml::decodeId3v1Tag(size, tail)), "decodeId3v1Tag and readId3v1Tag disagree");
+  check(sameTag(tag, mp3tohtml::decodeId3v1Tag(size, tail)), "the tag of the facts and of the last 128 bytes disagree");
   check(sameTag(tag, readThroughPosix(bytes)), "the POSIX reader and the memory reader disagree");
 
   // A read that failed part-way: the first byte says where the tail was cut.

@@ -16,6 +16,7 @@
 #include "ports/file_system.h"
 #include "support/mp3_fixtures.h"
 #include "support/path_file_system.h"
+#include "support/path_readers.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -82,7 +83,7 @@ TEST_P(ReadTagFileTest, ReadsTheLast128Bytes) {
   TempDir dir;
   const std::string path = dir.write("song.mp3", GetParam().bytes);
   PosixFileSystem files;
-  expectTag(readId3v1Tag(files, path), GetParam().expected);
+  expectTag(testing::readId3v1Tag(files, path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +170,7 @@ class ShortReadTest : public ::testing::TestWithParam<ShortReadCase> {};
 TEST_P(ShortReadTest, KeepsTheFieldsReadSoFarUncleaned) {
   const std::string file = std::string(72, '\xFF') + GetParam().tag;
   ShortReadFiles files(file.size(), file, GetParam().readLimit);
-  expectTag(readId3v1Tag(files, "/music/song.mp3"), GetParam().expected);
+  expectTag(testing::readId3v1Tag(files, "/music/song.mp3"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Id3v1ReaderTest, NoLengthMeansNoTag) {
   ShortReadFiles files(std::nullopt, tagBytes("Title"), 128);
-  expectTag(readId3v1Tag(files, "/music/song.mp3"), blankTag());
+  expectTag(testing::readId3v1Tag(files, "/music/song.mp3"), blankTag());
 }
 
 TEST(Id3v1ReaderTest, PathsThatAreNoReadableFileGiveNoTag) {
@@ -210,7 +211,7 @@ TEST(Id3v1ReaderTest, PathsThatAreNoReadableFileGiveNoTag) {
   PosixFileSystem files;
   for (const std::string& path : {dir.file("missing.mp3"), dir.file("folder"), dir.file("fifo")}) {
     SCOPED_TRACE(path);
-    expectTag(readId3v1Tag(files, path), blankTag());
+    expectTag(testing::readId3v1Tag(files, path), blankTag());
   }
 }
 
@@ -222,11 +223,11 @@ TEST(Id3v1ReaderTest, ReadsATagWrittenById3v2) {
   const std::string bytes = testing::readFile(path);
   ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
   PosixFileSystem files;
-  expectTag(readId3v1Tag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30), padded("An Album", 30),
+  expectTag(testing::readId3v1Tag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30), padded("An Album", 30),
                                         "2001", padded("A comment", 30)));
 
   testing::writeId3v1Tag(path, {"-a", "Guns N' Roses"});
-  EXPECT_EQ(readId3v1Tag(files, path).artist, kBlank30);
+  EXPECT_EQ(testing::readId3v1Tag(files, path).artist, kBlank30);
 }
 
 }  // namespace

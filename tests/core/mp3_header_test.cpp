@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "support/mp3_fixtures.h"
+#include "support/path_readers.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -128,7 +129,7 @@ TEST_P(ReadHeaderFileTest, ReadsTheFirstFourBytes) {
   TempDir dir;
   const std::string path = dir.write("file.mp3", GetParam().bytes);
   PosixFileSystem files;
-  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  const std::optional<Mp3Header> header = testing::readMp3Header(files, path);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->bitrateKbps, GetParam().bitrate);
   EXPECT_EQ(header->frequencyHz, GetParam().frequency);
@@ -155,7 +156,7 @@ TEST(Mp3HeaderTest, AFileThatCannotBeReadChangesNothing) {
   PosixFileSystem files;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(readMp3Header(files, path), std::nullopt);
+    EXPECT_EQ(testing::readMp3Header(files, path), std::nullopt);
   }
 }
 
@@ -189,7 +190,7 @@ TEST_P(LameFixtureTest, DecodesAnEncodedFileWithTheMpeg1Tables) {
   ASSERT_EQ(ownHz[standardFrequencyIndex(first)], c.ownHz);
 
   PosixFileSystem files;
-  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  const std::optional<Mp3Header> header = testing::readMp3Header(files, path);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->bitrateKbps, c.bitrate);
   EXPECT_EQ(header->frequencyHz, c.frequency);
@@ -213,7 +214,7 @@ TEST(Mp3HeaderTest, AnEncodedFileWithAnId3v2TagDecodesTheTagBytes) {
   const std::string path = testing::encodeSilence(dir, "tagged.mp3", {"-b", "128", "--id3v2-only", "--tt", "Song"});
   ASSERT_EQ(testing::readFile(path).substr(0, 3), "ID3");
   PosixFileSystem files;
-  const std::optional<Mp3Header> header = readMp3Header(files, path);
+  const std::optional<Mp3Header> header = testing::readMp3Header(files, path);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->bitrateKbps, 48);
   EXPECT_EQ(header->frequencyHz, 44100);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "listing/name_list.h"
+#include "support/path_readers.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -93,9 +94,9 @@ TEST(JoinPathTest, ADoubledSlashNamesTheSameFile) {
   dir.write("a.mp3", "ABCDE");
   PosixFileSystem files;
   const std::string doubled = dir.path() + "//a.mp3";
-  EXPECT_EQ(files.fileLength(doubled), 5U);
+  EXPECT_EQ(testing::fileLengthAt(files, doubled), 5U);
   std::array<std::uint8_t, 4> head{};
-  EXPECT_EQ(files.readAt(doubled, 1, head), 4U);
+  EXPECT_EQ(testing::readAtPath(files, doubled, 1, head), 4U);
   EXPECT_EQ(textOf(head.data(), 4), "BCDE");
   EXPECT_EQ(namesOf(listFilesIn(files, dir.path() + "/").names), (std::vector<std::string>{"a.mp3"}));
   const FileFacts facts =
@@ -169,7 +170,7 @@ TEST(PosixFileSystemTest, FileLengthOnlyOfRegularFiles) {
   PosixFileSystem files;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(files.fileLength(c.path), c.length);
+    EXPECT_EQ(testing::fileLengthAt(files, c.path), c.length);
   }
 }
 
@@ -189,7 +190,7 @@ TEST(PosixFileSystemTest, ReadAtReadsOnlyWhatIsThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE("offset " + std::to_string(c.offset));
     std::vector<std::uint8_t> out(c.size, 0xEE);
-    const std::optional<std::size_t> count = files.readAt(path, c.offset, out);
+    const std::optional<std::size_t> count = testing::readAtPath(files, path, c.offset, out);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(textOf(out.data(), count.value_or(0)), c.bytes);
   }
@@ -205,7 +206,7 @@ TEST(PosixFileSystemTest, ReadAtRefusesAnythingButARegularFile) {
        {dir.file("missing.mp3"), dir.file("folder"), dir.file("fifo"), dir.file("fifolink"), "/dev/zero"s}) {
     SCOPED_TRACE(path);
     std::array<std::uint8_t, 4> out{};
-    EXPECT_EQ(withoutBlocking(path, [&] { return files.readAt(path, 0, out); }), std::nullopt);
+    EXPECT_EQ(withoutBlocking(path, [&] { return testing::readAtPath(files, path, 0, out); }), std::nullopt);
   }
 }
 
@@ -215,9 +216,9 @@ TEST(PosixFileSystemTest, LengthsAndOffsetsPast4GiB) {
   const std::string tail = countingBytes(128);
   const std::string path = makeSparse(dir, "big.mp3", kLength, tail);
   PosixFileSystem files;
-  EXPECT_EQ(files.fileLength(path), kLength);
+  EXPECT_EQ(testing::fileLengthAt(files, path), kLength);
   std::array<std::uint8_t, 128> out{};
-  EXPECT_EQ(files.readAt(path, kLength - 128, out), 128U);
+  EXPECT_EQ(testing::readAtPath(files, path, kLength - 128, out), 128U);
   EXPECT_EQ(textOf(out.data(), out.size()), tail);
   const FileFacts facts =
       files.openDirectory(dir.path()).directory->readFacts("big.mp3", FactsWanted{.head = true, .tail = true});
@@ -313,10 +314,10 @@ TEST(PosixFileSystemTest, AFileThatCannotBeOpenedKeepsItsLength) {
     PosixFileSystem files;
     int failures = 0;
     const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("locked.mp3", kBoth);
-    if (facts.length != 300U || files.fileLength(path) != 300U) failures |= kWrongLength;
+    if (facts.length != 300U || testing::fileLengthAt(files, path) != 300U) failures |= kWrongLength;
     if (facts.opened || facts.headCount != 0 || facts.tailCount != 0) failures |= kOpened;
     std::array<std::uint8_t, 4> out{};
-    if (files.readAt(path, 0, out).has_value()) failures |= kRead;
+    if (testing::readAtPath(files, path, 0, out).has_value()) failures |= kRead;
     ::_exit(failures);
   }
   int status = 0;

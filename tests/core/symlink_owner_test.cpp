@@ -18,6 +18,7 @@
 #include "generator/generate_index_page.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
+#include "support/path_readers.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -91,14 +92,14 @@ TEST_P(SymlinkOwnerTest, ALinkIsFollowedOnlyToAFileOfItsOwner) {
   if (c.followed) {
     EXPECT_EQ(facts.length, c.size);
     EXPECT_TRUE(facts.opened);
-    EXPECT_EQ(files.fileLength(dir.file(c.name)), c.size);
-    EXPECT_EQ(files.readAt(dir.file(c.name), 0, head), 4U);
+    EXPECT_EQ(testing::fileLengthAt(files, dir.file(c.name)), c.size);
+    EXPECT_EQ(testing::readAtPath(files, dir.file(c.name), 0, head), 4U);
   } else {
     EXPECT_EQ(facts.length, std::nullopt);
     EXPECT_FALSE(facts.opened);
     EXPECT_EQ(facts.tailCount, 0U);
-    EXPECT_EQ(files.fileLength(dir.file(c.name)), std::nullopt);
-    EXPECT_EQ(files.readAt(dir.file(c.name), 0, head), std::nullopt);
+    EXPECT_EQ(testing::fileLengthAt(files, dir.file(c.name)), std::nullopt);
+    EXPECT_EQ(testing::readAtPath(files, dir.file(c.name), 0, head), std::nullopt);
   }
 }
 

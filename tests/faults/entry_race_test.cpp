@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/details_panel.h"
 #include "faults/directory_fixture.h"
 #include "faults/page_rows.h"
 #include "faults/watched_run.h"
-#include "app/details_panel.h"
 #include "generator/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/child_process.h"
 #include "support/generator_fakes.h"
+#include "support/path_readers.h"
 #include "support/swap_after_listing.h"
 #include "support/temp_dir.h"
 
@@ -90,7 +91,7 @@ TEST(EntryRaceTest, ReadersOpeningANonRegularEntryReturnAtOnce) {
         [&] {
           PosixFileSystem files;
           std::array<std::uint8_t, 128> bytes{};
-          if (files.readAt(path, 0, bytes)) return 1;
+          if (testing::readAtPath(files, path, 0, bytes)) return 1;
           AppState state;
           state.directory = dir.path();
           state.listing.entries.add(swap.name);

@@ -1,5 +1,7 @@
 #include "support/forwarding_file_system.h"
 
+#include "support/path_readers.h"
+
 namespace mp3tohtml::testing {
 
 template <typename Call, typename Failed>
@@ -27,12 +29,12 @@ DirectoryOpening ForwardingFileSystem::openSubdirectory(std::string_view directo
 }
 
 std::optional<std::uint64_t> ForwardingFileSystem::fileLength(std::string_view path) {
-  return real_.fileLength(path);
+  return fileLengthAt(real_, path);
 }
 
 std::optional<std::size_t> ForwardingFileSystem::readAt(std::string_view path, std::uint64_t offset,
                                                         std::span<std::uint8_t> out) {
-  return real_.readAt(path, offset, out);
+  return readAtPath(real_, path, offset, out);
 }
 
 ListResult ForwardingFileSystem::listFiles(std::string_view directory) { return listFilesIn(real_, directory); }

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "metadata/id3v1_fields.h"
-#include "ports/file_system.h"
 #include "text/codepage_1252.h"
 
 namespace mp3tohtml {
@@ -103,14 +102,6 @@ Id3v1Tag decodeId3v1Tag(std::uint64_t length, std::span<const std::uint8_t> tail
     if (failsValidity(tag.*field.text)) tag.*field.text = blankField(field.width);
   }
   return tag;
-}
-
-Id3v1Tag readId3v1Tag(FileSystem& files, std::string_view path) {
-  const std::optional<std::uint64_t> length = files.fileLength(path);
-  if (!length || *length < kTagSize) return decodeId3v1Tag(length.value_or(0), {});
-  std::array<std::uint8_t, kTagSize> tail{};
-  const std::optional<std::size_t> count = files.readAt(path, *length - kTagSize, tail);
-  return decodeId3v1Tag(*length, std::span<const std::uint8_t>(tail).first(std::min(count.value_or(0), kTagSize)));
 }
 
 }  // namespace mp3tohtml

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "ports/file_system.h"
-
 namespace mp3tohtml {
 
 namespace {
@@ -42,12 +40,6 @@ Mp3Header decodeMp3Header(const std::array<std::uint8_t, 4>& firstBytes) {
   // Characters 21-24: byte 3 bits 4, 5, 6, 7 (1111xxxx).
   header.bitrateKbps = kBitrates[fieldNumber(firstBytes, 21, 4)];
   return header;
-}
-
-std::optional<Mp3Header> readMp3Header(FileSystem& files, std::string_view path) {
-  std::array<std::uint8_t, 4> firstBytes{};  // zeros: a short file decodes as 0 bits
-  if (!files.readAt(path, 0, firstBytes)) return std::nullopt;
-  return decodeMp3Header(firstBytes);
 }
 
 }  // namespace mp3tohtml

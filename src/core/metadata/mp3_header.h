@@ -3,11 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace mp3tohtml {
-
-class FileSystem;
 
 // What a file's first four bytes say, read the classic way (see decodeMp3Header).
 struct Mp3Header {
@@ -18,10 +15,6 @@ struct Mp3Header {
 // The third byte's bitrate and frequency codes, bit-reversed and looked up in the MPEG-1
 // Layer III tables whatever version and layer the header names; nothing else is looked at.
 Mp3Header decodeMp3Header(const std::array<std::uint8_t, 4>& firstBytes);
-
-// The first four bytes of the file at path, decoded; a shorter file decodes its missing bytes as
-// zero bits. Absent when the file cannot be opened or read.
-std::optional<Mp3Header> readMp3Header(FileSystem& files, std::string_view path);
 
 // A bitrate shown as such on the page and in the panel: not the free or bad code, and not the
 // 48 that an ID3v2 start decodes as.

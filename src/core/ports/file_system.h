@@ -105,15 +105,6 @@ class FileSystem {
   // The directory at path, reached as the path says: the starting directory is the user's
   // choice, and may itself be reached through a symlink.
   virtual DirectoryOpening openDirectory(std::string_view path) = 0;
-
-  // One file by its path, for the readers that take one file at a time (the details panel): the
-  // same rules as a Directory's, and never a ReadingStopped, since nothing is written from them.
-  // Length: absent when it cannot be taken. readAt opens read-only and non-blocking, refuses
-  // anything but a regular file, reads up to out.size() bytes at offset; nothing when the file
-  // cannot be opened or read.
-  virtual std::optional<std::uint64_t> fileLength(std::string_view path) = 0;
-  virtual std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
-                                            std::span<std::uint8_t> out) = 0;
 };
 
 // The files of the directory at path, opened for this listing only: the list the window shows

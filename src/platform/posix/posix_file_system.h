@@ -13,10 +13,6 @@ class PosixFileSystem final : public FileSystem {
   explicit PosixFileSystem(const DescriptorAudioReader* audio = nullptr) : audio_(audio) {}
 
   DirectoryOpening openDirectory(std::string_view path) override;
-  // Through the file's directory, opened for the call.
-  std::optional<std::uint64_t> fileLength(std::string_view path) override;
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) override;
 
  private:
   const DescriptorAudioReader* audio_;
