@@ -66,8 +66,9 @@ inline constexpr std::array<FlagControl<PageOptions>, 11> kOptionFlags = {{
     {"Check12", &PageOptions::markLinks},
 }};
 
-// Option9 (sizes in kilobytes) is left out: it never takes input, as its layout row has it.
-inline constexpr std::array<ChoiceControl, 13> kOptionChoices = {{
+// Sizes are always in bytes: Option8 stays as its layout row checks it, and Option9 (kilobytes)
+// never takes input, as its row has it.
+inline constexpr std::array<ChoiceControl, 12> kOptionChoices = {{
     choiceControl<&PageOptions::tableKeyColour, TableKeyColour::green>("Option1"),
     choiceControl<&PageOptions::tableKeyColour, TableKeyColour::blue>("Option2"),
     choiceControl<&PageOptions::marqueePosition, MarqueePosition::top>("Option4", marqueeSettingsTakeInput),
@@ -78,7 +79,6 @@ inline constexpr std::array<ChoiceControl, 13> kOptionChoices = {{
     choiceControl<&PageOptions::linkColour, LinkColour::black>("Option3"),
     choiceControl<&PageOptions::linkColour, LinkColour::red>("Option6"),
     choiceControl<&PageOptions::linkColour, LinkColour::blue>("Option7"),
-    choiceControl<&PageOptions::sizeUnit, SizeUnit::bytes>("Option8"),
     choiceControl<&PageOptions::markerColour, MarkerColour::black>("Option10", linkMarkSettingsTakeInput),
     choiceControl<&PageOptions::markerColour, MarkerColour::red>("Option11", linkMarkSettingsTakeInput),
 }};

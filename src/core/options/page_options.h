@@ -10,7 +10,6 @@ namespace mp3tohtml {
 enum class HoverColour { green, blue, red };
 enum class LinkColour { black, red, blue };
 enum class TableKeyColour { green, blue };
-enum class SizeUnit { bytes, kilobytes };
 enum class MarqueePosition { top, bottom };
 enum class MarkerColour { red, black };
 
@@ -38,7 +37,6 @@ struct PageOptions {
   HoverColour hoverColour = HoverColour::green;
   LinkColour linkColour = LinkColour::black;
   TableKeyColour tableKeyColour = TableKeyColour::green;
-  SizeUnit sizeUnit = SizeUnit::bytes;  // nothing ever selects kilobytes
   bool marqueeEnabled = false;
   std::string marqueeText = "Welcome to my page!  Please feel free to browse my selection. ;-)";
   MarqueePosition marqueePosition = MarqueePosition::top;
