@@ -228,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   mp3tohtml::PageOptions options = optionsFor(flags);
   const std::uint64_t v = length >> 40;
-  const mp3tohtml::FileRow row = mp3tohtml::buildFileRow(name, v, facts, options);
+  mp3tohtml::FileRowBuilder fresh;
+  const mp3tohtml::FileRow row = fresh.build(name, v, facts, options);
 
   std::string sizeText = std::to_string(length);
   if (options.commaSizes) {

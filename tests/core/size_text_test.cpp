@@ -4,9 +4,16 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace mp3tohtml {
 namespace {
+
+std::string sizeText(std::uint64_t bytes, bool commaSizes) {
+  std::string out;
+  appendSizeText(out, bytes, commaSizes);
+  return out;
+}
 
 TEST(SizeTextTest, WithCommas) {
   EXPECT_EQ(sizeText(0, true), "0");

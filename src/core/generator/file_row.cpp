@@ -160,9 +160,4 @@ void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, 
   link += "</TD></TR>";
 }
 
-FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options) {
-  FileRowBuilder builder;
-  return builder.build(name, v, facts, options);
-}
-
 }  // namespace mp3tohtml

@@ -49,8 +49,6 @@ class FileRowBuilder {
   std::string size_;
 };
 
-FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options);
-
 // The last three characters of name, ASCII letters folded to lower case, are "mp3".
 bool isMp3Name(std::string_view name);
 

@@ -22,10 +22,4 @@ void appendSizeText(std::string& out, std::uint64_t bytes, bool commaSizes) {
   }
 }
 
-std::string sizeText(std::uint64_t bytes, bool commaSizes) {
-  std::string out;
-  appendSizeText(out, bytes, commaSizes);
-  return out;
-}
-
 }  // namespace mp3tohtml

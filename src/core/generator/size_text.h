@@ -6,7 +6,6 @@
 namespace mp3tohtml {
 
 // A file size as decimal digits, with thousands commas when commaSizes is on.
-std::string sizeText(std::uint64_t bytes, bool commaSizes);
 void appendSizeText(std::string& out, std::uint64_t bytes, bool commaSizes);
 
 }  // namespace mp3tohtml
