@@ -23,7 +23,6 @@
 #include "platform/posix/system_clock.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/dialogs.h"
-#include "ports/notice_box.h"
 #include "ports/silent_services.h"
 #include "ui/main_window.h"
 
@@ -40,11 +39,6 @@ class ChosenDirectory final : public mp3tohtml::Dialogs {
 
  private:
   std::string directory_;
-};
-
-class NoNotices final : public mp3tohtml::NoticeBox {
- public:
-  void notice(std::string_view) override {}
 };
 
 // Seconds the command line took, or a negative value when it failed.
@@ -88,9 +82,8 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SystemClock clock;
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
-  NoNotices notices;
   ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(directory)).absolutePath().toStdString());
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, notices, &playlist}, ".");
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
   mp3tohtml::MainWindow window(logic);
   window.startUp();
   window.show();
