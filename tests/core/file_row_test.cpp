@@ -13,9 +13,9 @@ namespace mp3tohtml {
 namespace {
 
 // One row from a builder that has built none before.
-FileRow buildFileRow(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options) {
+FileRow buildFileRow(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts, const PageOptions& options) {
   FileRowBuilder builder;
-  return builder.build(name, v, facts, options);
+  return builder.build(name, rowNumber, facts, options);
 }
 
 std::string pad(std::string_view text, std::size_t width) {

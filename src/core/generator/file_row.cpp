@@ -54,7 +54,7 @@ bool isMp3Name(std::string_view name) {
   return lower((*tail)[0]) == 'm' && lower((*tail)[1]) == 'p' && (*tail)[2] == '3';
 }
 
-const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, const RowFacts& facts,
+const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,
                                      const PageOptions& options) {
   size_.clear();
   appendSizeText(size_, facts.length, options.commaSizes);
@@ -86,7 +86,7 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t v, con
 
   std::string& number = row_.numberLine;
   number.assign("<TR><TD ALIGN=LEFT>");
-  appendDecimal(number, v);
+  appendDecimal(number, rowNumber);
   number += "</TD><TD>";
   return row_;
 }

@@ -31,7 +31,8 @@ struct FileRow {
 // Builds rows into buffers it keeps, so a warm builder allocates nothing per row.
 class FileRowBuilder {
  public:
-  const FileRow& build(std::string_view name, std::uint64_t v, const RowFacts& facts, const PageOptions& options);
+  const FileRow& build(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,
+                       const PageOptions& options);
 
   // Links point at encodedPrefix (see encodeLinkPrefix) followed by the name encoded by the
   // classic escaping or, with standard, by percent-encoding. Until set: "/" and classic.
