@@ -65,13 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xF4\x90\x80\x80\r\n"},
         EncodingCase{"ValidAfterInvalid", "\xFF\xC3\xA9", std::string(kFffd) + "\xC3\xA9\r\n", "\xFF\xE9\r\n"}));
 
-TEST(PageEncodingTest, TemplateLinesTurnStarsIntoQuotesInUtf8) {
-  const std::string bytes = written(PageEncoding::utf8, [](PageWriter& page) {
-    page.templateLine("<div ID=*\xCE\xB1*>\xFF");
-  });
-  EXPECT_EQ(bytes, "<div ID=\"\xCE\xB1\">" + std::string(kFffd) + "\r\n");
-}
-
 // Every one- and two-byte input, and every lead byte before each continuation pair: the page
 // is well-formed UTF-8, and well-formed input passes unchanged.
 TEST(PageEncodingTest, Utf8PageIsAlwaysWellFormed) {

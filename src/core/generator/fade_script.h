@@ -1,48 +1,41 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string_view>
 
 namespace mp3tohtml {
 
 class PageWriter;
 
-// fade(): steps the background colour from one colour to another. Templates, except the three
-// colour lines, whose "*" multiplies.
+// fade(): steps the background colour from one colour to another, line by line as the page holds it.
 inline constexpr std::array<std::string_view, 25> kFadeScript = {
-    "<SCRIPT LANGUAGE=*JavaScript*>",
-    "<!--",
-    "function toHex(dec) {",
-    "    hexCharacters = *0123456789ABCDEF*;",
-    "    if (dec < 0)",
-    "            return *00*;",
-    "if (dec > 255)",
-    "                return *FF*;",
-    "        i = Math.floor(dec / 16);",
-    "        j = dec % 16;",
-    "        return hexCharacters.charAt(i) + hexCharacters.charAt(j);",
-    "}",
-    "function setbgColor(red, green, blue) {",
-    "         document.bgColor = *#* + toHex(red) + toHex(green) + toHex(blue);",
-    "}",
-    "function fade(sred, sgreen, sblue, ered, egreen, eblue, step) {",
-    "        for(var i = 0; i <= step; ++i) {",
-    "                red = Math.floor(sred * ((step - i) / step) + ered * (i / step));",
-    "                green = Math.floor(sgreen * ((step - i) / step) + egreen * (i / step));",
-    "                blue = Math.floor(sblue * ((step - i) / step) + eblue * (i / step));",
-    "                setbgColor(red, green, blue);",
-    "        }",
-    "}",
-    "// -->",
-    "</SCRIPT>",
+    R"(<SCRIPT LANGUAGE="JavaScript">)",
+    R"(<!--)",
+    R"(function toHex(dec) {)",
+    R"(    hexCharacters = "0123456789ABCDEF";)",
+    R"(    if (dec < 0))",
+    R"(            return "00";)",
+    R"(if (dec > 255))",
+    R"(                return "FF";)",
+    R"(        i = Math.floor(dec / 16);)",
+    R"(        j = dec % 16;)",
+    R"(        return hexCharacters.charAt(i) + hexCharacters.charAt(j);)",
+    R"(})",
+    R"(function setbgColor(red, green, blue) {)",
+    R"(         document.bgColor = "#" + toHex(red) + toHex(green) + toHex(blue);)",
+    R"(})",
+    R"(function fade(sred, sgreen, sblue, ered, egreen, eblue, step) {)",
+    R"(        for(var i = 0; i <= step; ++i) {)",
+    R"(                red = Math.floor(sred * ((step - i) / step) + ered * (i / step));)",
+    R"(                green = Math.floor(sgreen * ((step - i) / step) + egreen * (i / step));)",
+    R"(                blue = Math.floor(sblue * ((step - i) / step) + eblue * (i / step));)",
+    R"(                setbgColor(red, green, blue);)",
+    R"(        })",
+    R"(})",
+    R"(// -->)",
+    R"(</SCRIPT>)",
 };
 static_assert(kFadeScript.size() == 25);
-
-// Lines 18 to 20 (red, green, blue = Math.floor(...)): through spam their products would turn
-// into quotes and break the whole script.
-inline constexpr std::size_t kFadeFirstArithmeticLine = 17;
-inline constexpr std::size_t kFadeLastArithmeticLine = 19;
 
 void writeFadeScript(PageWriter& page);
 

@@ -7,7 +7,6 @@
 #include "generator/size_text.h"
 #include "generator/html_text.h"
 #include "generator/link_address.h"
-#include "generator/template_line.h"
 #include "metadata/id3v1_tag.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
@@ -30,6 +29,11 @@ std::string_view trimTrailingBlanks(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
 }
+
+// The pop-up's attributes around the box's text: pop() when the pointer enters the link, kill()
+// when it leaves.
+constexpr std::string_view kPopupOpening = R"(onMouseOver="pop(3,')";
+constexpr std::string_view kPopupClosing = R"(bytes</B></FONT>');" onMouseOut = "kill();">)";
 
 struct PopupField {
   std::string_view opening;
@@ -119,13 +123,14 @@ bool FileRowBuilder::marked(const PageOptions& options) {
 void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
   std::string& link = row_.linkLine;
   if (facts.tag == nullptr || !facts.tag->hasTag) {
-    appendConvertd(link, "onMouseOver=*pop(3,'No additional information</TD></TR><TR><TD><HR>Filesize:<B>");
+    link += kPopupOpening;
+    link += "No additional information</TD></TR><TR><TD><HR>Filesize:<B>";
     link += size_;
-    appendConvertd(link, "bytes</B></FONT>');* onMouseOut = *kill();*>");
+    link += kPopupClosing;
     return;
   }
   const Id3v1Tag& tag = *facts.tag;
-  link += "onMouseOver=\"pop(3,'";
+  link += kPopupOpening;
   for (const PopupField& field : kPopupFields) {
     const std::string& text = tag.*field.text;
     if (!passes(text)) continue;
@@ -138,7 +143,7 @@ void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
   }
   link += "</TD></TR><TR><TD><HR>Filesize: <B>";
   link += size_;
-  link += "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
+  link += kPopupClosing;
 }
 
 void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options) {

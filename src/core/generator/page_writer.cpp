@@ -1,7 +1,5 @@
 #include "generator/page_writer.h"
 
-#include <algorithm>
-
 #include "text/codepage_1252.h"
 #include "text/utf8.h"
 
@@ -14,15 +12,6 @@ PageWriter::PageWriter(PageFile& file, PageEncoding encoding) : file_(file), enc
 void PageWriter::line(std::string_view utf8) {
   if (!status_.ok) return;
   append(utf8);
-  endLine();
-}
-
-void PageWriter::templateLine(std::string_view textin) {
-  if (!status_.ok) return;
-  const std::size_t start = buffer_.size();
-  append(textin);
-  // Both encoders make "*" only of "*": references, raw bytes and U+FFFD hold none.
-  std::replace(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end(), '*', '"');
   endLine();
 }
 

@@ -25,8 +25,6 @@ class PageWriter {
 
   // One line as it stands.
   void line(std::string_view utf8);
-  // One template line: every "*" reaches the page as a double quote.
-  void templateLine(std::string_view textin);
   // Hands over what is buffered.
   void flush();
 

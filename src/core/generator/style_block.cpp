@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "generator/template_line.h"
+#include "generator/page_writer.h"
 #include "options/page_options.h"
 
 namespace mp3tohtml {
@@ -32,11 +32,11 @@ std::string_view hoverLine(HoverColour colour) {
 }  // namespace
 
 void writeStyleBlock(PageWriter& page, const PageOptions& options) {
-  spam(page, "<style type=*text/css*>");
-  spam(page, linkColourLine(options.linkColour));
-  spam(page, "a.three:visited {color: #0000ff}");
-  spam(page, hoverLine(options.hoverColour));
-  spam(page, "</style>");
+  page.line(R"(<style type="text/css">)");
+  page.line(linkColourLine(options.linkColour));
+  page.line("a.three:visited {color: #0000ff}");
+  page.line(hoverLine(options.hoverColour));
+  page.line("</style>");
 }
 
 }  // namespace mp3tohtml
