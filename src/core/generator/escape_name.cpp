@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/append_escaped.h"
 #include "text/percent_escape.h"
 #include "text/utf8.h"
 
@@ -42,16 +43,16 @@ constexpr std::array<AsciiClass, 128> kAsciiClasses = [] {
 }();
 
 // Bytes that end a clean run: escaping ASCII, and every non-ASCII byte (decoded one by one).
-constexpr std::array<bool, 256> stopsFor(bool escapeAmpersand) {
-  std::array<bool, 256> stops{};
-  for (std::size_t b = 0; b < stops.size(); ++b) {
+constexpr StopBytes stopsFor(bool escapeAmpersand) {
+  StopBytes table;
+  for (std::size_t b = 0; b < table.stops.size(); ++b) {
     const AsciiClass c = b < 0x80 ? kAsciiClasses[b] : AsciiClass::kPercent;
-    stops[b] = c != AsciiClass::kClean && (c != AsciiClass::kAmpersand || escapeAmpersand);
+    table.stops[b] = c != AsciiClass::kClean && (c != AsciiClass::kAmpersand || escapeAmpersand);
   }
-  return stops;
+  return table;
 }
-constexpr std::array<bool, 256> kPageStops = stopsFor(true);
-constexpr std::array<bool, 256> kPanelStops = stopsFor(false);
+constexpr StopBytes kPageStops = stopsFor(true);
+constexpr StopBytes kPanelStops = stopsFor(false);
 
 // The escape code of a non-ASCII character of the table, or 0 when it is copied as it is.
 std::uint8_t tableCode(char32_t cp) {
@@ -64,15 +65,7 @@ std::uint8_t tableCode(char32_t cp) {
 }  // namespace
 
 void appendEscapedName(std::string& out, std::string_view name, bool escapeAmpersand) {
-  const std::array<bool, 256>& stops = escapeAmpersand ? kPageStops : kPanelStops;
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    std::size_t clean = pos;
-    while (clean < name.size() && !stops[static_cast<unsigned char>(name[clean])]) ++clean;
-    out.append(name, pos, clean - pos);
-    pos = clean;
-    if (pos == name.size()) return;
-
+  appendEscaped(out, name, escapeAmpersand ? kPageStops : kPanelStops, [&](std::size_t pos) -> std::size_t {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte < 0x80) {
       // Only escaping ASCII stops the clean run.
@@ -81,8 +74,7 @@ void appendEscapedName(std::string& out, std::string_view name, bool escapeAmper
       } else {
         appendPercentEscape(out, byte);
       }
-      ++pos;
-      continue;
+      return 1;
     }
 
     const Utf8Step step = decodeUtf8At(name, pos);
@@ -97,8 +89,8 @@ void appendEscapedName(std::string& out, std::string_view name, bool escapeAmper
     } else {
       out.append(name, pos, step.length);
     }
-    pos += step.length;
-  }
+    return step.length;
+  });
 }
 
 std::string escapeName(std::string_view name, bool escapeAmpersand) {

@@ -1,8 +1,6 @@
 #include "generator/html_text.h"
 
-#include <array>
-#include <cstdint>
-
+#include "text/append_escaped.h"
 #include "text/decimal.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
@@ -17,38 +15,24 @@ constexpr std::string_view kReplacementCharacter = "&#65533;";
 
 constexpr bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-constexpr std::array<bool, 256> kLinkTextStops = [] {
-  std::array<bool, 256> stops{};
+constexpr StopBytes kLinkTextStops = [] {
+  StopBytes table;
   for (int b = 0; b < 256; ++b) {
-    stops[b] = b >= 0x80 || isControl(static_cast<unsigned char>(b));
+    table.stops[b] = b >= 0x80 || isControl(static_cast<unsigned char>(b));
   }
-  stops['&'] = stops['<'] = stops['>'] = true;
-  return stops;
+  table.stops['&'] = table.stops['<'] = table.stops['>'] = true;
+  return table;
 }();
 
 // Text inside a script string inside a double-quoted attribute; non-ASCII passes unchanged but
 // for the lead bytes of the bidirectional formatting characters.
-constexpr std::array<bool, 256> kPopupStops = [] {
-  std::array<bool, 256> stops{};
-  for (int b = 0; b < 0x80; ++b) stops[b] = isControl(static_cast<unsigned char>(b));
-  stops['&'] = stops['<'] = stops['>'] = stops['\\'] = true;
-  stops[0xD8] = stops[0xE2] = true;
-  return stops;
+constexpr StopBytes kPopupStops = [] {
+  StopBytes table;
+  for (int b = 0; b < 0x80; ++b) table.stops[b] = isControl(static_cast<unsigned char>(b));
+  table.stops['&'] = table.stops['<'] = table.stops['>'] = table.stops['\\'] = true;
+  table.stops[0xD8] = table.stops[0xE2] = true;
+  return table;
 }();
-
-// Copies text to out a clean run at a time; at each stop byte, escape(pos) appends what stands
-// for it and returns how many bytes it took.
-template <typename Escape>
-void appendEscaped(std::string& out, std::string_view text, const std::array<bool, 256>& stops, Escape escape) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t clean = pos;
-    while (clean < text.size() && !stops[static_cast<unsigned char>(text[clean])]) ++clean;
-    out.append(text, pos, clean - pos);
-    if (clean == text.size()) return;
-    pos = clean + escape(clean);
-  }
-}
 
 }  // namespace
 

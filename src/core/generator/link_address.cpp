@@ -1,34 +1,32 @@
 #include "generator/link_address.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "generator/escape_name.h"
+#include "text/append_escaped.h"
 #include "text/percent_escape.h"
 
 namespace mp3tohtml {
 
 namespace {
 
-constexpr std::array<bool, 256> kUnreserved = [] {
-  std::array<bool, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  for (unsigned char c : std::string_view("-._~")) table[c] = true;
+// The bytes written as %XX: every byte outside RFC 3986's unreserved set.
+constexpr StopBytes kEncoded = [] {
+  StopBytes table;
+  table.stops.fill(true);
+  for (int c = 'A'; c <= 'Z'; ++c) table.stops[c] = false;
+  for (int c = 'a'; c <= 'z'; ++c) table.stops[c] = false;
+  for (int c = '0'; c <= '9'; ++c) table.stops[c] = false;
+  for (unsigned char c : std::string_view("-._~")) table.stops[c] = false;
   return table;
 }();
 
 void appendPercentEncoded(std::string& out, std::string_view segment) {
-  for (const char c : segment) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (kUnreserved[byte]) {
-      out.push_back(c);
-      continue;
-    }
-    appendPercentEscape(out, byte);
-  }
+  appendEscaped(out, segment, kEncoded, [&](std::size_t pos) -> std::size_t {
+    appendPercentEscape(out, static_cast<std::uint8_t>(segment[pos]));
+    return 1;
+  });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "generator/link_address.h"
 #include "metadata/audio_facts.h"
+#include "text/append_escaped.h"
 #include "text/decimal.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
@@ -20,7 +21,8 @@ constexpr bool breaksOrControls(char32_t c) { return isControlCharacter(c) || c 
 // Text of an #EXTINF line: each of those as a blank, each ill-formed byte as U+FFFD, the rest as
 // names and tags are shown.
 void appendText(std::string& out, std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
+  const auto mayBreak = [](unsigned char byte) { return byte < 0x20 || byte >= 0x7F; };
+  appendEscaped(out, text, mayBreak, [&](std::size_t pos) -> std::size_t {
     const Utf8Step step = decodeUtf8At(text, pos);
     if (!step.valid) {
       appendUtf8(out, U'\uFFFD');
@@ -29,8 +31,8 @@ void appendText(std::string& out, std::string_view text) {
     } else {
       appendShownText(out, text.substr(pos, step.length));
     }
-    pos += step.length;
-  }
+    return step.length;
+  });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "text/codepage_1252.h"
 
 #include <array>
-#include <cstring>
 
+#include "text/append_escaped.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
 
@@ -19,19 +19,6 @@ constexpr std::array<char16_t, 32> kBlock80 = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
 
-// Position of the first byte at or after pos with the top bit set, or text.size().
-std::size_t findNonAscii(std::string_view text, std::size_t pos) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (pos + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if (word & kHighBits) break;
-    pos += 8;
-  }
-  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-  return pos;
-}
-
 // The code page byte of cp, or -1 when the code page cannot hold it. The C1 range U+0080-U+009F
 // is never held: those bytes stand for other characters.
 int windows1252Byte(char32_t cp) {
@@ -47,19 +34,12 @@ int windows1252Byte(char32_t cp) {
 }  // namespace
 
 void appendWindows1252(std::string& out, std::string_view utf8) {
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::size_t clean = findNonAscii(utf8, pos);
-    out.append(utf8, pos, clean - pos);
-    pos = clean;
-    if (pos == utf8.size()) return;
-
+  appendEscaped(out, utf8, isNonAscii, [&](std::size_t pos) -> std::size_t {
     const Utf8Step step = decodeUtf8At(utf8, pos);
-    pos += step.length;
     if (!step.valid) {
       // A name's raw bytes: the browser gets them as they are on disk.
       out.push_back(static_cast<char>(step.value));
-      continue;
+      return step.length;
     }
     const int byte = windows1252Byte(step.value);
     if (byte < 0) {
@@ -67,7 +47,8 @@ void appendWindows1252(std::string& out, std::string_view utf8) {
     } else {
       out.push_back(static_cast<char>(byte));
     }
-  }
+    return step.length;
+  });
 }
 
 std::string encodeWindows1252(std::string_view utf8) {
@@ -77,17 +58,12 @@ std::string encodeWindows1252(std::string_view utf8) {
 }
 
 void appendDecodedWindows1252(std::string& out, std::span<const std::uint8_t> bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t clean = pos;
-    while (clean < bytes.size() && bytes[clean] < 0x80) ++clean;
-    out.append(reinterpret_cast<const char*>(bytes.data() + pos), clean - pos);
-    pos = clean;
-    if (pos == bytes.size()) return;
-
-    const std::uint8_t byte = bytes[pos++];
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  appendEscaped(out, text, isNonAscii, [&](std::size_t pos) -> std::size_t {
+    const std::uint8_t byte = bytes[pos];
     appendUtf8(out, byte < 0xA0 ? char32_t{kBlock80[byte - 0x80]} : char32_t{byte});
-  }
+    return 1;
+  });
 }
 
 std::string decodeWindows1252(std::span<const std::uint8_t> bytes) {

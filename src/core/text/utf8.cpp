@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/append_escaped.h"
+
 namespace mp3tohtml {
 
 Utf8Step decodeUtf8At(std::string_view text, std::size_t pos) {
@@ -77,25 +79,15 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 void appendWellFormedUtf8(std::string& out, std::string_view text) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // Copies the well-formed run in bulk; stops at the first ill-formed byte.
-    std::size_t clean = pos;
-    while (clean < text.size()) {
-      if (static_cast<unsigned char>(text[clean]) < 0x80) {
-        ++clean;
-        continue;
-      }
-      const Utf8Step step = decodeUtf8At(text, clean);
-      if (!step.valid) break;
-      clean += step.length;
+  appendEscaped(out, text, isNonAscii, [&](std::size_t pos) -> std::size_t {
+    const Utf8Step step = decodeUtf8At(text, pos);
+    if (step.valid) {
+      out.append(text, pos, step.length);
+    } else {
+      out.append("\xEF\xBF\xBD");  // U+FFFD
     }
-    out.append(text, pos, clean - pos);
-    if (clean == text.size()) return;
-    out.append(kReplacement);
-    pos = clean + 1;
-  }
+    return step.length;
+  });
 }
 
 }  // namespace mp3tohtml

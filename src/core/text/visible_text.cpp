@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/append_escaped.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
 
@@ -31,7 +32,9 @@ void appendCodePointEscape(std::string& out, char32_t cp) {
 std::string visibleText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
+  // Every control is ASCII or starts with a byte beyond it, as every bidirectional character does.
+  const auto mayNotShow = [](unsigned char byte) { return byte < 0x20 || byte >= 0x7F; };
+  appendEscaped(out, text, mayNotShow, [&](std::size_t pos) -> std::size_t {
     const Utf8Step step = decodeUtf8At(text, pos);
     const std::string_view bytes = text.substr(pos, step.length);
     if (!step.valid || isControlCharacter(step.value)) {
@@ -41,8 +44,8 @@ std::string visibleText(std::string_view text) {
     } else {
       out.append(bytes);
     }
-    pos += step.length;
-  }
+    return step.length;
+  });
   return out;
 }
 
