@@ -65,10 +65,10 @@ static int foldCompare(const void *pa, const void *pb) {
 }
 
 /* Windows-1252 bytes 0x80-0x9F and the characters they stand for. */
-static const uint16_t kBlock80[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+static const uint16_t kBlock80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 /* Decodes the UTF-8 character at s (well-formed input assumed); returns its length. */
 static int decode(const unsigned char *s, uint32_t *cp) {
@@ -107,8 +107,18 @@ static void putPercent(Buffer *b, unsigned code) {
 
 static unsigned tableCode(uint32_t cp) {
   switch (cp) {
-    case 0xA7: case 0xAE: case 0xC0: case 0xBA: case 0xC1: case 0xC2: case 0xBE:
-    case 0xDF: case 0xB7: case 0xC5: case 0xAA: case 0xE9: return cp;
+    case 0xA7:
+    case 0xAE:
+    case 0xC0:
+    case 0xBA:
+    case 0xC1:
+    case 0xC2:
+    case 0xBE:
+    case 0xDF:
+    case 0xB7:
+    case 0xC5:
+    case 0xAA:
+    case 0xE9: return cp;
     case 0x17D: return 0x8E;
     default: return 0;
   }
@@ -222,7 +232,7 @@ static void putPopup(Buffer *b, const unsigned char *tail, int hasTail, const ch
   PUT(b, "bytes</B></FONT>');\" onMouseOut = \"kill();\">");
 }
 
-static const char *const kBitrates[16] = {"0", "112", "56", "224", "40", "160", "80", "320",
+static const char *const kBitrates[16] = {"0",  "112", "56", "224", "40", "160", "80", "320",
                                           "32", "128", "64", "256", "48", "192", "96", "0"};
 
 static const char *bitrateOf(unsigned char third) {
@@ -270,7 +280,7 @@ int main(int argc, char **argv) {
     }
     const size_t n = strlen(e->d_name);
     slots[count++] = (Slot){(uint32_t)names.size, (uint32_t)n};
-    put(&names, e->d_name, n + 1);  /* NUL kept for the *at calls */
+    put(&names, e->d_name, n + 1); /* NUL kept for the *at calls */
   }
   closedir(d);
   g_names = names.data;

@@ -13,16 +13,15 @@
 #include <unistd.h>
 
 static const char *const kArtists[] = {
-    "The Larks", "Café Tacvba", "Simon & Garfunkel", "Mötley Crüe", "Björk", "Sigur Rós", "AC-DC",
-    "Señor Coconut",
+    "The Larks", "Café Tacvba", "Simon & Garfunkel", "Mötley Crüe", "Björk", "Sigur Rós", "AC-DC", "Señor Coconut",
 };
 static const char *const kTitles[] = {
-    "Morning Song", "Rock & Roll", "Ça plane pour moi", "Für Elise", "Déjà vu", "Song of Joy",
-    "Night + Day", "Blue Moon",
+    "Morning Song", "Rock & Roll", "Ça plane pour moi", "Für Elise",
+    "Déjà vu",      "Song of Joy", "Night + Day",       "Blue Moon",
 };
 static const char *const kOthers[] = {
-    "notes %05u.txt", "Página & índice %05u.html", "cover art %05u.jpg", "playlist %05u.m3u",
-    "lyrics – %05u.htm", "README %05u",
+    "notes %05u.txt",    "Página & índice %05u.html", "cover art %05u.jpg",
+    "playlist %05u.m3u", "lyrics – %05u.htm",         "README %05u",
 };
 /* Third header bytes: 128, 160, 320 and 48 kbit/s (the last shows "Non standard bitrate"). */
 static const unsigned char kBitrateBytes[] = {0x90, 0xb0, 0xe0, 0x30};

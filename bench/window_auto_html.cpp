@@ -2,6 +2,9 @@
 // against the command line writing the page of the same directory, in interleaved rounds. A
 // window round runs from the click until every event it left behind (repaints too) is handled.
 // Prints both medians in ms and the window's time over the command line's.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "app/main_logic.h"

@@ -46,8 +46,8 @@ mp3tohtml::PageOptions optionsFor(std::uint8_t flags) {
   options.additionalInfo = (flags & kAdditionalInfo) != 0;
   options.includeBitrate = (flags & kBitrate) != 0;
   options.commaSizes = (flags & kCommas) != 0;
-  options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false},
-                                      {"mp3", true}, {"%3F", true}};
+  options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false},
+                                      {"xml", false}, {"mp3", true}, {"%3F", true}};
   return options;
 }
 
@@ -84,8 +84,8 @@ std::string shownName(std::string_view name) {
   std::string out;
   for (std::size_t pos = 0; pos < name.size();) {
     const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(name, pos);
-    if (step.valid && (step.value == 0 || (step.value >= 0x80 && step.value < 0xA0) ||
-                       mp3tohtml::isBidiControl(step.value))) {
+    if (step.valid &&
+        (step.value == 0 || (step.value >= 0x80 && step.value < 0xA0) || mp3tohtml::isBidiControl(step.value))) {
       out += "\xEF\xBF\xBD";
     } else {
       out.append(name, pos, step.length);
@@ -163,8 +163,8 @@ void checkPopupArgument(std::string_view arg, std::string_view size) {
     pos += kLabels[nextLabel++].size();
     field();
   }
-  check(arg.substr(pos) == std::string("<HR>Filesize: <B>") + std::string(size) + "bytes</B></FONT>",
-        "pop-up end", arg);
+  check(arg.substr(pos) == std::string("<HR>Filesize: <B>") + std::string(size) + "bytes</B></FONT>", "pop-up end",
+        arg);
 }
 
 void checkRow(const mp3tohtml::FileRow& row, std::string_view name, std::uint64_t v, std::string_view size) {
@@ -180,8 +180,8 @@ void checkRow(const mp3tohtml::FileRow& row, std::string_view name, std::uint64_
   check(anchor != std::string_view::npos && link.substr(anchor).starts_with(href), "anchor and its href", link);
   check(std::string_view(href).substr(23, href.size() - 24).find_first_of("\"<>") == std::string_view::npos,
         "quote or angle bracket in the href", href);
-  check(anchor == 0 || link.substr(0, anchor) == "@" || link.substr(0, anchor) == "<font color=red>@</font>",
-        "marker", link);
+  check(anchor == 0 || link.substr(0, anchor) == "@" || link.substr(0, anchor) == "<font color=red>@</font>", "marker",
+        link);
 
   std::size_t textStart = anchor + href.size();
   if (link.substr(textStart).starts_with("onMouseOver=\"pop(3,'")) {

@@ -35,11 +35,17 @@ class StringPageFile final : public mp3tohtml::PageFile {
 // Where str.splitlines ends a line; "\r\n" counts as one break.
 bool isLineBoundary(char32_t c) {
   switch (c) {
-    case U'\n': case U'\r': case U'\v': case U'\f': case U'\x1C': case U'\x1D': case U'\x1E':
-    case U'\x85': case U'\u2028': case U'\u2029':
-      return true;
-    default:
-      return false;
+    case U'\n':
+    case U'\r':
+    case U'\v':
+    case U'\f':
+    case U'\x1C':
+    case U'\x1D':
+    case U'\x1E':
+    case U'\x85':
+    case U'\u2028':
+    case U'\u2029': return true;
+    default: return false;
   }
 }
 

@@ -25,8 +25,7 @@ std::u32string readPage(std::string_view bytes) {
       check(end != std::string_view::npos, "unterminated character reference", bytes);
       std::uint32_t value = 0;
       const auto [ptr, ec] = std::from_chars(bytes.data() + pos + 2, bytes.data() + end, value);
-      check(ec == std::errc() && ptr == bytes.data() + end,
-            "malformed character reference", bytes);
+      check(ec == std::errc() && ptr == bytes.data() + end, "malformed character reference", bytes);
       text += static_cast<char32_t>(value);
       pos = end + 1;
       continue;

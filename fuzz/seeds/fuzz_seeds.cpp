@@ -34,40 +34,69 @@ Bytes tag(std::string_view title, std::string_view artist, std::string_view albu
 }
 
 const std::vector<Bytes>& tags() {
+  // clang-format off
   static const std::vector<Bytes> all = {
       tag("Song", "Artist", "Album", "2001", "Great song"),
       tag("It's mine", "Say \"hi\"", "Star*Dust", "19*9", "a*b*c"),
       tag("<img src=x onerror=alert(1)>", "&#39;);alert(1);//", "back\\slash", "<b>", "</TD></TR>"),
       tag("Caf\xE9 \xC0 la \xDF", "\x80\x81\x8D\x9D\xFF", "tilde~del\x7F", "\x01\x02\x03\x04", "\r\n\t"),
-      tag("abcdefghijklmnopqrstuvwxyz1234", "word_of_24_characters___ x", "no blanks at all in here!!!!!!",
-          "    ", "                              "),
+      tag("abcdefghijklmnopqrstuvwxyz1234", "word_of_24_characters___ x", "no blanks at all in here!!!!!!", "    ",
+          "                              "),
       Bytes("tag") + Bytes(125, 'x'),
       Bytes("TAG") + Bytes(125, '\0'),
       Bytes("TAG") + Bytes(125, '\xFF'),
   };
+  // clang-format on
   return all;
 }
 
 const std::vector<Bytes>& names() {
+  // clang-format off
   static const std::vector<Bytes> all = {
-      "My Song.mp3", "index.html", "a.shtml", "PAGE.HTML", "Tom & Jerry.mp3", "Caf\xC3\xA9.mp3",
-      "100%^.mp3", "\xC5\xBD\xC2\xB7\xC5\xBE.mp3", "<script>alert(1)</script>.mp3", "say \"hi\".mp3",
-      "it's.mp3", "&amp;.mp3", "a#b?c%d.mp3", "line\nbreak.mp3", "cr\rlf.mp3", "c1\xC2\x85.mp3",
-      "bad\xFF" "byte.mp3", "trunc\xE2\x82.mp3", "tab\tdel\x7F.mp3", "back\\slash.mp3", "\xF0\x9F\x8E\xB5.mp3",
-      "_partial.mp3", "&partial.mp3", "x", "", "--++^^  .htm",
-      "evil\xE2\x80\xAEgpj.exe", "\xE2\x81\xA7iso\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C.mp3",
+      "My Song.mp3",
+      "index.html",
+      "a.shtml",
+      "PAGE.HTML",
+      "Tom & Jerry.mp3",
+      "Caf\xC3\xA9.mp3",
+      "100%^.mp3",
+      "\xC5\xBD\xC2\xB7\xC5\xBE.mp3",
+      "<script>alert(1)</script>.mp3",
+      "say \"hi\".mp3",
+      "it's.mp3",
+      "&amp;.mp3",
+      "a#b?c%d.mp3",
+      "line\nbreak.mp3",
+      "cr\rlf.mp3",
+      "c1\xC2\x85.mp3",
+      "bad\xFF"
+      "byte.mp3",
+      "trunc\xE2\x82.mp3",
+      "tab\tdel\x7F.mp3",
+      "back\\slash.mp3",
+      "\xF0\x9F\x8E\xB5.mp3",
+      "_partial.mp3",
+      "&partial.mp3",
+      "x",
+      "",
+      "--++^^  .htm",
+      "evil\xE2\x80\xAEgpj.exe",
+      "\xE2\x81\xA7iso\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C.mp3",
       "zw\xE2\x80\x8Dj\xE2\x80\x8C.mp3",
   };
+  // clang-format on
   return all;
 }
 
 // First four bytes of MPEG frames: MPEG-1 Layer III 128 kbit/s 44.1 kHz, MPEG-2 Layer III, zeros,
 // an ID3v2 start, and one with the reserved frequency.
 const std::vector<Bytes>& heads() {
+  // clang-format off
   static const std::vector<Bytes> all = {
       Bytes("\xFF\xFB\x90\x64", 4), Bytes("\xFF\xF3\x90\xC4", 4), Bytes(4, '\0'), "ID3\x03",
       Bytes("\xFF\xFB\x9C\x00", 4), Bytes("\xFF\xFB\xC0\x00", 4),
   };
+  // clang-format on
   return all;
 }
 
@@ -171,10 +200,19 @@ void writeStreamSeeds(const std::filesystem::path& root) {
 // that would end the line where str.splitlines does, beside the tags and the hostile names.
 void writePlaylistSeeds(const std::filesystem::path& root) {
   SeedWriter out(root / "playlist_writer_fuzz");
+  // clang-format off
   const std::vector<Bytes> texts = {
-      "Quiet Trio - Cafe Blues", "\xE2\x80\xA8#EXTINF:999,Injected\xE2\x80\xA8http://evil.example/evil.mp3",
-      "a\x0B" "b\x0C" "c\x1C" "d\x1D" "e\x1E" "f\xC2\x85g\xE2\x80\xA9h\r\ni", "",
+      "Quiet Trio - Cafe Blues",
+      "\xE2\x80\xA8#EXTINF:999,Injected\xE2\x80\xA8http://evil.example/evil.mp3",
+      "a\x0B"
+      "b\x0C"
+      "c\x1C"
+      "d\x1D"
+      "e\x1E"
+      "f\xC2\x85g\xE2\x80\xA9h\r\ni",
+      "",
   };
+  // clang-format on
   const std::array<char, 4> lengths = {'\x08', '\xFF', '\x00', '\x7F'};
   std::size_t i = 0;
   for (const Bytes& n : names()) {

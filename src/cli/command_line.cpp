@@ -111,7 +111,8 @@ class Parser {
   void refuse(std::string_view given) {
     const std::string name(given.substr(0, given.find('=')));
     if (::optopt >= kFirstCode) return fail(UsageError::badValue, "option '" + name + "' takes no value");
-    if (::optopt != 0) return fail(UsageError::unknownOption, std::string("unknown option '-") + static_cast<char>(::optopt) + "'");
+    if (::optopt != 0)
+      return fail(UsageError::unknownOption, std::string("unknown option '-") + static_cast<char>(::optopt) + "'");
     fail(UsageError::unknownOption, "unknown option '" + name + "'");
   }
 
@@ -171,9 +172,12 @@ std::vector<std::string_view> splitAtCommas(std::string_view list) {
 
 MarkedExtensions markedExtensionsFrom(std::string_view list) {
   const std::vector<std::string_view> named = splitAtCommas(list);
-  const auto isNamed = [&](std::string_view text) { return std::find(named.begin(), named.end(), text) != named.end(); };
+  const auto isNamed = [&](std::string_view text) {
+    return std::find(named.begin(), named.end(), text) != named.end();
+  };
   MarkedExtensions extensions;
-  for (const std::string_view text : kStartupExtensions) extensions.entries.push_back({std::string(text), isNamed(text)});
+  for (const std::string_view text : kStartupExtensions)
+    extensions.entries.push_back({std::string(text), isNamed(text)});
   for (const std::string_view text : named) {
     if (std::ranges::find(kStartupExtensions, text) == std::end(kStartupExtensions)) {
       extensions.entries.push_back({std::string(text), true});

@@ -36,10 +36,10 @@ struct OptionName {
 struct CommandLineOption {
   OptionName name;
   OptionKind kind;
-  std::string_view help = {};      // a flag pair's and a choice's default are appended to it
-  std::string_view argument = {};  // what the help calls a text's value: NAME, TEXT...
+  std::string_view help = {};                    // a flag pair's and a choice's default are appended to it
+  std::string_view argument = {};                // what the help calls a text's value: NAME, TEXT...
   std::span<const std::string_view> words = {};  // a choice's, in the order the help lists them
-  std::string_view rule = {};      // why a text's value may be refused; a choice's words say it themselves
+  std::string_view rule = {};  // why a text's value may be refused; a choice's words say it themselves
   CliCommand command = CliCommand::generate;
   void (*setFlag)(CommandLine&, bool on) = nullptr;
   bool (*isOn)(const CommandLine&) = nullptr;
@@ -137,12 +137,13 @@ constexpr CommandLineOption choice(OptionName name) {
                 }
                 return false;
               },
-          .chosen = [](const CommandLine& line) {
-            for (const auto& [word, item] : Words) {
-              if (fieldOf<Field>(line) == item) return word;
-            }
-            return std::string_view();
-          }};
+          .chosen =
+              [](const CommandLine& line) {
+                for (const auto& [word, item] : Words) {
+                  if (fieldOf<Field>(line) == item) return word;
+                }
+                return std::string_view();
+              }};
 }
 
 // Accepts is a bool(std::string_view), or nullptr for any text.
@@ -197,9 +198,8 @@ inline constexpr CommandLineOption kRowOptions[] = {
     flagPair<&PageOptions::ignoreUnderscoreAmpersand>("skip-partial", "leave out names starting with \"_\" or \"&\""),
     flagPair<&PageOptions::commaSizes>("commas", "thousands commas in sizes"),
     flagPair<&PageOptions::markLinks>("mark-links", "marker before links to marked extensions"),
-    text<&PageOptions::markerCharacter, atMostOneCharacter>("marker", "CHAR",
-                                                              "the marker, zero or one character (default @)",
-                                                              "at most one character"),
+    text<&PageOptions::markerCharacter, atMostOneCharacter>(
+        "marker", "CHAR", "the marker, zero or one character (default @)", "at most one character"),
     choice<&PageOptions::markerColour, kMarkerColours>("marker-colour"),
     text<&PageOptions::markedExtensions>("marked-extensions", "LIST",
                                          "comma-separated extensions to mark (default html,htm)"),
@@ -221,9 +221,8 @@ inline constexpr CommandLineOption kMarqueeOptions[] = {
 
 inline constexpr CommandLineOption kAdvancedOptions[] = {
     flag<&AdvancedOptions::standardLinks>("standard-links", "RFC 3986 link addresses (space as %20), charset declared"),
-    text<&AdvancedOptions::linkPrefix, isValidLinkPrefix>("link-prefix", "PATH",
-                                                          "links start with PATH, e.g. /music/rock/ (default /)",
-                                                          kLinkPrefixRule),
+    text<&AdvancedOptions::linkPrefix, isValidLinkPrefix>(
+        "link-prefix", "PATH", "links start with PATH, e.g. /music/rock/ (default /)", kLinkPrefixRule),
     flag<&AdvancedOptions::utf8>("utf8", "write the page in UTF-8 instead of Windows-1252"),
     flag<&AdvancedOptions::accurateInfo>("accurate-info", "bitrate, sampling rate and ID3v2 tags from the real stream"),
     flag<&AdvancedOptions::playlist>("playlist", "also write index.m3u and a \"Play all\" link to it"),

@@ -6,11 +6,11 @@
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/taglib/taglib_audio_reader.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_shell.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {

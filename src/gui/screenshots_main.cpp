@@ -2,8 +2,8 @@
 // (form1.png ... form5.png, cdmain.png), for the documentation and for looking at the layouts.
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <cstdio>
@@ -11,14 +11,14 @@
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/taglib/taglib_audio_reader.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
+#include "platform/taglib/taglib_audio_reader.h"
 #include "ports/dialogs.h"
 #include "ports/silent_services.h"
-#include "ui/file_list_box.h"
 #include "ui/about_window.h"
 #include "ui/advanced_options_window.h"
+#include "ui/file_list_box.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
 #include "ui/page_texts_window.h"

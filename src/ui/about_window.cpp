@@ -56,8 +56,7 @@ AboutWindow::AboutWindow(Shell& shell) : shell_(shell) {
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonRelease ||
-      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+  if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
     return QDialog::eventFilter(watched, event);
   }
   if (watched == m_chatClientLink) shell_.openUrl(kChatClientPage);

@@ -33,8 +33,7 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages&
           [this](const QString& text) { draft_.set(kLinkPrefixText.field, text.toStdString()); });
   connect(m_linkPrefix, &QLineEdit::returnPressed, this, &AdvancedOptionsWindow::onOk);
   connect(findControl<QPushButton>(this, kAdvancedOk), &QPushButton::clicked, this, &AdvancedOptionsWindow::onOk);
-  connect(findControl<QPushButton>(this, kAdvancedCancel), &QPushButton::clicked, this,
-          &AdvancedOptionsWindow::reject);
+  connect(findControl<QPushButton>(this, kAdvancedCancel), &QPushButton::clicked, this, &AdvancedOptionsWindow::reject);
 }
 
 void AdvancedOptionsWindow::showDraft() {

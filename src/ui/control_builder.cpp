@@ -26,8 +26,7 @@ QWidget* createControl(const LayoutRow& entry, QWidget* parent) {
       label->setWordWrap(true);
       return label;
     }
-    case ControlKind::textBox:
-      return new QLineEdit(qtText(entry.caption), parent);
+    case ControlKind::textBox: return new QLineEdit(qtText(entry.caption), parent);
     case ControlKind::button: {
       auto* button = new QPushButton(qtText(entry.caption), parent);
       button->setAutoDefault(false);
@@ -36,15 +35,13 @@ QWidget* createControl(const LayoutRow& entry, QWidget* parent) {
     case ControlKind::checkBox:
       if (entry.state & kWordWrap) return new WrappingCheckBox(qtText(entry.caption), parent);
       return new QCheckBox(qtText(entry.caption), parent);
-    case ControlKind::optionButton:
-      return new QRadioButton(qtText(entry.caption), parent);
+    case ControlKind::optionButton: return new QRadioButton(qtText(entry.caption), parent);
     case ControlKind::frame: {
       auto* frame = new QFrame(parent);
       frame->setFrameShape(QFrame::NoFrame);
       return frame;
     }
-    case ControlKind::fileList:
-      return new FileListBox(parent);
+    case ControlKind::fileList: return new FileListBox(parent);
     case ControlKind::listBox: {
       auto* list = new QListWidget(parent);
       list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -82,8 +79,9 @@ void buildControls(QWidget* client, std::span<const LayoutRow> table, const Twip
     QWidget* control = createControl(entry, parent);
     control->setObjectName(qtText(entry.name));
     control->setToolTip(qtText(entry.tooltip));
-    control->setGeometry(entry.kind == ControlKind::line ? lineGeometry(entry, twips)
-                                                         : twips.rect(entry.left, entry.top, entry.width, entry.height));
+    control->setGeometry(entry.kind == ControlKind::line
+                             ? lineGeometry(entry, twips)
+                             : twips.rect(entry.left, entry.top, entry.width, entry.height));
     control->setEnabled(!(entry.state & kDisabled));
     if (entry.state & kHidden) control->setVisible(false);
     if (entry.kind == ControlKind::frame) containers.insert(qtText(entry.name), control);

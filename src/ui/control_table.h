@@ -83,8 +83,7 @@ inline constexpr std::array<ChoiceControl, 12> kOptionChoices = {{
     choiceControl<&PageOptions::markerColour, MarkerColour::red>("Option11", linkMarkSettingsTakeInput),
 }};
 
-inline constexpr TextControl<PageOptions> kMarqueeTextBox{"Text1", &PageOptions::marqueeText,
-                                                          marqueeSettingsTakeInput};
+inline constexpr TextControl<PageOptions> kMarqueeTextBox{"Text1", &PageOptions::marqueeText, marqueeSettingsTakeInput};
 inline constexpr TextControl<PageOptions> kLinkMarkBox{"Text2", &PageOptions::markerCharacter,
                                                        linkMarkSettingsTakeInput};
 inline constexpr std::array<TextControl<PageOptions>, 2> kOptionTexts = {kMarqueeTextBox, kLinkMarkBox};

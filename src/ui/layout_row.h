@@ -34,13 +34,13 @@ struct LayoutRow {
 // A connector line from (x1, y1) to (x2, y2), kept as the box it spans; one side is zero long.
 constexpr LayoutRow line(std::string_view name, int x1, int y1, int x2, int y2) {
   return LayoutRow{name,
-                     ControlKind::line,
-                     {},
-                     {},
-                     std::min(x1, x2),
-                     std::min(y1, y2),
-                     x1 > x2 ? x1 - x2 : x2 - x1,
-                     y1 > y2 ? y1 - y2 : y2 - y1};
+                   ControlKind::line,
+                   {},
+                   {},
+                   std::min(x1, x2),
+                   std::min(y1, y2),
+                   x1 > x2 ? x1 - x2 : x2 - x1,
+                   y1 > y2 ? y1 - y2 : y2 - y1};
 }
 
 }  // namespace mp3tohtml

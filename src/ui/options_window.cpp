@@ -93,8 +93,8 @@ void OptionsWindow::applyEnablingRules() {
   for (const FlagControl<PageOptions>& flag : kOptionFlags) follow(flag.name, flag.takesInput);
   for (const ChoiceControl& choice : kOptionChoices) follow(choice.name, choice.takesInput);
   for (const TextControl<PageOptions>& box : kOptionTexts) follow(box.name, box.takesInput);
-  for (const std::string_view name : {kExtensionControls.list, kExtensionControls.typed, kExtensionControls.add,
-                                      kExtensionControls.remove}) {
+  for (const std::string_view name :
+       {kExtensionControls.list, kExtensionControls.typed, kExtensionControls.add, kExtensionControls.remove}) {
     follow(name, kExtensionsTakeInput);
   }
 }

@@ -82,42 +82,73 @@ TEST_P(CliFailureTest, KeepsTheOldPage) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
-        FailureCase{"MissingDirectory", false, [](TempDir& d) { return d.file("gone"); }, {}, {},
+        FailureCase{"MissingDirectory",
+                    false,
+                    [](TempDir& d) { return d.file("gone"); },
+                    {},
+                    {},
                     ": No such file or directory"},
-        FailureCase{"NotADirectory", false, [](TempDir& d) { return d.write("file", std::string_view("x")); }, {}, {},
+        FailureCase{"NotADirectory",
+                    false,
+                    [](TempDir& d) { return d.write("file", std::string_view("x")); },
+                    {},
+                    {},
                     ": Not a directory"},
-        FailureCase{"ReadOnlyDirectory", true, [](TempDir& d) { return pagesOwnedByNobody(d, 0555, 0644); }, {}, {},
+        FailureCase{"ReadOnlyDirectory",
+                    true,
+                    [](TempDir& d) { return pagesOwnedByNobody(d, 0555, 0644); },
+                    {},
+                    {},
                     "/index.html: Permission denied"},
-        FailureCase{"ReadOnlyPage", true, [](TempDir& d) { return pagesOwnedByNobody(d, 0755, 0444); }, {}, {},
+        FailureCase{"ReadOnlyPage",
+                    true,
+                    [](TempDir& d) { return pagesOwnedByNobody(d, 0755, 0444); },
+                    {},
+                    {},
                     "/index.html: Permission denied"},
-        FailureCase{"TargetIsADirectory", false,
+        FailureCase{"TargetIsADirectory",
+                    false,
                     [](TempDir& d) {
                       testing::writePageFixture(d);
                       d.mkdir("index.html");
                       return d.path();
                     },
-                    {}, {}, "/index.html: Is a directory"},
-        FailureCase{"OutputNameWithSlash", false,
+                    {},
+                    {},
+                    "/index.html: Is a directory"},
+        FailureCase{"OutputNameWithSlash",
+                    false,
                     [](TempDir& d) {
                       d.mkdir("sub");
                       return d.path();
                     },
-                    {"-o", "sub/page.html"}, {}, "/sub/page.html: Invalid argument"},
-        FailureCase{"OutputNameDotDot", false, [](TempDir& d) { return d.path(); }, {"-o", ".."}, {},
-                    "/..: Is a directory"},
-        FailureCase{"DiskFull", false,
+                    {"-o", "sub/page.html"},
+                    {},
+                    "/sub/page.html: Invalid argument"},
+        FailureCase{
+            "OutputNameDotDot", false, [](TempDir& d) { return d.path(); }, {"-o", ".."}, {}, "/..: Is a directory"},
+        FailureCase{"DiskFull",
+                    false,
                     [](TempDir& d) {
                       testing::writePageFixture(d);
                       d.write("index.html", std::string_view("old page"));
                       return d.path();
                     },
-                    {}, 1000, "/index.html: File too large"},
-        FailureCase{"DiskFullAsUser", true, [](TempDir& d) { return pagesOwnedByNobody(d, 0755, 0644); }, {}, 1000,
+                    {},
+                    1000,
+                    "/index.html: File too large"},
+        FailureCase{"DiskFullAsUser",
+                    true,
+                    [](TempDir& d) { return pagesOwnedByNobody(d, 0755, 0644); },
+                    {},
+                    1000,
                     "/index.html: File too large"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CliTest, UnprivilegedUserWritesWhereAllowed) {
   // The counterpart of the refusals above: the same child does write its own directory.
@@ -147,7 +178,6 @@ TEST(CliTest, SymlinkedPageIsReplacedAndItsTargetLeftAlone) {
   EXPECT_EQ(entries(other), std::set<std::string>{"precious.html"});
   EXPECT_EQ(entries(pages), std::set<std::string>{"index.html"});
 }
-
 
 }  // namespace
 }  // namespace mp3tohtml

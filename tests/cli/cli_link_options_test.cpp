@@ -27,7 +27,7 @@ const std::vector<std::string> kHostileNames = {
     "a+b & c.mp3",
     "Caf\xC3\xA9.mp3",
     "\xE6\x97\xA5\xE6\x9C\xAC \xCE\xB1\xCE\xB2.mp3",  // Japanese and Greek
-    "bad\xFF.mp3",                                     // no UTF-8
+    "bad\xFF.mp3",                                    // no UTF-8
     "line\nbreak.mp3",
     "x.htm",
 };
@@ -53,8 +53,9 @@ std::string page(const std::string& charsetLine, const std::vector<Row>& rows) {
     out += "<a class=\"three\" HREF=\"" + row.href + "\">" + row.text + "</A> </TD><TD ALIGN=RIGHT>" +
            std::to_string(row.file + 1) + "</TD></TR>\r\n";
   }
-  return out + "</TABLE>\r\n<P><CENTER><TT>Page Created on 05-10-2004 at 21:07:03</TT></CENTER><P>\r\n"
-               "</BODY></HTML>\r\n";
+  return out +
+         "</TABLE>\r\n<P><CENTER><TT>Page Created on 05-10-2004 at 21:07:03</TT></CENTER><P>\r\n"
+         "</BODY></HTML>\r\n";
 }
 
 const std::string kWindows1252 = "<meta charset=\"windows-1252\">\r\n";
@@ -104,16 +105,16 @@ const PageCase kCases[] = {
                {5, "/my+music/caf%E9/&#26085;&#26412;+&#945;&#946;.mp3", "&#26085;&#26412; &#945;&#946;.mp3"}})},
     {"Utf8",
      {"--utf8"},
-     page(kUtf8, {{2, "/100%25+%231%3F.mp3", "100% #1?.mp3"},
-                  {1, "/%3Cb%3E.mp3", "&lt;b&gt;.mp3"},
-                  {3, "/a%2Bb+%26+c.mp3", "a+b &amp; c.mp3"},
-                  {6, "/bad%FF.mp3", "bad" + kFffd + ".mp3"},
-                  {4, "/Caf%E9.mp3", "Caf\xC3\xA9.mp3"},
-                  {7, "/line%0Abreak.mp3", "line&#10;break.mp3"},
-                  {0, "/say+%22hi%22.mp3", "say \"hi\".mp3"},
-                  {8, "/x.htm", "x.htm"},
-                  {5, "/\xE6\x97\xA5\xE6\x9C\xAC+\xCE\xB1\xCE\xB2.mp3",
-                   "\xE6\x97\xA5\xE6\x9C\xAC \xCE\xB1\xCE\xB2.mp3"}})},
+     page(kUtf8,
+          {{2, "/100%25+%231%3F.mp3", "100% #1?.mp3"},
+           {1, "/%3Cb%3E.mp3", "&lt;b&gt;.mp3"},
+           {3, "/a%2Bb+%26+c.mp3", "a+b &amp; c.mp3"},
+           {6, "/bad%FF.mp3", "bad" + kFffd + ".mp3"},
+           {4, "/Caf%E9.mp3", "Caf\xC3\xA9.mp3"},
+           {7, "/line%0Abreak.mp3", "line&#10;break.mp3"},
+           {0, "/say+%22hi%22.mp3", "say \"hi\".mp3"},
+           {8, "/x.htm", "x.htm"},
+           {5, "/\xE6\x97\xA5\xE6\x9C\xAC+\xCE\xB1\xCE\xB2.mp3", "\xE6\x97\xA5\xE6\x9C\xAC \xCE\xB1\xCE\xB2.mp3"}})},
     {"AllThree",
      {"--standard-links", "--utf8", "--link-prefix", "/my music/caf\xC3\xA9/"},
      page(kUtf8, {{2, "/my%20music/caf%C3%A9/100%25%20%231%3F.mp3", "100% #1?.mp3"},
@@ -132,8 +133,8 @@ class CliLinkOptionsTest : public ::testing::TestWithParam<PageCase> {
  protected:
   std::string write(std::vector<std::string> args) {
     for (std::size_t i = 0; i < kHostileNames.size(); ++i) dir_.write(kHostileNames[i], std::string(i + 1, 'x'));
-    args.insert(args.end(), {"--no-javascript", "--no-css", "--title", "T", "--heading", "H", "--footer", "",
-                             dir_.path()});
+    args.insert(args.end(),
+                {"--no-javascript", "--no-css", "--title", "T", "--heading", "H", "--footer", "", dir_.path()});
     const ChildResult result = runCli(args, ChildSetup{{kFixedEpoch}, {}, false, {}});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");

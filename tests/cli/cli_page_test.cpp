@@ -35,12 +35,41 @@ TEST(CliTest, GoldenPageOfTheDefaults) {
   EXPECT_EQ(readFile(dir.file("index.html")), golden("default.html"));
 }
 
-const std::vector<std::string> kEveryOption = {
-    "--javascript", "--fade-in", "--fade-out", "--id3-popup", "--bitrate", "--skip-partial", "--commas", "--css",
-    "--marquee", "--creation-time", "--mark-links", "--hover-colour", "blue", "--link-colour", "red",
-    "--table-key-colour", "blue", "--marquee-position", "top", "--marquee-text", "Hello *there*", "--marker", "#",
-    "--marker-colour", "black", "--marked-extensions", "htm,txt", "--title", "My <i>Songs</i>", "--heading",
-    "All of them", "--footer", "Bye", "-o", "songs.html"};
+const std::vector<std::string> kEveryOption = {"--javascript",
+                                               "--fade-in",
+                                               "--fade-out",
+                                               "--id3-popup",
+                                               "--bitrate",
+                                               "--skip-partial",
+                                               "--commas",
+                                               "--css",
+                                               "--marquee",
+                                               "--creation-time",
+                                               "--mark-links",
+                                               "--hover-colour",
+                                               "blue",
+                                               "--link-colour",
+                                               "red",
+                                               "--table-key-colour",
+                                               "blue",
+                                               "--marquee-position",
+                                               "top",
+                                               "--marquee-text",
+                                               "Hello *there*",
+                                               "--marker",
+                                               "#",
+                                               "--marker-colour",
+                                               "black",
+                                               "--marked-extensions",
+                                               "htm,txt",
+                                               "--title",
+                                               "My <i>Songs</i>",
+                                               "--heading",
+                                               "All of them",
+                                               "--footer",
+                                               "Bye",
+                                               "-o",
+                                               "songs.html"};
 
 TEST(CliTest, GoldenPageWithEveryOptionOn) {
   TempDir dir;
@@ -64,10 +93,12 @@ TEST(CliTest, GoldenPagesWithAPlaylist) {
   };
   std::vector<std::string> everyOption = kEveryOption;
   everyOption.push_back("--playlist");
+  // clang-format off
   const std::vector<Case> cases = {
       {{"--playlist"}, "index.html", "playlist.html"},
       {everyOption, "songs.html", "all-options-playlist.html"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TempDir dir;
     testing::writePageFixture(dir);
@@ -77,8 +108,9 @@ TEST(CliTest, GoldenPagesWithAPlaylist) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(dir.file(c.page)), golden(c.golden)) << c.golden;
     // The fixture's MP3s hold no stream that TagLib reads: no lengths, no tags of theirs.
-    EXPECT_EQ(readFile(dir.file("index.m3u")),
-              "#EXTM3U\n#EXTINF:-1,Caf\xC3\xA9 Blues.mp3\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd Rate.MP3\nOdd%20Rate.MP3\n")
+    EXPECT_EQ(
+        readFile(dir.file("index.m3u")),
+        "#EXTM3U\n#EXTINF:-1,Caf\xC3\xA9 Blues.mp3\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd Rate.MP3\nOdd%20Rate.MP3\n")
         << c.golden;
   }
 }
@@ -90,6 +122,7 @@ TEST(CliTest, LastOfAFlagPairWins) {
     std::string present;  // a piece of the page that shows the flag's final value
     bool expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {{"--no-css", "--css"}, "<style type=", true},
       {{"--css", "--no-css"}, "<style type=", false},
@@ -119,6 +152,7 @@ TEST(CliTest, LastOfAFlagPairWins) {
       {{"--marked-extensions", "txt,htm"}, "<font color=red>@</font><a class=\"three\" HREF=\"/readme.txt\">", true},
       {{"--marked-extensions", "html,"}, "@", false},
   };
+  // clang-format on
   TempDir dir;
   testing::writePageFixture(dir);
   for (const Case& c : cases) {
@@ -139,6 +173,7 @@ TEST(CliTest, ResultLineNamesThePageAsTheDirectoryWasGiven) {
     std::string out;
   };
   TempDir dir;
+  // clang-format off
   const std::vector<Case> cases = {
       {{dir.path()}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
       {{dir.path() + "/"}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
@@ -146,6 +181,7 @@ TEST(CliTest, ResultLineNamesThePageAsTheDirectoryWasGiven) {
       {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (1 rows)\n"},
       {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (2 rows)\n"},  // the earlier page is listed
   };
+  // clang-format on
   dir.write("one.mp3", std::string_view("x"));
   for (const Case& c : cases) {
     ::unlink(dir.file("index.html").c_str());
@@ -158,7 +194,8 @@ TEST(CliTest, ResultLineNamesThePageAsTheDirectoryWasGiven) {
 
 TEST(CliTest, EpochShowsItsInstantInUtcAndAnEmptyOneMeansNow) {
   TempDir dir;
-  ASSERT_EQ(runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH=253402300799", "TZ=Asia/Tokyo"}, {}, false, {}}).exitCode, 0);
+  ASSERT_EQ(
+      runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH=253402300799", "TZ=Asia/Tokyo"}, {}, false, {}}).exitCode, 0);
   EXPECT_NE(readFile(dir.file("index.html")).find("Page Created on 12-31-9999 at 23:59:59"), std::string::npos);
   ASSERT_EQ(runCli({dir.path()}, ChildSetup{{"SOURCE_DATE_EPOCH=0"}, {}, false, {}}).exitCode, 0);
   EXPECT_NE(readFile(dir.file("index.html")).find("Page Created on 01-01-1970 at 00:00:00"), std::string::npos);
@@ -181,7 +218,6 @@ TEST(CliTest, OpenHandsTheAbsolutePathToXdgOpen) {
   for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i) ::usleep(20000);  // it runs detached
   EXPECT_EQ(readFile(log), music + "/index.html\n");
 }
-
 
 }  // namespace
 }  // namespace mp3tohtml

@@ -40,8 +40,11 @@ TEST(CliRecursiveTest, FailingSubdirectoriesExitOneAndTheOthersAreWritten) {
                             tree + "/a/deep/index.html (0 rows)\nWrote " + tree + "/z/index.html (0 rows)\n");
   EXPECT_EQ(result.err, "mp3tohtml: left alone: " + tree +
                             "/hand/index.html (not written by mp3tohtml; --force replaces it)\n"
-                            "mp3tohtml: " + tree + "/locked/index.html: Permission denied\n"
-                            "mp3tohtml: " + tree + "/shut: Permission denied\n");
+                            "mp3tohtml: " +
+                            tree +
+                            "/locked/index.html: Permission denied\n"
+                            "mp3tohtml: " +
+                            tree + "/shut: Permission denied\n");
   EXPECT_EQ(readFile(tree + "/hand/index.html"), kHandWritten);
   EXPECT_FALSE(std::filesystem::exists(tree + "/locked/index.html"));
   EXPECT_EQ(readFile(tree + "/z/index.html").substr(0, 6), "<HTML>");
@@ -79,9 +82,11 @@ TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
                           "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
   EXPECT_EQ(readFile(dir.file("hand/index.html")), kHandWritten);
 
-  const ChildResult forced = runCli({"--recursive", "--force", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  const ChildResult forced =
+      runCli({"--recursive", "--force", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  EXPECT_EQ(forced.out, "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() + "/hand/index.html (0 rows)\n");
+  EXPECT_EQ(forced.out,
+            "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() + "/hand/index.html (0 rows)\n");
   EXPECT_EQ(forced.err, "");
   const std::string page = readFile(dir.file("hand/index.html"));
   EXPECT_EQ(page.substr(page.size() - 20), "<!-- mp3tohtml -->\r\n");

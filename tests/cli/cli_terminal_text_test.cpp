@@ -28,8 +28,14 @@ const NameCase kNames[] = {
     {"Escape", "red\x1b[31m", "red\\x1B[31m"},
     {"TitleBell", "t\x1b]0;owned\a", "t\\x1B]0;owned\\x07"},
     {"Delete", "del\x7f", "del\\x7F"},
-    {"C1Csi", "c1\xc2\x9b" "2J", "c1\\xC2\\x9B2J"},
-    {"StrayByte", "raw\x9b" "2J", "raw\\x9B2J"},
+    {"C1Csi",
+     "c1\xc2\x9b"
+     "2J",
+     "c1\\xC2\\x9B2J"},
+    {"StrayByte",
+     "raw\x9b"
+     "2J",
+     "raw\\x9B2J"},
     {"Accents", "caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},
     {"RightToLeftOverride", "evil\u202Egpj", "evil\\u202Egpj"},
     {"EmbeddingsIsolatesAndMarks", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
@@ -52,8 +58,8 @@ TEST_P(CliTerminalTextTest, NamesReachTheTerminalAsVisibleText) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string shown = tree + "/" + GetParam().shown;
   EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + shown + "/index.html (0 rows)\n");
-  EXPECT_EQ(result.err, "mp3tohtml: left alone: " + shown +
-                            "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
+  EXPECT_EQ(result.err,
+            "mp3tohtml: left alone: " + shown + "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CliTerminalTextTest, ::testing::ValuesIn(kNames),

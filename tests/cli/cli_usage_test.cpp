@@ -48,6 +48,7 @@ TEST_P(CliUsageTest, RefusesWithExitTwoAndAHint) {
   EXPECT_TRUE(entries(dir.path()).empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsageTest,
     ::testing::Values(
@@ -75,17 +76,37 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EpochPastYear9999", {"DIR"}, {"SOURCE_DATE_EPOCH=253402300800"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"},
         UsageCase{"EpochHuge", {"DIR"}, {"SOURCE_DATE_EPOCH=99999999999999999999999"}, "SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CliTest, HelpAndVersionGoToStandardOutput) {
   const ChildResult help = runCli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: mp3tohtml [OPTIONS] DIRECTORY\n", 0), 0u);
-  for (const char* option : {"--output", "--title", "--heading", "--footer", "--[no-]javascript", "--[no-]fade-in",
-                             "--[no-]fade-out", "--[no-]id3-popup", "--[no-]bitrate", "--[no-]skip-partial",
-                             "--[no-]commas", "--[no-]css", "--hover-colour", "--link-colour", "--table-key-colour",
-                             "--[no-]marquee", "--marquee-text", "--marquee-position", "--[no-]creation-time",
-                             "--[no-]mark-links", "--marker CHAR", "--marker-colour", "--marked-extensions", "--open"}) {
+  for (const char* option : {"--output",
+                             "--title",
+                             "--heading",
+                             "--footer",
+                             "--[no-]javascript",
+                             "--[no-]fade-in",
+                             "--[no-]fade-out",
+                             "--[no-]id3-popup",
+                             "--[no-]bitrate",
+                             "--[no-]skip-partial",
+                             "--[no-]commas",
+                             "--[no-]css",
+                             "--hover-colour",
+                             "--link-colour",
+                             "--table-key-colour",
+                             "--[no-]marquee",
+                             "--marquee-text",
+                             "--marquee-position",
+                             "--[no-]creation-time",
+                             "--[no-]mark-links",
+                             "--marker CHAR",
+                             "--marker-colour",
+                             "--marked-extensions",
+                             "--open"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const ChildResult version = runCli({"--version", "--frobnicate"});
@@ -111,7 +132,8 @@ TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
     dir.mkdir(layout.gui);
     const std::string cli = dir.file(std::string(layout.cli) + "/mp3tohtml");
     testing::copyExecutable(MP3TOHTML_CLI, cli);
-    const std::string gui = dir.write(std::string(layout.gui) + "/mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
+    const std::string gui =
+        dir.write(std::string(layout.gui) + "/mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
     ::chmod(gui.c_str(), 0755);
     const ChildResult result = testing::runChild({cli}, ChildSetup{testing::baseEnvironment(), {}, false, {}});
     EXPECT_EQ(result.exitCode, 0) << layout.gui;

@@ -40,23 +40,23 @@ TEST_P(ScriptPageTest, WritesTheGoldenPage) {
   EXPECT_EQ(readFile(dir.file("index.html")), golden(GetParam().golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, ScriptPageTest,
-    ::testing::Values(ScriptCase{"PopupOnly", {"--id3-popup", "--no-fade-out"}, "popup.html"},
-                      ScriptCase{"FadeInOnly", {"--fade-in", "--no-fade-out"}, "fade-in.html"},
-                      ScriptCase{"BothFadesWithoutPopup", {"--fade-in"}, "fade-both.html"},
-                      ScriptCase{"JavaScriptOff", {"--no-javascript"}, "no-javascript.html"},
-                      // The script options asked for and the rest of the prologue changed: an empty
-                      // title, a charset line, no style block, colours.
-                      ScriptCase{"JavaScriptOffWithTheRestOfThePrologue",
-                                 {"--no-javascript", "--fade-in", "--id3-popup", "--bitrate", "--no-css", "--title",
-                                  "", "--standard-links", "--table-key-colour", "blue"},
-                                 "no-javascript-prologue.html"},
-                      ScriptCase{"JavaScriptOffWithColouredLinks",
-                                 {"--no-javascript", "--id3-popup", "--link-colour", "blue", "--hover-colour", "red",
-                                  "--utf8"},
-                                 "no-javascript-utf8.html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, ScriptPageTest,
+                         ::testing::Values(ScriptCase{"PopupOnly", {"--id3-popup", "--no-fade-out"}, "popup.html"},
+                                           ScriptCase{"FadeInOnly", {"--fade-in", "--no-fade-out"}, "fade-in.html"},
+                                           ScriptCase{"BothFadesWithoutPopup", {"--fade-in"}, "fade-both.html"},
+                                           ScriptCase{"JavaScriptOff", {"--no-javascript"}, "no-javascript.html"},
+                                           // The script options asked for and the rest of the prologue changed: an
+                                           // empty title, a charset line, no style block, colours.
+                                           ScriptCase{
+                                               "JavaScriptOffWithTheRestOfThePrologue",
+                                               {"--no-javascript", "--fade-in", "--id3-popup", "--bitrate", "--no-css",
+                                                "--title", "", "--standard-links", "--table-key-colour", "blue"},
+                                               "no-javascript-prologue.html"},
+                                           ScriptCase{"JavaScriptOffWithColouredLinks",
+                                                      {"--no-javascript", "--id3-popup", "--link-colour", "blue",
+                                                       "--hover-colour", "red", "--utf8"},
+                                                      "no-javascript-utf8.html"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mp3tohtml

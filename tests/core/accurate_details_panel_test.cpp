@@ -110,17 +110,16 @@ TEST_P(AccurateDetailsPanelTest, ShowsTheStreamWhereItWasReadAndTheClassicReadin
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AccurateDetailsPanelTest,
-    ::testing::Values(
-        PanelCase{"Id3v2", "id3v2.mp3", true, "190bps", "44100Hz", true, padded("The Rails"), padded("Night Train"),
-                  padded("Stations"), "1999"},
-        PanelCase{"Id3v2Classic", "id3v2.mp3", false, "Opps", "44100Hz", false, "", "", "", ""},
-        // 48 kbit/s measured is real; a stream without text fields leaves the boxes empty.
-        PanelCase{"Mpeg2", "mpeg2.mp3", true, "48bps", "22050Hz", false, "", "", "", ""},
-        PanelCase{"Id3v1KeepsItsTag", "tagged.mp3", true, "192bps", "48000Hz", true, padded("Old Band"),
-                  padded("Old Title"), padded("Old Album"), "1990"},
-        PanelCase{"NoStream", "garbage.mp3", true, "Opps", "44100Hz", false, "", "", "", ""},
-        // The classic decoding of "RIFF", as without the option.
-        PanelCase{"NotAnMp3Name", "clip.wav", true, "56bps", "48000Hz", false, "", "", "", ""}),
+    ::testing::Values(PanelCase{"Id3v2", "id3v2.mp3", true, "190bps", "44100Hz", true, padded("The Rails"),
+                                padded("Night Train"), padded("Stations"), "1999"},
+                      PanelCase{"Id3v2Classic", "id3v2.mp3", false, "Opps", "44100Hz", false, "", "", "", ""},
+                      // 48 kbit/s measured is real; a stream without text fields leaves the boxes empty.
+                      PanelCase{"Mpeg2", "mpeg2.mp3", true, "48bps", "22050Hz", false, "", "", "", ""},
+                      PanelCase{"Id3v1KeepsItsTag", "tagged.mp3", true, "192bps", "48000Hz", true, padded("Old Band"),
+                                padded("Old Title"), padded("Old Album"), "1990"},
+                      PanelCase{"NoStream", "garbage.mp3", true, "Opps", "44100Hz", false, "", "", "", ""},
+                      // The classic decoding of "RIFF", as without the option.
+                      PanelCase{"NotAnMp3Name", "clip.wav", true, "56bps", "48000Hz", false, "", "", "", ""}),
     [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
 
 // End to end: a lame stream behind an ID3v2 tag, read by TagLib through the panel's file system.

@@ -88,8 +88,8 @@ std::map<std::string, FileFacts> entries() {
   withV1.hasId3v1 = true;
   return {
       {"band.mp3", file(5000, kId3v2Start, stream(190, 44100, "Café Song", "Трио", "Late Hours", "2001", "Nice one"))},
-      {"hostile.mp3", file(7000, kId3v2Start,
-                           stream(48, 22050, "Say \"hi\" </TD>\nnow 日本", "');alert(1);//", "a\\b"))},
+      {"hostile.mp3",
+       file(7000, kId3v2Start, stream(48, 22050, "Say \"hi\" </TD>\nnow 日本", "');alert(1);//", "a\\b"))},
       {"alert.mp3", file(8000, kId3v2Start, stream(160, 44100, "Say \"hi\" </TD> ');alert(1);//\nПривет", "Band"))},
       {"v1.mp3", file(3000, kHeader128, withV1, &kOldTag)},
       {"garbage.mp3", file(900, kId3v2Start, std::nullopt)},
@@ -98,7 +98,8 @@ std::map<std::string, FileFacts> entries() {
   };
 }
 
-const std::vector<std::string> kNames = {"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "notes.txt", "plain.mp3", "v1.mp3"};
+const std::vector<std::string> kNames = {"alert.mp3", "band.mp3",  "garbage.mp3", "hostile.mp3",
+                                         "notes.txt", "plain.mp3", "v1.mp3"};
 
 struct Outcome {
   std::string page;
@@ -158,6 +159,7 @@ std::string popup(const std::string& fields, const std::string& size) {
 }
 
 TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1Tag) {
+  // clang-format off
   const std::vector<std::string> expected = {
       // Every kind of hostile text in one title: its apostrophe makes the whole field blank.
       "<a class=\"three\" HREF=\"/alert.mp3\"" +
@@ -192,6 +194,7 @@ TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1
                 "3,000") +
           ending("v1.mp3", "192bps", "3,000"),
   };
+  // clang-format on
   const Outcome outcome = generate(everyReading(true));
   EXPECT_EQ(linkLines(outcome.page), expected);
   EXPECT_EQ(outcome.askedForAudio,
@@ -251,15 +254,14 @@ TEST_P(StreamWantedTest, ReadOnlyForWhatUsesIt) {
   EXPECT_EQ(generate(options).askedForAudio, c.streamRead ? mp3s : std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, StreamWantedTest,
-    ::testing::Values(WantedCase{"Defaults", false, false, false, false, false},
-                      WantedCase{"ClassicReadings", true, true, false, false, false},
-                      WantedCase{"AccurateWithNothingToShow", false, false, true, false, false},
-                      WantedCase{"AccurateBitrate", true, false, true, false, true},
-                      WantedCase{"AccuratePopups", false, true, true, false, true},
-                      WantedCase{"Playlist", false, false, false, true, true}),
-    [](const ::testing::TestParamInfo<WantedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, StreamWantedTest,
+                         ::testing::Values(WantedCase{"Defaults", false, false, false, false, false},
+                                           WantedCase{"ClassicReadings", true, true, false, false, false},
+                                           WantedCase{"AccurateWithNothingToShow", false, false, true, false, false},
+                                           WantedCase{"AccurateBitrate", true, false, true, false, true},
+                                           WantedCase{"AccuratePopups", false, true, true, false, true},
+                                           WantedCase{"Playlist", false, false, false, true, true}),
+                         [](const ::testing::TestParamInfo<WantedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mp3tohtml

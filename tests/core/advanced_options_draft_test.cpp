@@ -16,8 +16,8 @@ AdvancedOptions everythingOn() {
 }
 
 constexpr bool AdvancedOptions::*kFlags[] = {&AdvancedOptions::standardLinks, &AdvancedOptions::utf8,
-                                              &AdvancedOptions::accurateInfo,  &AdvancedOptions::playlist,
-                                              &AdvancedOptions::recursive,     &AdvancedOptions::force};
+                                             &AdvancedOptions::accurateInfo,  &AdvancedOptions::playlist,
+                                             &AdvancedOptions::recursive,     &AdvancedOptions::force};
 
 void expectSame(const AdvancedOptions& a, const AdvancedOptions& b) {
   EXPECT_EQ(a.standardLinks, b.standardLinks);

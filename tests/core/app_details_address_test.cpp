@@ -40,19 +40,19 @@ TEST_P(DetailsAddressTest, ShowsTheAddressThePageLinksTo) {
   EXPECT_EQ(addressBoxText(panel), GetParam().address);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DetailsAddressTest,
-    ::testing::Values(
-        // The classic panel keeps "&" as it is, unlike the page's links.
-        AddressCase{"Classic", "Tom & Jerry-Live.mp3", false, "/", "/Tom+&+Jerry%2DLive.mp3"},
-        AddressCase{"ClassicBelowAPrefixAsThePageLinks", "Tom & Jerry-Live.mp3", false, "/music/",
-                    "/music/Tom+%26+Jerry%2DLive.mp3"},
-        AddressCase{"Standard", "Tom & Jerry-Live.mp3", true, "/", "/Tom%20%26%20Jerry-Live.mp3"},
-        AddressCase{"StandardBelowAnEncodedPrefix", "Tom & Jerry-Live.mp3", true, "/my music/caf\xC3\xA9/",
-                    "/my%20music/caf%C3%A9/Tom%20%26%20Jerry-Live.mp3"},
-        AddressCase{"NonLatin", "\xE6\x97\xA5\xE6\x9C\xAC #1?.mp3", true, "/music/",
-                    "/music/%E6%97%A5%E6%9C%AC%20%231%3F.mp3"},
-        AddressCase{"PrefixThatNoPageCouldUse", "a b.mp3", true, "//evil.example/", "/a%20b.mp3"}));
+INSTANTIATE_TEST_SUITE_P(Cases, DetailsAddressTest,
+                         ::testing::Values(
+                             // The classic panel keeps "&" as it is, unlike the page's links.
+                             AddressCase{"Classic", "Tom & Jerry-Live.mp3", false, "/", "/Tom+&+Jerry%2DLive.mp3"},
+                             AddressCase{"ClassicBelowAPrefixAsThePageLinks", "Tom & Jerry-Live.mp3", false, "/music/",
+                                         "/music/Tom+%26+Jerry%2DLive.mp3"},
+                             AddressCase{"Standard", "Tom & Jerry-Live.mp3", true, "/", "/Tom%20%26%20Jerry-Live.mp3"},
+                             AddressCase{"StandardBelowAnEncodedPrefix", "Tom & Jerry-Live.mp3", true,
+                                         "/my music/caf\xC3\xA9/", "/my%20music/caf%C3%A9/Tom%20%26%20Jerry-Live.mp3"},
+                             AddressCase{"NonLatin", "\xE6\x97\xA5\xE6\x9C\xAC #1?.mp3", true, "/music/",
+                                         "/music/%E6%97%A5%E6%9C%AC%20%231%3F.mp3"},
+                             AddressCase{"PrefixThatNoPageCouldUse", "a b.mp3", true, "//evil.example/",
+                                         "/a%20b.mp3"}));
 
 }  // namespace
 }  // namespace mp3tohtml

@@ -8,7 +8,9 @@
 namespace mp3tohtml {
 namespace {
 
-MarkedExtensions list(std::vector<MarkedExtension> entries, int current) { return MarkedExtensions{std::move(entries), current}; }
+MarkedExtensions list(std::vector<MarkedExtension> entries, int current) {
+  return MarkedExtensions{std::move(entries), current};
+}
 
 std::vector<std::string> texts(const MarkedExtensions& l) {
   std::vector<std::string> out;

@@ -117,8 +117,7 @@ TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) 
   ASSERT_EQ(options.markedExtensions.entries.size(), 10u);
   const std::vector<std::string> texts = {"html", "htm", "shtml", "cgi", "xml", "html", "htm", "shtml", "cgi", "xml"};
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(options.markedExtensions.entries[i].text, texts[i]);
-  EXPECT_EQ(selection(options),
-            (std::vector<bool>{true, true, true, false, true, false, false, false, false, false}));
+  EXPECT_EQ(selection(options), (std::vector<bool>{true, true, true, false, true, false, false, false, false, false}));
 }
 
 TEST_F(StartupTest, RefreshShowsFilesAddedSinceAndTheDirectoryAgain) {

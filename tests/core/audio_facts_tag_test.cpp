@@ -43,11 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"UnicodeKeptAndCountedAsCharacters", "Привет 日本", pad("Привет 日本", 9)},
         FieldCase{"AsteriskBecomesASpace", "Star*Dust", pad("Star Dust", 9)},
         FieldCase{"QuotesTildeAndControlsDropped", "Say \"hi\"~\n\t\x7F", pad("Say hi", 6)},
-        FieldCase{"C1ControlsAndLineSeparatorsDropped", "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9", pad("abc", 3)},
-        FieldCase{"IllFormedBytesDropped", "a\xFF" "b\xE2\x82", pad("ab", 2)},
+        FieldCase{"C1ControlsAndLineSeparatorsDropped",
+                  "a\xC2\x85"
+                  "b\xE2\x80\xA8"
+                  "c\xE2\x80\xA9",
+                  pad("abc", 3)},
+        FieldCase{"IllFormedBytesDropped",
+                  "a\xFF"
+                  "b\xE2\x82",
+                  pad("ab", 2)},
         FieldCase{"ApostropheBlanksTheField", "Don't Stop", std::string(30, ' ')},
-        FieldCase{"FirstSpaceAt26OrLaterBlanksTheField", "Supercalifragilisticexpiali docious",
-                  std::string(30, ' ')},
+        FieldCase{"FirstSpaceAt26OrLaterBlanksTheField", "Supercalifragilisticexpiali docious", std::string(30, ' ')},
         FieldCase{"EmptyIsBlank", "", std::string(30, ' ')}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 

@@ -67,7 +67,9 @@ TEST(Codepage1252Test, UndefinedCodesDecodeToTheirOwnValueAndEncodeAsReferences)
 TEST(Codepage1252Test, Encode) {
   EXPECT_EQ(encodeWindows1252(""), "");
   EXPECT_EQ(encodeWindows1252("index.html\t<B>\r\n"), "index.html\t<B>\r\n");
-  EXPECT_EQ(encodeWindows1252("Café €5 – Ž"), "Caf\xE9 \x80" "5 \x96 \x8E");
+  EXPECT_EQ(encodeWindows1252("Café €5 – Ž"),
+            "Caf\xE9 \x80"
+            "5 \x96 \x8E");
   EXPECT_EQ(encodeWindows1252("\u00A0\u00FF\u0178"), "\xA0\xFF\x9F");
   // Not in the code page.
   EXPECT_EQ(encodeWindows1252("song 🎵.mp3"), "song &#127925;.mp3");
@@ -75,18 +77,27 @@ TEST(Codepage1252Test, Encode) {
   EXPECT_EQ(encodeWindows1252("\u0100\u20AD\uFFFD"), "&#256;&#8365;&#65533;");
   EXPECT_EQ(encodeWindows1252("\U0010FFFF"), "&#1114111;");
   // Long clean runs around a non-ASCII character at every offset of a word.
-  EXPECT_EQ(encodeWindows1252("0123456é89abcdefghij"), "0123456\xE9" "89abcdefghij");
-  EXPECT_EQ(encodeWindows1252("01234567é9abcdefghij"), "01234567\xE9" "9abcdefghij");
+  EXPECT_EQ(encodeWindows1252("0123456é89abcdefghij"),
+            "0123456\xE9"
+            "89abcdefghij");
+  EXPECT_EQ(encodeWindows1252("01234567é9abcdefghij"),
+            "01234567\xE9"
+            "9abcdefghij");
   EXPECT_EQ(encodeWindows1252("0123456789abcdefghi€"), "0123456789abcdefghi\x80");
 }
 
 TEST(Codepage1252Test, IllFormedBytesPassThrough) {
   EXPECT_EQ(encodeWindows1252("\xFF"), "\xFF");
-  EXPECT_EQ(encodeWindows1252("a\xE9" "b"), "a\xE9" "b");
+  EXPECT_EQ(encodeWindows1252("a\xE9"
+                              "b"),
+            "a\xE9"
+            "b");
   EXPECT_EQ(encodeWindows1252("\xC0\xAF"), "\xC0\xAF");          // overlong "/"
   EXPECT_EQ(encodeWindows1252("\xED\xA0\x80"), "\xED\xA0\x80");  // surrogate
   EXPECT_EQ(encodeWindows1252("x\xE2\x82"), "x\xE2\x82");        // truncated
-  EXPECT_EQ(encodeWindows1252("\x80\xBF" "é"), "\x80\xBF\xE9");  // stray continuations
+  EXPECT_EQ(encodeWindows1252("\x80\xBF"
+                              "é"),
+            "\x80\xBF\xE9");  // stray continuations
 }
 
 TEST(Codepage1252Test, Decode) {

@@ -29,10 +29,8 @@ TEST(EscapeNameTest, Examples) {
 }
 
 TEST(EscapeNameTest, EveryTableEntry) {
-  EXPECT_EQ(escapeName("-+^§®ÀŽºÁÂ¾ß·&Åª é", true),
-            "%2D%2B%5E%A7%AE%C0%8E%BA%C1%C2%BE%DF%B7%26%C5%AA+%E9");
-  EXPECT_EQ(escapeName("-+^§®ÀŽºÁÂ¾ß·&Åª é", false),
-            "%2D%2B%5E%A7%AE%C0%8E%BA%C1%C2%BE%DF%B7&%C5%AA+%E9");
+  EXPECT_EQ(escapeName("-+^§®ÀŽºÁÂ¾ß·&Åª é", true), "%2D%2B%5E%A7%AE%C0%8E%BA%C1%C2%BE%DF%B7%26%C5%AA+%E9");
+  EXPECT_EQ(escapeName("-+^§®ÀŽºÁÂ¾ß·&Åª é", false), "%2D%2B%5E%A7%AE%C0%8E%BA%C1%C2%BE%DF%B7&%C5%AA+%E9");
 }
 
 TEST(EscapeNameTest, EmptyAndCleanNames) {
@@ -72,10 +70,13 @@ TEST(EscapeNameTest, C1ControlsAsTheirUtf8Bytes) {
 TEST(EscapeNameTest, IllFormedBytesPercentEscaped) {
   EXPECT_EQ(escapeName("caf\xE9.mp3", true), "caf%E9.mp3");
   EXPECT_EQ(escapeName("\xFF\xFE", true), "%FF%FE");
-  EXPECT_EQ(escapeName("\xC0\xAF", true), "%C0%AF");          // overlong "/"
-  EXPECT_EQ(escapeName("\xED\xA0\x80", true), "%ED%A0%80");   // surrogate
-  EXPECT_EQ(escapeName("x\xE2\x82", false), "x%E2%82");       // truncated
-  EXPECT_EQ(escapeName("\x80" "é", true), "%80%E9");          // stray continuation
+  EXPECT_EQ(escapeName("\xC0\xAF", true), "%C0%AF");         // overlong "/"
+  EXPECT_EQ(escapeName("\xED\xA0\x80", true), "%ED%A0%80");  // surrogate
+  EXPECT_EQ(escapeName("x\xE2\x82", false), "x%E2%82");      // truncated
+  EXPECT_EQ(escapeName("\x80"
+                       "é",
+                       true),
+            "%80%E9");  // stray continuation
 }
 
 TEST(EscapeNameTest, AppendKeepsWhatIsThere) {

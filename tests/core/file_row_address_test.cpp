@@ -13,7 +13,7 @@ struct AddressCase {
   std::string file;
   std::string prefix;  // encoded, as the run hands it over
   bool standard;
-  std::string link;    // the whole link line
+  std::string link;  // the whole link line
 };
 
 void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
@@ -76,15 +76,14 @@ TEST_P(FileRowMarkerTailTest, ComparesTheTailsOfTheNameAsEncoded) {
   EXPECT_EQ(link.starts_with("<font color=red>@</font><a "), GetParam().marked) << link;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileRowMarkerTailTest,
-    ::testing::Values(MarkerCase{"HyphenRawInStandard", "x.a-b", "a-b", true, true},
-                      MarkerCase{"HyphenEscapedInClassic", "x.a-b", "a-b", false, false},
-                      MarkerCase{"EscapedHyphenOnlyInClassic", "x.a-b", "a%2Db", false, true},
-                      MarkerCase{"EscapedHyphenNotInStandard", "x.a-b", "a%2Db", true, false},
-                      MarkerCase{"SpaceAsPercentInStandard", "s.a b", "a%20b", true, true},
-                      MarkerCase{"SpaceAsPlusInClassic", "s.a b", "a+b", false, true},
-                      MarkerCase{"PrefixIsNoTail", "readme", "html", true, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, FileRowMarkerTailTest,
+                         ::testing::Values(MarkerCase{"HyphenRawInStandard", "x.a-b", "a-b", true, true},
+                                           MarkerCase{"HyphenEscapedInClassic", "x.a-b", "a-b", false, false},
+                                           MarkerCase{"EscapedHyphenOnlyInClassic", "x.a-b", "a%2Db", false, true},
+                                           MarkerCase{"EscapedHyphenNotInStandard", "x.a-b", "a%2Db", true, false},
+                                           MarkerCase{"SpaceAsPercentInStandard", "s.a b", "a%20b", true, true},
+                                           MarkerCase{"SpaceAsPlusInClassic", "s.a b", "a+b", false, true},
+                                           MarkerCase{"PrefixIsNoTail", "readme", "html", true, false}));
 
 TEST(FileRowAddressTest, UntilSetTheAddressIsTheClassicOne) {
   PageOptions options;

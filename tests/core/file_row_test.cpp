@@ -13,7 +13,8 @@ namespace mp3tohtml {
 namespace {
 
 // One row from a builder that has built none before.
-FileRow buildFileRow(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts, const PageOptions& options) {
+FileRow buildFileRow(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,
+                     const PageOptions& options) {
   FileRowBuilder builder;
   return builder.build(name, rowNumber, facts, options);
 }
@@ -69,8 +70,7 @@ const std::string kRed = "<font color=red>@</font>";
 
 const RowCase kLinkCases[] = {
     {"MarkedPage", "index.html", 1234, nullptr, plainRow(kRed, "index.html", "index.html", "1,234")},
-    {"SongWithoutMarker", "My Song.mp3", 3456789, nullptr,
-     plainRow("", "My+Song.mp3", "My Song.mp3", "3,456,789")},
+    {"SongWithoutMarker", "My Song.mp3", 3456789, nullptr, plainRow("", "My+Song.mp3", "My Song.mp3", "3,456,789")},
     {"ShtmlThroughItsHtmlTail", "a.shtml", 5, nullptr, plainRow(kRed, "a.shtml", "a.shtml", "5")},
     {"CaseCounts", "PAGE.HTML", 5, nullptr, plainRow("", "PAGE.HTML", "PAGE.HTML", "5")},
     {"FiveCharacterTail", "a.shtml", 5,
@@ -97,21 +97,36 @@ const RowCase kLinkCases[] = {
     {"EmptyList", "index.html", 5, [](PageOptions& o) { o.markedExtensions.entries.clear(); },
      plainRow("", "index.html", "index.html", "5")},
     {"NameIsItsOwnTail", "htm", 5, nullptr, plainRow(kRed, "htm", "htm", "5")},
-    {"ShortEntryNeverMatches", "a.h", 5, [](PageOptions& o) { o.markedExtensions.entries.push_back({"h", true}); },
+    {"ShortEntryNeverMatches", "a.h", 5,
+     [](PageOptions& o) {
+       o.markedExtensions.entries.push_back({"h", true});
+     },
      plainRow("", "a.h", "a.h", "5")},
     {"LongEntryNeverMatches", "a.foobar", 5,
-     [](PageOptions& o) { o.markedExtensions.entries.push_back({"foobar", true}); },
+     [](PageOptions& o) {
+       o.markedExtensions.entries.push_back({"foobar", true});
+     },
      plainRow("", "a.foobar", "a.foobar", "5")},
-    {"NameShorterThanEveryTail", "ab", 5, [](PageOptions& o) { o.markedExtensions.entries.push_back({"ab", true}); },
+    {"NameShorterThanEveryTail", "ab", 5,
+     [](PageOptions& o) {
+       o.markedExtensions.entries.push_back({"ab", true});
+     },
      plainRow("", "ab", "ab", "5")},
     {"TailsCountCharacters", "x\xC3\xA4htm", 5,
-     [](PageOptions& o) { o.markedExtensions.entries = {{"\xC3\xA4htm", true}}; },
+     [](PageOptions& o) {
+       o.markedExtensions.entries = {{"\xC3\xA4htm", true}};
+     },
      plainRow(kRed, "x\xC3\xA4htm", "x\xC3\xA4htm", "5")},
     {"EntryMatchesTheEscapedForm", "a.h-m", 5,
-     [](PageOptions& o) { o.markedExtensions.entries = {{"h-m", true}, {"%2Dm", true}}; },
+     [](PageOptions& o) {
+       o.markedExtensions.entries = {{"h-m", true}, {"%2Dm", true}};
+     },
      plainRow(kRed, "a.h%2Dm", "a.h-m", "5")},
     {"EscapedFormOnlyWhenNotSelectedFirst", "a.h-m", 5,
-     [](PageOptions& o) { o.markedExtensions.entries = {{"h-m", true}}; }, plainRow("", "a.h%2Dm", "a.h-m", "5")},
+     [](PageOptions& o) {
+       o.markedExtensions.entries = {{"h-m", true}};
+     },
+     plainRow("", "a.h%2Dm", "a.h-m", "5")},
     {"LinkTextMapsMarkup", "a<b>&c.txt", 5, nullptr, plainRow("", "a%3Cb%3E%26c.txt", "a&lt;b&gt;&amp;c.txt", "5")},
     {"CommasOff", "x.txt", 3456789, [](PageOptions& o) { o.commaSizes = false; },
      plainRow("", "x.txt", "x.txt", "3456789")},
@@ -234,13 +249,13 @@ const PopupCase kPopupCases[] = {
      withText("</TD></TR><TR><TD>Artist: " + pad("A", 30) + "</TD></TR><TR><TD>Album: " + pad("B", 30) +
               "</TD></TR><TR><TD>Date: 1999</TD></TR><TR><TD>Comment: ")},
     {"TitleBlankAt24Passes", true, tagOf("abcdefghijklmnopqrstuvw xyz", "", "", "", ""),
-     withText("<font size=2>Title: " + pad("abcdefghijklmnopqrstuvw xyz", 30) + "</TD></TR><TR><TD>Artist: " +
-              pad("", 30) + "</TD></TR><TR><TD>Album: " + pad("", 30) + "</TD></TR><TR><TD>Date:     " +
-              "</TD></TR><TR><TD>Comment: ")},
+     withText("<font size=2>Title: " + pad("abcdefghijklmnopqrstuvw xyz", 30) +
+              "</TD></TR><TR><TD>Artist: " + pad("", 30) + "</TD></TR><TR><TD>Album: " + pad("", 30) +
+              "</TD></TR><TR><TD>Date:     " + "</TD></TR><TR><TD>Comment: ")},
     {"ThirtyWithoutBlank", true, tagOf("abcdefghijklmnopqrstuvwxyz0123", "", "", "", ""),
      withText("<font size=2>Title: abcdefghijklmnopqrstuvwxyz0123</TD></TR><TR><TD>Artist: " + pad("", 30) +
-              "</TD></TR><TR><TD>Album: " + pad("", 30) + "</TD></TR><TR><TD>Date:     " +
-              "</TD></TR><TR><TD>Comment: ")},
+              "</TD></TR><TR><TD>Album: " + pad("", 30) +
+              "</TD></TR><TR><TD>Date:     " + "</TD></TR><TR><TD>Comment: ")},
     {"FieldsEscapedAfterThePassTest", true, tagOf("<img src=x onerror=alert(1)>", "a\\b", "&#39;);alert(1);//", "", ""),
      withText("<font size=2>Title: &amp;lt;img src=x onerror=alert(1)&amp;gt;  </TD></TR><TR><TD>Artist: a\\\\b" +
               pad("", 27) + "</TD></TR><TR><TD>Album: &amp;amp;#39;);alert(1);//" + pad("", 12) +
@@ -255,8 +270,7 @@ TEST(FileRowTest, PopupNeedsJavascriptToo) {
   options.additionalInfo = true;
   options.javascriptEnabled = false;
   const Id3v1Tag tag = tagOf("T", "", "", "", "");
-  EXPECT_EQ(buildFileRow("s.mp3", 1, facts(1234, &tag), options).linkLine,
-            plainRow("", "s.mp3", "s.mp3", "1,234"));
+  EXPECT_EQ(buildFileRow("s.mp3", 1, facts(1234, &tag), options).linkLine, plainRow("", "s.mp3", "s.mp3", "1,234"));
 }
 
 TEST(FileRowTest, EachRowShowsOnlyItsOwnFacts) {

@@ -38,6 +38,7 @@ TEST_P(WholePageTest, WritesExactlyThesebytes) {
   EXPECT_EQ(result.rows, GetParam().rows);
 }
 
+// clang-format off
 const PageCase kPages[] = {
     {"Defaults", [](AppState&, PageOptions&) {},
      kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kDefaultRows + kFooter + kCreated + kEnd, 4},
@@ -78,6 +79,7 @@ const PageCase kPages[] = {
          kFooter + kCreated + kEnd,
      4},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, WholePageTest, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -44,7 +44,8 @@ struct Harness {
     ListResult listed = listFilesIn(files, directory);
     ASSERT_EQ(listed.error, "");
     state.listing.entries = std::move(listed.names);
-    options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false}};
+    options.markedExtensions.entries = {
+        {"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false}, {"xml", false}};
   }
 
   GenerationResult run() {
@@ -62,7 +63,6 @@ struct Harness {
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
 };
-
 
 using testing::crlfLines;
 
@@ -99,8 +99,11 @@ inline const std::string kEnd = "</BODY></HTML>\r\n";
 inline std::string number(int v) { return "<TR><TD ALIGN=LEFT>" + std::to_string(v) + "</TD><TD>\r\n"; }
 
 inline const std::string kDefaultRows =
-    number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\">Caf\xE9 Blues.mp3</A> </TD><TD ALIGN=RIGHT>1,234</TD></TR>\r\n" +
-    number(2) + "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\">notes.htm</A> </TD><TD ALIGN=RIGHT>18</TD></TR>\r\n" +
+    number(1) +
+    "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\">Caf\xE9 Blues.mp3</A> </TD><TD ALIGN=RIGHT>1,234</TD></TR>\r\n" +
+    number(2) +
+    "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\">notes.htm</A> </TD><TD "
+    "ALIGN=RIGHT>18</TD></TR>\r\n" +
     number(3) + "<a class=\"three\" HREF=\"/Odd+Rate.MP3\">Odd Rate.MP3</A> </TD><TD ALIGN=RIGHT>20,000</TD></TR>\r\n" +
     number(4) + "<a class=\"three\" HREF=\"/readme.txt\">readme.txt</A> </TD><TD ALIGN=RIGHT>6</TD></TR>\r\n";
 
@@ -121,15 +124,18 @@ inline const std::string kAllOnRows =
     "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\"" + noTag("18") +
     "notes.htm</A> </TD><TD ALIGN=RIGHT>18</TD></TR>\r\n" + number(3) + "<a class=\"three\" HREF=\"/Odd+Rate.MP3\"" +
     noTag("20,000") + "Odd Rate.MP3</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>20,000</TD></TR>\r\n" +
-    number(4) + "<a class=\"three\" HREF=\"/readme.txt\"" + noTag("6") + "readme.txt</A> </TD><TD ALIGN=RIGHT>6</TD></TR>\r\n";
+    number(4) + "<a class=\"three\" HREF=\"/readme.txt\"" + noTag("6") +
+    "readme.txt</A> </TD><TD ALIGN=RIGHT>6</TD></TR>\r\n";
 
 // Skip off, no commas, no scripts, no styles, no texts.
 inline const std::string kBareRows =
     number(1) + "<a class=\"three\" HREF=\"/_partial.mp3\">_partial.mp3</A> </TD><TD ALIGN=RIGHT>300</TD></TR>\r\n" +
-    number(2) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\">Caf\xE9 Blues.mp3</A> </TD><TD ALIGN=RIGHT>1234</TD></TR>\r\n" +
-    number(3) + "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\">notes.htm</A> </TD><TD ALIGN=RIGHT>18</TD></TR>\r\n" +
+    number(2) +
+    "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\">Caf\xE9 Blues.mp3</A> </TD><TD ALIGN=RIGHT>1234</TD></TR>\r\n" +
+    number(3) +
+    "<font color=red>@</font><a class=\"three\" HREF=\"/notes.htm\">notes.htm</A> </TD><TD "
+    "ALIGN=RIGHT>18</TD></TR>\r\n" +
     number(4) + "<a class=\"three\" HREF=\"/Odd+Rate.MP3\">Odd Rate.MP3</A> </TD><TD ALIGN=RIGHT>20000</TD></TR>\r\n" +
     number(5) + "<a class=\"three\" HREF=\"/readme.txt\">readme.txt</A> </TD><TD ALIGN=RIGHT>6</TD></TR>\r\n";
-
 
 }  // namespace mp3tohtml::runtest

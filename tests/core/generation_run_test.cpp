@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <functional>
 #include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "generation_harness.h"
 #include "generator/threaded_facts_source.h"
@@ -117,7 +117,8 @@ TEST(GenerateIndexPageTest, EmptyDirectoryHasNoRowsAndLeavesTheCountEmpty) {
   h.list(dir.path());
   const GenerationResult result = h.run();
   ASSERT_TRUE(result.written);
-  EXPECT_EQ(*h.page.committed, kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kFooter + kCreated + kEnd);
+  EXPECT_EQ(*h.page.committed,
+            kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kFooter + kCreated + kEnd);
   EXPECT_EQ(h.state.indexCount, std::nullopt);
   EXPECT_EQ(result.rows, 0u);
 }
@@ -176,8 +177,9 @@ TEST(GenerateIndexPageTest, FileThatCannotBeOpenedKeepsItsRowAndSize) {
   h.list(dir.path());
   h.options.additionalInfo = h.options.includeBitrate = true;
   ASSERT_TRUE(h.run().written);
-  EXPECT_NE(h.page.committed->find(number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\"" + noTag("1,234") +
-                                   "Caf\xE9 Blues.mp3</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>1,234</TD></TR>\r\n"),
+  EXPECT_NE(h.page.committed->find(
+                number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\"" + noTag("1,234") +
+                "Caf\xE9 Blues.mp3</A> (<B>Non standard bitrate</B>)</TD><TD ALIGN=RIGHT>1,234</TD></TR>\r\n"),
             std::string::npos);
 }
 
@@ -210,7 +212,8 @@ TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
   ASSERT_TRUE(result.written);
   EXPECT_EQ(result.rows, 33000u);
   EXPECT_EQ(h.state.indexCount, 33000u);
-  EXPECT_NE(h.page.committed->find(number(33000) + "<a class=\"three\" HREF=\"/f132999\">f132999</A>"), std::string::npos);
+  EXPECT_NE(h.page.committed->find(number(33000) + "<a class=\"three\" HREF=\"/f132999\">f132999</A>"),
+            std::string::npos);
 }
 
 TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
@@ -274,11 +277,11 @@ TEST_P(GenerateOutOfMemoryTest, IsAFailedRunThatKeepsTheOldPage) {
   EXPECT_TRUE(h.shell.files.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, GenerateOutOfMemoryTest,
-    ::testing::Values(OutOfMemoryCase{"Serial", makeSerialFactsSource},
-                      OutOfMemoryCase{"Threaded", threadedFactsSourceFactory(ThreadedFactsConfig{.threads = 4})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, GenerateOutOfMemoryTest,
+                         ::testing::Values(OutOfMemoryCase{"Serial", makeSerialFactsSource},
+                                           OutOfMemoryCase{"Threaded", threadedFactsSourceFactory(ThreadedFactsConfig{
+                                                                           .threads = 4})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -314,6 +317,7 @@ TEST_P(GenerateFailureTest, TakesTheUnexpectedErrorPath) {
   EXPECT_TRUE(h.run().written);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, GenerateFailureTest,
     ::testing::Values(
@@ -322,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Commit", [](testing::MemoryPageFile& p) { p.failCommit = true; },
                     "index.html: No space left on device", 4u}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace mp3tohtml

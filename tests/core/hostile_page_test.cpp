@@ -29,8 +29,10 @@ const std::vector<std::string> kHostileNames = {
     "100% #1 what?.mp3",
     "two  spaces.html",
     "line\nbreak.mp3",
-    "c1\xC2\x85" "control.mp3",
-    "bad\xE9" "byte.mp3",
+    "c1\xC2\x85"
+    "control.mp3",
+    "bad\xE9"
+    "byte.mp3",
     "a\" onmouseover=\"alert(1).htm",
     "x'><img src=x onerror=alert(1)>.mp3",
 };
@@ -75,7 +77,8 @@ std::string popupMessage(const std::string& handler) {
 class HostilePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const std::string& name : kHostileNames) dir_.write(name, testing::mp3Bytes(testing::kHeader128, 400, &kHostileTag));
+    for (const std::string& name : kHostileNames)
+      dir_.write(name, testing::mp3Bytes(testing::kHeader128, 400, &kHostileTag));
     PosixFileSystem fs;
     HeaderReadings header;
     state_.directory = dir_.path();
@@ -117,7 +120,8 @@ TEST_F(HostilePageTest, EveryLinkPointsAtItsFileAndShowsItsName) {
     const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(pageForm.data()), pageForm.size());
     EXPECT_EQ(rows[i].tag.attributes.at("href"), "/" + decodeWindows1252(raw)) << name;
     EXPECT_EQ(rows[i].text, shownName(name)) << name;
-    EXPECT_EQ(rows[i].tag.attributeOrder, (std::vector<std::string>{"class", "href", "onmouseover", "onmouseout"})) << name;
+    EXPECT_EQ(rows[i].tag.attributeOrder, (std::vector<std::string>{"class", "href", "onmouseover", "onmouseout"}))
+        << name;
   }
 }
 

@@ -26,8 +26,7 @@ TEST(HtmlTextTest, LinkTextEscapesMarkup) {
   EXPECT_EQ(linkText("Track 01.mp3"), "Track 01.mp3");
   EXPECT_EQ(linkText("Tom & Jerry.mp3"), "Tom &amp; Jerry.mp3");
   EXPECT_EQ(linkText("&amp;.mp3"), "&amp;amp;.mp3");
-  EXPECT_EQ(linkText("<script>alert(1)</script>.mp3"),
-            "&lt;script&gt;alert(1)&lt;/script&gt;.mp3");
+  EXPECT_EQ(linkText("<script>alert(1)</script>.mp3"), "&lt;script&gt;alert(1)&lt;/script&gt;.mp3");
   // Text content, not an attribute: quotes and the escapes of the address stay as they are.
   EXPECT_EQ(linkText(R"("it's" 100%#?\.mp3)"), R"("it's" 100%#?\.mp3)");
 }
@@ -50,15 +49,17 @@ TEST(HtmlTextTest, PopupTextEscapesForAttributeAndMarkup) {
   EXPECT_EQ(popupText(""), "");
   EXPECT_EQ(popupText("Abbey Road                    "), "Abbey Road                    ");
   EXPECT_EQ(popupText("Rock & Roll"), "Rock &amp;amp; Roll");
-  EXPECT_EQ(popupText("<img src=x onerror=alert(1)>"),
-            "&amp;lt;img src=x onerror=alert(1)&amp;gt;");
+  EXPECT_EQ(popupText("<img src=x onerror=alert(1)>"), "&amp;lt;img src=x onerror=alert(1)&amp;gt;");
   EXPECT_EQ(popupText("&#39;);alert(1);//"), "&amp;amp;#39;);alert(1);//");
   EXPECT_EQ(popupText(R"(AC\DC)"), R"(AC\\DC)");
   EXPECT_EQ(popupText(R"(\)"), R"(\\)");
 }
 
 TEST(HtmlTextTest, PopupTextDropsControls) {
-  EXPECT_EQ(popupText("a\nb\rc\td\x1F" "e\x7F" "f"), "abcdef");
+  EXPECT_EQ(popupText("a\nb\rc\td\x1F"
+                      "e\x7F"
+                      "f"),
+            "abcdef");
   EXPECT_EQ(popupText("x\0y"s), "xy");
   EXPECT_EQ(popupText("\x01\x02"), "");
 }

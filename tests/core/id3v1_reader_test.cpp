@@ -39,24 +39,34 @@ const std::string kBlank4(4, ' ');
 // The 128 bytes of a tag, one field a line as it lies on disk; NUL filler as most taggers write it.
 std::string tagBytes(const std::string& title, const std::string& artist = "", const std::string& album = "",
                      const std::string& year = "", const std::string& comment = "", const std::string& id = "TAG") {
-  return raw(id, 3) +         //
-         raw(title, 30) +     //
-         raw(artist, 30) +    //
-         raw(album, 30) +     //
-         raw(year, 4) +       //
-         raw(comment, 30) +   //
-         "\x0C";              // genre, not read
+  return raw(id, 3) +        //
+         raw(title, 30) +    //
+         raw(artist, 30) +   //
+         raw(album, 30) +    //
+         raw(year, 4) +      //
+         raw(comment, 30) +  //
+         "\x0C";             // genre, not read
 }
 
 Id3v1Tag blankTag(const std::string& tagId = "   ") {
-  return Id3v1Tag{.hasTag = false, .tagId = tagId, .songTitle = kBlank30, .artist = kBlank30, .album = kBlank30,
-                  .year = kBlank4, .comment = kBlank30};
+  return Id3v1Tag{.hasTag = false,
+                  .tagId = tagId,
+                  .songTitle = kBlank30,
+                  .artist = kBlank30,
+                  .album = kBlank30,
+                  .year = kBlank4,
+                  .comment = kBlank30};
 }
 
 Id3v1Tag tagOf(const std::string& title, const std::string& artist, const std::string& album, const std::string& year,
                const std::string& comment) {
-  return Id3v1Tag{.hasTag = true, .tagId = "TAG", .songTitle = title, .artist = artist, .album = album,
-                  .year = year, .comment = comment};
+  return Id3v1Tag{.hasTag = true,
+                  .tagId = "TAG",
+                  .songTitle = title,
+                  .artist = artist,
+                  .album = album,
+                  .year = year,
+                  .comment = comment};
 }
 
 void expectTag(const Id3v1Tag& actual, const Id3v1Tag& expected) {
@@ -88,36 +98,36 @@ TEST_P(ReadTagFileTest, ReadsTheLast128Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadTagFileTest,
-    ::testing::Values(
-        FileCase{"NoTag", std::string(500, '\0'), blankTag("\0\0\0"s)},
-        FileCase{"LowerCaseTagIsNoTag", tagBytes("Title", "Artist", "", "", "", "tag"), blankTag("tag")},
-        FileCase{"File127BytesIsNoTag", tagBytes("Title").substr(1), blankTag()},
-        FileCase{"File128Bytes", tagBytes("Title", "Artist", "Album", "2001", "Comment"),
-                 tagOf(padded("Title", 30), padded("Artist", 30), padded("Album", 30), "2001", padded("Comment", 30))},
-        FileCase{"TagAfterAudio", std::string(1000, '\xFF') + tagBytes("Title", "Artist"),
-                 tagOf(padded("Title", 30), padded("Artist", 30), kBlank30, kBlank4, kBlank30)},
-        FileCase{"AsteriskBecomesSpace", tagBytes("Best*Of"),
-                 tagOf(padded("Best Of", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
-        FileCase{"DoubleQuotesVanish", tagBytes(R"(Say "Hi")"),
-                 tagOf(padded("Say Hi", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
-        FileCase{"ApostropheBlanksTheField", tagBytes("Title", "Guns N' Roses", "Album"),
-                 tagOf(padded("Title", 30), kBlank30, padded("Album", 30), kBlank4, kBlank30)},
-        FileCase{"AccentedBytesAndTildeDrop", tagBytes("Caf\xE9 Ol\xE9", "a~b", "\x80uro"),
-                 tagOf(padded("Caf Ol", 30), padded("ab", 30), padded("uro", 30), kBlank4, kBlank30)},
-        // 125 is the last code kept; DEL and controls go, text after them moves left.
-        FileCase{"ControlsAndDelDrop", tagBytes("x}\x7F\x01y", "A\tB"),
-                 tagOf(padded("x}y", 30), padded("AB", 30), kBlank30, kBlank4, kBlank30)},
-        FileCase{"SpacesStayTrailingOnesToo", tagBytes("  Two  Spaces  "),
-                 tagOf(padded("  Two  Spaces  ", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
-        // Cleaning comes first: the NULs vanish and the space moves to position 25.
-        FileCase{"SpaceMovedLeftByCleaning", tagBytes("ABCDEFGHIJKLMNOPQRSTUVWX\0\0\0 Z"s),
-                 tagOf(padded("ABCDEFGHIJKLMNOPQRSTUVWX Z", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
-        FileCase{"YearIsNotBlankedByTheSpaceTest", tagBytes("", "", "", "19"),
-                 tagOf(kBlank30, kBlank30, kBlank30, "19  ", kBlank30)},
-        FileCase{"YearWithApostropheIsBlanked", tagBytes("", "", "", "'99"),
-                 tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
-        FileCase{"FullWidthCommentAndGenre", tagBytes("", "", "", "", "123456789012345678901234567890"),
-                 tagOf(kBlank30, kBlank30, kBlank30, kBlank4, "123456789012345678901234567890")}),
+    ::testing::Values(FileCase{"NoTag", std::string(500, '\0'), blankTag("\0\0\0"s)},
+                      FileCase{"LowerCaseTagIsNoTag", tagBytes("Title", "Artist", "", "", "", "tag"), blankTag("tag")},
+                      FileCase{"File127BytesIsNoTag", tagBytes("Title").substr(1), blankTag()},
+                      FileCase{"File128Bytes", tagBytes("Title", "Artist", "Album", "2001", "Comment"),
+                               tagOf(padded("Title", 30), padded("Artist", 30), padded("Album", 30), "2001",
+                                     padded("Comment", 30))},
+                      FileCase{"TagAfterAudio", std::string(1000, '\xFF') + tagBytes("Title", "Artist"),
+                               tagOf(padded("Title", 30), padded("Artist", 30), kBlank30, kBlank4, kBlank30)},
+                      FileCase{"AsteriskBecomesSpace", tagBytes("Best*Of"),
+                               tagOf(padded("Best Of", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
+                      FileCase{"DoubleQuotesVanish", tagBytes(R"(Say "Hi")"),
+                               tagOf(padded("Say Hi", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
+                      FileCase{"ApostropheBlanksTheField", tagBytes("Title", "Guns N' Roses", "Album"),
+                               tagOf(padded("Title", 30), kBlank30, padded("Album", 30), kBlank4, kBlank30)},
+                      FileCase{"AccentedBytesAndTildeDrop", tagBytes("Caf\xE9 Ol\xE9", "a~b", "\x80uro"),
+                               tagOf(padded("Caf Ol", 30), padded("ab", 30), padded("uro", 30), kBlank4, kBlank30)},
+                      // 125 is the last code kept; DEL and controls go, text after them moves left.
+                      FileCase{"ControlsAndDelDrop", tagBytes("x}\x7F\x01y", "A\tB"),
+                               tagOf(padded("x}y", 30), padded("AB", 30), kBlank30, kBlank4, kBlank30)},
+                      FileCase{"SpacesStayTrailingOnesToo", tagBytes("  Two  Spaces  "),
+                               tagOf(padded("  Two  Spaces  ", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
+                      // Cleaning comes first: the NULs vanish and the space moves to position 25.
+                      FileCase{"SpaceMovedLeftByCleaning", tagBytes("ABCDEFGHIJKLMNOPQRSTUVWX\0\0\0 Z"s),
+                               tagOf(padded("ABCDEFGHIJKLMNOPQRSTUVWX Z", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
+                      FileCase{"YearIsNotBlankedByTheSpaceTest", tagBytes("", "", "", "19"),
+                               tagOf(kBlank30, kBlank30, kBlank30, "19  ", kBlank30)},
+                      FileCase{"YearWithApostropheIsBlanked", tagBytes("", "", "", "'99"),
+                               tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
+                      FileCase{"FullWidthCommentAndGenre", tagBytes("", "", "", "", "123456789012345678901234567890"),
+                               tagOf(kBlank30, kBlank30, kBlank30, kBlank4, "123456789012345678901234567890")}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // A title of n letters without a space: its first space is the first filler one, at n + 1.
@@ -127,7 +137,8 @@ TEST(Id3v1ReaderTest, TitleWithoutSpaceIsBlankedWhenItsFirstFillerSpaceIsAt26OrL
     const std::string title(n, 'T');
     const bool kept = n < 25 || n == 30;
     const std::string bytes = tagBytes(title);
-    const Id3v1Tag tag = decodeId3v1Tag(bytes.size(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const Id3v1Tag tag =
+        decodeId3v1Tag(bytes.size(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(tag.songTitle, kept ? padded(title, 30) : kBlank30);
   }
 }
@@ -175,28 +186,27 @@ TEST_P(ShortReadTest, KeepsTheFieldsReadSoFarUncleaned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ShortReadTest,
-    ::testing::Values(
-        ShortReadCase{"ReadFails", std::nullopt, tagBytes("Title"), blankTag()},
-        ShortReadCase{"CutInsideTagId", 2, tagBytes("Title"), blankTag()},
-        ShortReadCase{"CutInsideTitle", 3 + 29, tagBytes("Title"),
-                      tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
-        ShortReadCase{"CutAfterTitle", 3 + 30, tagBytes("Best*Of"),
-                      tagOf(raw("Best*Of", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
-        // As read: through the code page, NULs and all.
-        ShortReadCase{"CutAfterAlbum", 3 + 90, tagBytes("Caf\xE9~", "\x80", "Album", "2001"),
-                      tagOf("Caf\u00E9~" + std::string(25, '\0'), "\u20AC" + std::string(29, '\0'),
-                            raw("Album", 30), kBlank4, kBlank30)},
-        ShortReadCase{"CutInsideComment", 3 + 94 + 10, tagBytes("T", "A", "B", "1999", "Comment"),
-                      tagOf(raw("T", 30), raw("A", 30), raw("B", 30), "1999", kBlank30)},
-        // The validity tests still run; here the double-quote test can fire.
-        ShortReadCase{"UncleanedDoubleQuoteBlanks", 3 + 60, tagBytes(R"(Say "Hi")", "N'Dour"),
-                      tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
-        ShortReadCase{"UncleanedLateSpaceBlanks", 3 + 30, tagBytes(std::string(25, 'A') + "     "),
-                      tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
-        // Positions count characters: the space is the 25th character but the 26th byte in UTF-8.
-        ShortReadCase{"PositionsCountCharacters", 3 + 30, tagBytes("\xE9" + std::string(23, 'a') + " "),
-                      tagOf("\u00E9" + std::string(23, 'a') + " " + std::string(5, '\0'), kBlank30, kBlank30, kBlank4,
-                            kBlank30)}),
+    ::testing::Values(ShortReadCase{"ReadFails", std::nullopt, tagBytes("Title"), blankTag()},
+                      ShortReadCase{"CutInsideTagId", 2, tagBytes("Title"), blankTag()},
+                      ShortReadCase{"CutInsideTitle", 3 + 29, tagBytes("Title"),
+                                    tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
+                      ShortReadCase{"CutAfterTitle", 3 + 30, tagBytes("Best*Of"),
+                                    tagOf(raw("Best*Of", 30), kBlank30, kBlank30, kBlank4, kBlank30)},
+                      // As read: through the code page, NULs and all.
+                      ShortReadCase{"CutAfterAlbum", 3 + 90, tagBytes("Caf\xE9~", "\x80", "Album", "2001"),
+                                    tagOf("Caf\u00E9~" + std::string(25, '\0'), "\u20AC" + std::string(29, '\0'),
+                                          raw("Album", 30), kBlank4, kBlank30)},
+                      ShortReadCase{"CutInsideComment", 3 + 94 + 10, tagBytes("T", "A", "B", "1999", "Comment"),
+                                    tagOf(raw("T", 30), raw("A", 30), raw("B", 30), "1999", kBlank30)},
+                      // The validity tests still run; here the double-quote test can fire.
+                      ShortReadCase{"UncleanedDoubleQuoteBlanks", 3 + 60, tagBytes(R"(Say "Hi")", "N'Dour"),
+                                    tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
+                      ShortReadCase{"UncleanedLateSpaceBlanks", 3 + 30, tagBytes(std::string(25, 'A') + "     "),
+                                    tagOf(kBlank30, kBlank30, kBlank30, kBlank4, kBlank30)},
+                      // Positions count characters: the space is the 25th character but the 26th byte in UTF-8.
+                      ShortReadCase{"PositionsCountCharacters", 3 + 30, tagBytes("\xE9" + std::string(23, 'a') + " "),
+                                    tagOf("\u00E9" + std::string(23, 'a') + " " + std::string(5, '\0'), kBlank30,
+                                          kBlank30, kBlank4, kBlank30)}),
     [](const ::testing::TestParamInfo<ShortReadCase>& info) { return std::string(info.param.name); });
 
 TEST(Id3v1ReaderTest, NoLengthMeansNoTag) {
@@ -218,13 +228,13 @@ TEST(Id3v1ReaderTest, PathsThatAreNoReadableFileGiveNoTag) {
 TEST(Id3v1ReaderTest, ReadsATagWrittenById3v2) {
   TempDir dir;
   const std::string path = testing::encodeSilence(dir, "song.mp3", {"-b", "128"});
-  testing::writeId3v1Tag(path, {"-t", "Best*Of", "-a", "Some Artist", "-A", "An Album", "-y", "2001", "-c",
-                                "A comment"});
+  testing::writeId3v1Tag(path,
+                         {"-t", "Best*Of", "-a", "Some Artist", "-A", "An Album", "-y", "2001", "-c", "A comment"});
   const std::string bytes = testing::readFile(path);
   ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
   PosixFileSystem files;
-  expectTag(testing::readId3v1Tag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30), padded("An Album", 30),
-                                        "2001", padded("A comment", 30)));
+  expectTag(testing::readId3v1Tag(files, path), tagOf(padded("Best Of", 30), padded("Some Artist", 30),
+                                                      padded("An Album", 30), "2001", padded("A comment", 30)));
 
   testing::writeId3v1Tag(path, {"-a", "Guns N' Roses"});
   EXPECT_EQ(testing::readId3v1Tag(files, path).artist, kBlank30);

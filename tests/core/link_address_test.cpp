@@ -29,18 +29,19 @@ TEST_P(LinkSegmentTest, EncodesByTheChosenRule) {
   EXPECT_EQ(classic, GetParam().classic);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LinkSegmentTest,
-    ::testing::Values(
-        SegmentCase{"Unreserved", "Az09-._~", "Az09-._~", "Az09%2D._~"},
-        SegmentCase{"Space", "a b.mp3", "a%20b.mp3", "a+b.mp3"},
-        SegmentCase{"Reserved", "#?%+&=;:@!$'()*,/[]", "%23%3F%25%2B%26%3D%3B%3A%40%21%24%27%28%29%2A%2C%2F%5B%5D",
-                    "%23%3F%25%2B%26=;:@!$'()*,/[]"},
-        SegmentCase{"HtmlSpecials", "\"<>", "%22%3C%3E", "%22%3C%3E"},
-        SegmentCase{"Accent", "Caf\xC3\xA9", "Caf%C3%A9", "Caf%E9"},
-        SegmentCase{"NonLatin", "\xE6\x97\xA5\xE6\x9C\xAC", "%E6%97%A5%E6%9C%AC", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        SegmentCase{"IllFormedAndControls", "\xFF\x01\x7F\n", "%FF%01%7F%0A", "%FF%01%7F%0A"},
-        SegmentCase{"Empty", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, LinkSegmentTest,
+                         ::testing::Values(SegmentCase{"Unreserved", "Az09-._~", "Az09-._~", "Az09%2D._~"},
+                                           SegmentCase{"Space", "a b.mp3", "a%20b.mp3", "a+b.mp3"},
+                                           SegmentCase{"Reserved", "#?%+&=;:@!$'()*,/[]",
+                                                       "%23%3F%25%2B%26%3D%3B%3A%40%21%24%27%28%29%2A%2C%2F%5B%5D",
+                                                       "%23%3F%25%2B%26=;:@!$'()*,/[]"},
+                                           SegmentCase{"HtmlSpecials", "\"<>", "%22%3C%3E", "%22%3C%3E"},
+                                           SegmentCase{"Accent", "Caf\xC3\xA9", "Caf%C3%A9", "Caf%E9"},
+                                           SegmentCase{"NonLatin", "\xE6\x97\xA5\xE6\x9C\xAC", "%E6%97%A5%E6%9C%AC",
+                                                       "\xE6\x97\xA5\xE6\x9C\xAC"},
+                                           SegmentCase{"IllFormedAndControls", "\xFF\x01\x7F\n", "%FF%01%7F%0A",
+                                                       "%FF%01%7F%0A"},
+                                           SegmentCase{"Empty", "", "", ""}));
 
 TEST(LinkPrefixTest, ValidPrefixes) {
   for (const char* prefix : {"/", "/music/", "/music/rock/", "/a b/é/"}) {

@@ -32,7 +32,7 @@ constexpr std::array<int, 16> kStandardMpeg2Layer3Kbps = {0,  8,  16, 24,  32,  
                                                           64, 80, 96, 112, 128, 144, 160, 0};
 constexpr std::array<int, 4> kStandardMpeg2Hz = {22050, 24000, 16000, 0};
 
-unsigned standardBitrateIndex(const Header& h) { return h[2] >> 4; }         // 1111xxxx
+unsigned standardBitrateIndex(const Header& h) { return h[2] >> 4; }           // 1111xxxx
 unsigned standardFrequencyIndex(const Header& h) { return (h[2] >> 2) & 3U; }  // xxxx11xx
 unsigned standardVersionBits(const Header& h) { return (h[1] >> 3) & 3U; }     // xxx11xxx: 3 MPEG-1, 2 MPEG-2
 unsigned standardLayerBits(const Header& h) { return (h[1] >> 1) & 3U; }       // xxxxx11x: 1 Layer III
@@ -60,21 +60,20 @@ TEST_P(DecodeTest, DecodesTheThirdByteBitReversed) {
   EXPECT_EQ(header.frequencyHz, GetParam().frequency);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, DecodeTest,
-    ::testing::Values(
-        // "ID3": both numbers come from the character "3" (0x33).
-        DecodeCase{"Id3v2TagAtStart", {'I', 'D', '3', 0x04}, 48, 44100},
-        DecodeCase{"Mpeg1Layer3At128k44k", {0xFF, 0xFB, 0x90, 0x64}, 128, 44100},
-        // MPEG-2 Layer III still gets the MPEG-1 tables.
-        DecodeCase{"Mpeg2HeaderGetsMpeg1Tables", {0xFF, 0xF3, 0x90, 0xC4}, 128, 44100},
-        DecodeCase{"AllZeros", {0x00, 0x00, 0x00, 0x00}, 0, 44100},
-        DecodeCase{"BadBitrateIndex", {0xFF, 0xFB, 0xF0, 0x00}, 0, 44100},
-        DecodeCase{"Frequency48k", {0xFF, 0xFB, 0x94, 0x00}, 128, 48000},
-        DecodeCase{"Frequency32kAt320k", {0xFF, 0xFB, 0xE8, 0x00}, 320, 32000},
-        // Only byte 3 counts: sync, version and layer bits are not looked at.
-        DecodeCase{"NoSyncAtAll", {0x00, 0x00, 0x10, 0xFF}, 32, 44100}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, DecodeTest,
+                         ::testing::Values(
+                             // "ID3": both numbers come from the character "3" (0x33).
+                             DecodeCase{"Id3v2TagAtStart", {'I', 'D', '3', 0x04}, 48, 44100},
+                             DecodeCase{"Mpeg1Layer3At128k44k", {0xFF, 0xFB, 0x90, 0x64}, 128, 44100},
+                             // MPEG-2 Layer III still gets the MPEG-1 tables.
+                             DecodeCase{"Mpeg2HeaderGetsMpeg1Tables", {0xFF, 0xF3, 0x90, 0xC4}, 128, 44100},
+                             DecodeCase{"AllZeros", {0x00, 0x00, 0x00, 0x00}, 0, 44100},
+                             DecodeCase{"BadBitrateIndex", {0xFF, 0xFB, 0xF0, 0x00}, 0, 44100},
+                             DecodeCase{"Frequency48k", {0xFF, 0xFB, 0x94, 0x00}, 128, 48000},
+                             DecodeCase{"Frequency32kAt320k", {0xFF, 0xFB, 0xE8, 0x00}, 320, 32000},
+                             // Only byte 3 counts: sync, version and layer bits are not looked at.
+                             DecodeCase{"NoSyncAtAll", {0x00, 0x00, 0x10, 0xFF}, 32, 44100}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Mp3HeaderTest, AgreesWithTheStandardMpeg1TablesForEveryThirdByte) {
   for (int third = 0; third < 256; ++third) {
@@ -139,11 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ReadHeaderFileTest,
     ::testing::Values(
         FileCase{"FullHeaderThenAudio", std::string("\xFF\xFB\x90\x64") + std::string(400, '\x55'), 128, 44100},
-        FileCase{"Id3v2Tag", std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0'), 48,
-                 44100},
+        FileCase{"Id3v2Tag", std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0'), 48, 44100},
         // Missing bytes decode as zero bits; the buffer starts as zeros on every call.
-        FileCase{"Empty", "", 0, 44100},
-        FileCase{"TwoBytes", "\xFF\xFB", 0, 44100},
+        FileCase{"Empty", "", 0, 44100}, FileCase{"TwoBytes", "\xFF\xFB", 0, 44100},
         FileCase{"ThreeBytes", "\xFF\xFB\x90", 128, 44100}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
@@ -151,8 +148,7 @@ TEST(Mp3HeaderTest, AFileThatCannotBeReadChangesNothing) {
   TempDir dir;
   dir.mkdir("folder");
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
-  const std::vector<std::string> paths = {dir.file("missing.mp3"), dir.file("folder"), dir.file("fifo"),
-                                          "/dev/zero"};
+  const std::vector<std::string> paths = {dir.file("missing.mp3"), dir.file("folder"), dir.file("fifo"), "/dev/zero"};
   PosixFileSystem files;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);

@@ -24,23 +24,23 @@ struct OrderCase {
 
 TEST(ListOrderTest, ComparesBytesAfterFoldingAsciiLettersOnly) {
   constexpr OrderCase kCases[] = {
-      {"A", "a", true},             // folded equal: the raw bytes decide, upper case first
-      {"a", "B", true},             // raw bytes alone would put "B" first
-      {"_x", "A", true},            // "_" (0x5F) sorts before every folded letter
-      {"_", "Z", true},             // ... and before "z", although raw "Z" (0x5A) is smaller
+      {"A", "a", true},   // folded equal: the raw bytes decide, upper case first
+      {"a", "B", true},   // raw bytes alone would put "B" first
+      {"_x", "A", true},  // "_" (0x5F) sorts before every folded letter
+      {"_", "Z", true},   // ... and before "z", although raw "Z" (0x5A) is smaller
       {"[", "A", true},
-      {"ab", "abc", true},          // a prefix first
-      {"ABC", "abd", true},         // folding holds past the first byte
-      {"Ab", "aB", true},           // a tie broken at the first differing raw byte
+      {"ab", "abc", true},   // a prefix first
+      {"ABC", "abd", true},  // folding holds past the first byte
+      {"Ab", "aB", true},    // a tie broken at the first differing raw byte
       {"a.MP3", "a.mp3", true},
-      {"z", "\xC3\xA9", true},      // bytes are unsigned: UTF-8 sorts after ASCII
+      {"z", "\xC3\xA9", true},         // bytes are unsigned: UTF-8 sorts after ASCII
       {"\xC3\x89", "\xC3\xA9", true},  // no folding beyond ASCII
       {"1", "a", true},
       // Eight bytes and more are compared a word at a time.
-      {"ABCDEFGH_", "abcdefghA", true},    // "_" before the folded "a" in the second word
-      {"````````", "ZZZZZZZZ", true},       // "Z" folds to "z", above "`"; raw bytes say otherwise
-      {"[[[[[[[[", "AAAAAAAA", true},       // "[" follows "Z" and is not folded
-      {"@@@@@@@@", "aaaaaaaa", true},       // "@" precedes "A" and is not folded
+      {"ABCDEFGH_", "abcdefghA", true},  // "_" before the folded "a" in the second word
+      {"````````", "ZZZZZZZZ", true},    // "Z" folds to "z", above "`"; raw bytes say otherwise
+      {"[[[[[[[[", "AAAAAAAA", true},    // "[" follows "Z" and is not folded
+      {"@@@@@@@@", "aaaaaaaa", true},    // "@" precedes "A" and is not folded
       {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", true},
       {"Simon & Garfunkel - Rock", "simon & garfunkel - rock & Roll", true},
       {"THE LARKS - MORNING SONG 00042.MP3", "The Larks - Morning Song 00042.mp3", true},

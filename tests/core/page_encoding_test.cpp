@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"TruncatedBeforeAscii", "\xC3z", std::string(kFffd) + "z\r\n", "\xC3z\r\n"},
         EncodingCase{"Overlong", "\xC0\xAF", std::string(kFffd) + std::string(kFffd) + "\r\n", "\xC0\xAF\r\n"},
         EncodingCase{"Surrogate", "\xED\xA0\x80", k3 + "\r\n", "\xED\xA0\x80\r\n"},
-        EncodingCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", k3 + std::string(kFffd) + "\r\n",
-                     "\xF4\x90\x80\x80\r\n"},
+        EncodingCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", k3 + std::string(kFffd) + "\r\n", "\xF4\x90\x80\x80\r\n"},
         EncodingCase{"ValidAfterInvalid", "\xFF\xC3\xA9", std::string(kFffd) + "\xC3\xA9\r\n", "\xFF\xE9\r\n"}));
 
 // Every one- and two-byte input, and every lead byte before each continuation pair: the page

@@ -47,7 +47,8 @@ class TreePageFile final : public PageFile {
  public:
   IoStatus open(std::string_view directory, std::string_view name) override {
     opened.emplace_back(directory);
-    if (refused.count(std::string(directory))) return IoStatus::failure(std::string(directory) + ": Read-only file system");
+    if (refused.count(std::string(directory)))
+      return IoStatus::failure(std::string(directory) + ": Read-only file system");
     return real_.open(directory, name);
   }
   IoStatus write(std::string_view bytes) override { return real_.write(bytes); }
@@ -167,8 +168,10 @@ TEST_P(WholeTreeTest, WritesExactlyTheseFiles) {
   EXPECT_FALSE(b.state.busy);
 }
 
+// clang-format off
 const TreeCase kTrees[] = {
-    {"RecursiveClassic", [](AdvancedOptions& a) { a.recursive = true; },
+    {"RecursiveClassic",
+     [](AdvancedOptions& a) { a.recursive = true; },
      {{"index.html", kTop + kKey + dirRow("/a+b/index.html", "a b") + dirRow("/Zed/index.html", "Zed") +
                          fileRow(1, "/notes.txt", "notes.txt", "1") + fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd +
                          kMark},
@@ -190,20 +193,25 @@ const TreeCase kTrees[] = {
       {"a b/index.m3u", "#EXTM3U\n#EXTINF:-1,x y.mp3\nx%20y.mp3\n# <!-- mp3tohtml -->\n"},
       {"Zed/index.html", kStartDeclared + playAll("/my%20music/Zed/index.m3u") + kTable + kKey + kEnd + kMark},
       {"Zed/index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}},
-    {"PlaylistAlone", [](AdvancedOptions& a) { a.playlist = true; },
+    {"PlaylistAlone",
+     [](AdvancedOptions& a) { a.playlist = true; },
      {{"index.html", kStart + playAll("/index.m3u") + kTable + kKey + fileRow(1, "/notes.txt", "notes.txt", "1") +
                          fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd},
       {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n"}}},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Trees, WholeTreeTest, ::testing::ValuesIn(kTrees),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Every file below the tree, by relative path.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), dir.path()).string()] = readFile(entry.path());
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), dir.path()).string()] = readFile(entry.path());
   }
   return files;
 }
@@ -238,6 +246,7 @@ TEST_P(RerunTest, TheSecondRunWritesWhatTheFirstDid) {
   }
 }
 
+// clang-format off
 const RerunCase kReruns[] = {
     {"Playlist", [](AdvancedOptions& a) { a.playlist = true; }, "index.html"},
     {"Recursive", [](AdvancedOptions& a) { a.recursive = true; }, "index.html"},
@@ -245,9 +254,12 @@ const RerunCase kReruns[] = {
     {"PlaylistOwnName", [](AdvancedOptions& a) { a.playlist = true; }, "list page.htm"},
     {"RecursiveOwnName", [](AdvancedOptions& a) { a.recursive = true; }, "songs.HTML"},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Reruns, RerunTest, ::testing::ValuesIn(kReruns),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // What one directory's page lists of the files a run (this one or an earlier one) may have
 // left there, beside song.mp3.
@@ -281,23 +293,35 @@ TEST_P(OwnFilesListedTest, ListsExactlyThese) {
 const std::string kOurPlaylist = "#EXTM3U\n# <!-- mp3tohtml -->\n";
 const std::string kTheirPlaylist = "#EXTM3U\nsong.mp3\n";
 
+// clang-format off
 const ListedCase kListed[] = {
-    {"ClassicListsEverything", [](AdvancedOptions&) {},
+    {"ClassicListsEverything",
+     [](AdvancedOptions&) {},
      {{"index.html", kOurs}, {"index.m3u", kOurPlaylist}, {"index.m3u8", kOurPlaylist}},
      {"index.html", "index.m3u", "index.m3u8"}},
-    {"PlaylistLeavesOutTheEarlierNameWhenOurs", [](AdvancedOptions& a) { a.playlist = true; },
-     {{"index.html", kOurs}, {"index.m3u", kTheirPlaylist}, {"index.m3u8", kOurPlaylist}}, {}},
-    {"PlaylistListsTheEarlierNameWhenHandWritten", [](AdvancedOptions& a) { a.playlist = true; },
-     {{"index.m3u8", kTheirPlaylist}}, {"index.m3u8"}},
-    {"RecursiveLeavesOutOurPlaylists", [](AdvancedOptions& a) { a.recursive = true; },
-     {{"index.html", kHandWritten}, {"index.m3u", kOurPlaylist}, {"index.m3u8", kOurPlaylist}}, {}},
-    {"RecursiveListsHandWrittenPlaylists", [](AdvancedOptions& a) { a.recursive = true; },
+    {"PlaylistLeavesOutTheEarlierNameWhenOurs",
+     [](AdvancedOptions& a) { a.playlist = true; },
+     {{"index.html", kOurs}, {"index.m3u", kTheirPlaylist}, {"index.m3u8", kOurPlaylist}},
+     {}},
+    {"PlaylistListsTheEarlierNameWhenHandWritten",
+     [](AdvancedOptions& a) { a.playlist = true; },
+     {{"index.m3u8", kTheirPlaylist}},
+     {"index.m3u8"}},
+    {"RecursiveLeavesOutOurPlaylists",
+     [](AdvancedOptions& a) { a.recursive = true; },
+     {{"index.html", kHandWritten}, {"index.m3u", kOurPlaylist}, {"index.m3u8", kOurPlaylist}},
+     {}},
+    {"RecursiveListsHandWrittenPlaylists",
+     [](AdvancedOptions& a) { a.recursive = true; },
      {{"index.m3u", kTheirPlaylist}, {"index.m3u8", kTheirPlaylist + "# <!-- mp3tohtml -->"}},
      {"index.m3u", "index.m3u8"}},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Files, OwnFilesListedTest, ::testing::ValuesIn(kListed),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 AudioFacts facts(std::optional<int> seconds, std::string artist, std::string title) {
   AudioFacts audio;
@@ -315,7 +339,7 @@ TEST(PlaylistTest, EntriesInPageOrderWithTheFactsRelativeAndEncoded) {
   b.dir.write("c d.mp3", "1");
   b.dir.write("_partial.mp3", "1");
   b.dir.write("cover.jpg", "1");
-  b.dir.write("e\xE9.mp3", "1");      // ill-formed UTF-8 in the name
+  b.dir.write("e\xE9.mp3", "1");        // ill-formed UTF-8 in the name
   b.dir.write("line\nbreak.mp3", "1");  // a name that would split an entry
   b.files.audio = {
       {"a.mp3", facts(215, "Quiet Trio", "Cafe Blues")},
@@ -379,14 +403,18 @@ TEST_P(PlaylistFaultTest, AbandonsBoth) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.dir.path()), {}), 2);  // no temporary left
 }
 
+// clang-format off
 const PlaylistFault kPlaylistFaults[] = {
     {"Open", [](testing::MemoryPageFile& f) { f.failOpen = true; }},
     {"Write", [](testing::MemoryPageFile& f) { f.failWriteAfter = 0; }},
     {"Commit", [](testing::MemoryPageFile& f) { f.failCommit = true; }},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Steps, PlaylistFaultTest, ::testing::ValuesIn(kPlaylistFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PlaylistTest, APageThatFailsLeavesTheOldPlaylist) {
   Bench b;
@@ -446,6 +474,7 @@ TEST_P(OwnerTest, ForeignPagesAreLeftAloneWithTheirSubtree) {
   }
 }
 
+// clang-format off
 const OwnerCase kOwners[] = {
     {"NothingThere", {}, false, false, false, "", true},
     {"HandWrittenPage", {{"index.html", kHandWritten}}, false, false, true, "index.html", true},
@@ -455,17 +484,30 @@ const OwnerCase kOwners[] = {
     {"OurLineWithoutCrLf", {{"index.html", "<!-- mp3tohtml -->\n"}}, false, false, true, "index.html", true},
     {"EmptyFile", {{"index.html", ""}}, false, false, true, "index.html", true},
     {"HandWrittenPlaylistOnly", {{"index.m3u", "#EXTM3U\nsong.mp3\n"}}, true, false, true, "index.m3u", false},
-    {"HandWrittenPlaylistBesideOurPage", {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n"}}, true, false, true,
-     "index.m3u", true},
+    {"HandWrittenPlaylistBesideOurPage",
+     {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n"}},
+     true,
+     false,
+     true,
+     "index.m3u",
+     true},
     {"HandWrittenPlaylistWithoutPlaylists", {{"index.m3u", "#EXTM3U\n"}}, false, false, false, "", true},
-    {"OurPageAndPlaylist", {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}, true, false,
-     false, "", true},
+    {"OurPageAndPlaylist",
+     {{"index.html", kOurs}, {"index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}},
+     true,
+     false,
+     false,
+     "",
+     true},
     // A run writes no index.m3u8 any more, so one there is nobody's business but its owner's.
     {"HandWrittenFileOfTheEarlierName", {{"index.m3u8", "#EXTM3U\nsong.mp3\n"}}, true, false, false, "", true},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Owners, OwnerTest, ::testing::ValuesIn(kOwners),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PageTreeTest, ADirectoryOfThePagesNameIsForeign) {
   Bench b;
@@ -473,8 +515,9 @@ TEST(PageTreeTest, ADirectoryOfThePagesNameIsForeign) {
   b.dir.mkdir("sub/index.html");
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written);
-  EXPECT_EQ(result.reports, std::vector<std::string>{"left alone: " + b.dir.path() +
-                                                     "/sub/index.html (not written by mp3tohtml; --force replaces it)"});
+  EXPECT_EQ(result.reports,
+            std::vector<std::string>{"left alone: " + b.dir.path() +
+                                     "/sub/index.html (not written by mp3tohtml; --force replaces it)"});
   EXPECT_TRUE(std::filesystem::is_directory(b.dir.file("sub/index.html")));
 }
 
@@ -506,7 +549,8 @@ TEST(PageTreeTest, PagesGoDownThirtyTwoLevelsAndNoFurther) {
   EXPECT_EQ(b.at(at32 + "index.html"), kTop + kKey + kEnd + kMark);
   std::string address = "/";
   for (int level = 1; level <= 32; ++level) address += "d/";
-  EXPECT_EQ(b.at(at32.substr(0, 31 * 2) + "index.html"), kTop + kKey + dirRow(address + "index.html", "d") + kEnd + kMark);
+  EXPECT_EQ(b.at(at32.substr(0, 31 * 2) + "index.html"),
+            kTop + kKey + dirRow(address + "index.html", "d") + kEnd + kMark);
 }
 
 TEST(PageTreeTest, FailingSubdirectoriesAreReportedAndTheOthersWritten) {
@@ -520,7 +564,8 @@ TEST(PageTreeTest, FailingSubdirectoriesAreReportedAndTheOthersWritten) {
   EXPECT_TRUE(result.subdirectoryFailed);
   EXPECT_EQ(result.reports, (std::vector<std::string>{b.dir.file("b") + ": Permission denied",
                                                       b.dir.file("c") + ": Read-only file system"}));
-  for (const char* page : {"a/index.html", "a/inner/index.html", "c/inner/index.html"}) EXPECT_TRUE(b.exists(page)) << page;
+  for (const char* page : {"a/index.html", "a/inner/index.html", "c/inner/index.html"})
+    EXPECT_TRUE(b.exists(page)) << page;
   EXPECT_FALSE(b.exists("b/index.html"));
   // A directory that could not be listed gets no row; one whose page could not be written
   // was linked before that was known.
@@ -558,8 +603,7 @@ TEST(PageTreeTest, DirectoryNamesAreEscapedInTextAndAddress) {
   b.dir.mkdir("R&B live");
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written) << result.error;
-  EXPECT_EQ(b.at("list page.htm"),
-            kTop + kKey + dirRow("/R%26B+live/list+page.htm", "R&amp;B live") + kEnd + kMark);
+  EXPECT_EQ(b.at("list page.htm"), kTop + kKey + dirRow("/R%26B+live/list+page.htm", "R&amp;B live") + kEnd + kMark);
   EXPECT_TRUE(b.exists("R&B live/list page.htm"));
 }
 

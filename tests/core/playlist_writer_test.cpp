@@ -49,7 +49,9 @@ const EntryCase kEntries[] = {
      "#EXTINF:1,\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\xE2\x80\x89#EXTINF:9,x\ne.mp3\n"},
     // The entry is relative to the playlist and RFC 3986-encoded whatever the page's links are:
     // no byte of a name ends the line, starts a comment, a scheme, a query or a fragment.
-    {"AddressOfEveryAwkwardByte", 1, "n", "#1 a\nb\r\x7F\xE9\xE2\x80\xA8" "c:d?e%f&g+h.mp3",
+    {"AddressOfEveryAwkwardByte", 1, "n",
+     "#1 a\nb\r\x7F\xE9\xE2\x80\xA8"
+     "c:d?e%f&g+h.mp3",
      "#EXTINF:1,n\n%231%20a%0Ab%0D%7F%E9%E2%80%A8c%3Ad%3Fe%25f%26g%2Bh.mp3\n"},
     {"UnreservedKept", 1, "n", "Az09-._~.mp3", "#EXTINF:1,n\nAz09-._~.mp3\n"},
 };

@@ -76,8 +76,7 @@ const LineCase kCases[] = {
     {"StyleBlueLinksRedHover",
      [](PageOptions& o, PageTexts&) { o.linkColour = LinkColour::blue, o.hoverColour = HoverColour::red; }, style,
      styleBlock("a:link    { color: 4444FF; }", "a.three:hover {background: #ff6666}")},
-    {"HeadingLine", none, heading,
-     "<H1><CENTER>Complete Directory</CENTER></H1><P><TABLE BORDER=10% PADDING=0%>\r\n"},
+    {"HeadingLine", none, heading, "<H1><CENTER>Complete Directory</CENTER></H1><P><TABLE BORDER=10% PADDING=0%>\r\n"},
     {"EmptyHeading", [](PageOptions&, PageTexts& t) { t.head.clear(); }, heading, "<TABLE BORDER=10% PADDING=0%>\r\n"},
     // "Play all" stands between the heading and the table, never inside the table.
     {"HeadingAndPlayAll", none, headingAndPlayAll,

@@ -54,15 +54,14 @@ const NameCase kNames[] = {
     {"IsolatesAndMarks", "\u2066\u2067\u2068\u2069\u200E\u200F\u061C.mp3",
      "&#8294;&#8295;&#8296;&#8297;&#8206;&#8207;&#1564;.mp3",
      "%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C.mp3",
-     "&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;.mp3",
-     "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mp3"},
+     "&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;.mp3", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mp3"},
     {"JoinersKept", "\u0915\u094D\u200D\u0937\u200C.mp3", "&#2325;&#2381;&#8205;&#2359;&#8204;.mp3",
      "%E0%A4%95%E0%A5%8D%E2%80%8D%E0%A4%B7%E2%80%8C.mp3", "&#2325;&#2381;&#8205;&#2359;&#8204;.mp3",
      "\u0915\u094D\u200D\u0937\u200C.mp3"},
     // A name that is no UTF-8: the classic page hands its stray bytes to the browser's code page,
     // which holds no formatting character; the UTF-8 page shows each as U+FFFD.
-    {"InANameThatIsNoUtf8", "caf\xE9\u202E.mp3", "caf%E9&#8238;.mp3", "caf%E9%E2%80%AE.mp3",
-     "caf\xE9&#65533;.mp3", "caf\uFFFD\uFFFD.mp3"},
+    {"InANameThatIsNoUtf8", "caf\xE9\u202E.mp3", "caf%E9&#8238;.mp3", "caf%E9%E2%80%AE.mp3", "caf\xE9&#65533;.mp3",
+     "caf\uFFFD\uFFFD.mp3"},
 };
 
 class ReorderingNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -76,9 +75,9 @@ TEST_P(ReorderingNameTest, LinkTextOnTheClassicPage) {
 
 TEST_P(ReorderingNameTest, LinkTextOnTheUtf8PageWithStandardLinks) {
   const NameCase& c = GetParam();
-  EXPECT_EQ(pageLine(PageEncoding::utf8, linkLine(c.name, true)),
-            "<a class=\"three\" HREF=\"/" + c.standardHref + "\">" + c.utf8Text +
-                "</A> </TD><TD ALIGN=RIGHT>5</TD></TR>\r\n");
+  EXPECT_EQ(pageLine(PageEncoding::utf8, linkLine(c.name, true)), "<a class=\"three\" HREF=\"/" + c.standardHref +
+                                                                      "\">" + c.utf8Text +
+                                                                      "</A> </TD><TD ALIGN=RIGHT>5</TD></TR>\r\n");
 }
 
 TEST_P(ReorderingNameTest, PlaylistTitle) {

@@ -53,8 +53,8 @@ class MadeUpFileSystem final : public testing::PathFileSystem {
 
 // 3000 entries of every kind, with a run of skipped names far longer than a window.
 NameList madeUpNames() {
-  constexpr const char* kKinds[] = {"tag song", "freq3 tag", "gone", "locked tag", "notes.txt", "_partial", "freq3",
-                                    "page.htm"};
+  constexpr const char* kKinds[] = {"tag song",  "freq3 tag", "gone",  "locked tag",
+                                    "notes.txt", "_partial",  "freq3", "page.htm"};
   NameList names;
   for (int i = 0; i < 3000; ++i) {
     const bool skippedRun = i >= 1200 && i < 1700;
@@ -134,10 +134,8 @@ TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
 }
 
 const SourceCase kSources[] = {
-    {"EveryOptionSmallWindow", true, true, {4, 64}},
-    {"EveryOptionOneThread", true, true, {1, 32}},
-    {"EveryOptionNoSkipping", true, false, {3, 100}},
-    {"EveryOptionDefaultPool", true, true, {}},
+    {"EveryOptionSmallWindow", true, true, {4, 64}},  {"EveryOptionOneThread", true, true, {1, 32}},
+    {"EveryOptionNoSkipping", true, false, {3, 100}}, {"EveryOptionDefaultPool", true, true, {}},
     {"DefaultsSmallWindow", false, true, {4, 64}},
 };
 
@@ -147,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, ThreadedFactsTest, ::testing::ValuesIn(kSource
 // The page's frequency and bitrate come from the last file decoded; with code 3 last, the
 // frequency is the previous file's. Checked on a tiny list in both sources.
 TEST(ThreadedFactsSourceTest, FrequencyCodeThreeKeepsThePreviousFilesFrequency) {
-  for (const FactsSourceFactory& facts : {FactsSourceFactory(makeSerialFactsSource),
-                                          threadedFactsSourceFactory({2, 32})}) {
+  for (const FactsSourceFactory& facts :
+       {FactsSourceFactory(makeSerialFactsSource), threadedFactsSourceFactory({2, 32})}) {
     MadeUpFileSystem files;
     NameList names;
     names.add("tag odd.mp3");  // 11 characters: 48000

@@ -47,9 +47,9 @@ struct SwapCase {
 };
 
 constexpr SwapCase kSwaps[] = {
-    {"a", "a"},          // a page's own directory
-    {"a/b", "a/b"},      // one level further down
-    {"a/b/c", "a/b"},    // a directory on the way to a page below it
+    {"a", "a"},        // a page's own directory
+    {"a/b", "a/b"},    // one level further down
+    {"a/b/c", "a/b"},  // a directory on the way to a page below it
 };
 
 class TreeConfinementTest : public ::testing::TestWithParam<SwapCase> {};

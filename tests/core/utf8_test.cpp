@@ -71,8 +71,12 @@ TEST(Utf8Test, Truncated) {
   EXPECT_EQ(firstStep("\xE2\x82"), "bad E2");
   EXPECT_EQ(firstStep("\xF0\x9F\x8E"), "bad F0");
   // Cut short by a character that is not a continuation.
-  EXPECT_EQ(firstStep("\xC3" "A"), "bad C3");
-  EXPECT_EQ(firstStep("\xE2\x82" "A"), "bad E2");
+  EXPECT_EQ(firstStep("\xC3"
+                      "A"),
+            "bad C3");
+  EXPECT_EQ(firstStep("\xE2\x82"
+                      "A"),
+            "bad E2");
 }
 
 TEST(Utf8Test, StrayContinuation) {
@@ -92,7 +96,9 @@ TEST(Utf8Test, CountCodePoints) {
   EXPECT_EQ(countCodePoints(""), 0u);
   EXPECT_EQ(countCodePoints("abc"), 3u);
   EXPECT_EQ(countCodePoints("Café🎵"), 5u);
-  EXPECT_EQ(countCodePoints("a\xC3\xE2\x82" "b"), 5u);  // each ill-formed byte counts once
+  EXPECT_EQ(countCodePoints("a\xC3\xE2\x82"
+                            "b"),
+            5u);  // each ill-formed byte counts once
 }
 
 TEST(Utf8Test, LastCodePoints) {
@@ -109,7 +115,11 @@ TEST(Utf8Test, LastCodePoints) {
   // Four bytes, but two code points.
   EXPECT_EQ(lastCodePoints("éé", 3), std::nullopt);
   EXPECT_EQ(lastCodePoints("ab\xC3", 1), "\xC3");
-  EXPECT_EQ(lastCodePoints("a\xE2\x82" "b", 2), "\x82" "b");
+  EXPECT_EQ(lastCodePoints("a\xE2\x82"
+                           "b",
+                           2),
+            "\x82"
+            "b");
 }
 
 TEST(Utf8Test, AppendUtf8) {

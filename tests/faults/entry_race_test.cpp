@@ -30,11 +30,8 @@ namespace {
 using std::chrono::seconds;
 
 const std::vector<EntrySwap> kSwaps = {
-    {"fifo.mp3", makeFifo},
-    {"device.mp3", makeZeroDevice},
-    {"zero-link.mp3", linkToZero},
-    {"directory.mp3", makeDirectory},
-    {"vanished.mp3", leaveVanished},
+    {"fifo.mp3", makeFifo},           {"device.mp3", makeZeroDevice},  {"zero-link.mp3", linkToZero},
+    {"directory.mp3", makeDirectory}, {"vanished.mp3", leaveVanished},
 };
 
 void swapAll(const std::string& dir, const std::string& prefix) { swapEntries(dir, prefix, kSwaps); }

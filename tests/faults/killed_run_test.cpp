@@ -21,8 +21,8 @@ constexpr std::string_view kOldPage = "<HTML><BODY>the page of an earlier run</B
 constexpr std::size_t kFiles = 50'000;
 
 std::vector<std::string> allOptionsRun(const std::string& dir, const std::string& output) {
-  return {MP3TOHTML_CLI, "--id3-popup", "--bitrate", "--fade-in", "--marquee", "--creation-time",
-          "--mark-links", "--marked-extensions", "html,mp3", "--output", output, dir};
+  return {MP3TOHTML_CLI,  "--id3-popup",         "--bitrate", "--fade-in", "--marquee", "--creation-time",
+          "--mark-links", "--marked-extensions", "html,mp3",  "--output",  output,      dir};
 }
 
 struct KillPoint {

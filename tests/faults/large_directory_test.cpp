@@ -28,8 +28,8 @@ struct Measured {
 
 // One run with every option on, under /usr/bin/time -v for its peak resident set.
 Measured generate(const std::string& cli, const std::string& dir) {
-  WatchedRun run({"/usr/bin/time", "-v", cli, "--id3-popup", "--bitrate", "--fade-in", "--marquee",
-                  "--creation-time", "--mark-links", "--marked-extensions", "html,htm,mp3", dir},
+  WatchedRun run({"/usr/bin/time", "-v", cli, "--id3-popup", "--bitrate", "--fade-in", "--marquee", "--creation-time",
+                  "--mark-links", "--marked-extensions", "html,htm,mp3", dir},
                  {"SOURCE_DATE_EPOCH=1000000000"});
   const WatchedOutcome outcome = run.wait(std::chrono::seconds(120));
   if (outcome.exitCode != 0) throw std::runtime_error("run failed: " + outcome.err);

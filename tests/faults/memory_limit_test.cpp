@@ -1,10 +1,9 @@
 // The Release command line under an address-space limit (RLIMIT_AS counts the libraries' and the
 // threads' stacks' mappings too), on a directory of hostile tags: tags of two million and of half
-// a million tiny frames (28 MB and 7 MB), every seed of the fuzz targets that read tags, a song behind a 12 MiB cover picture and
-// plain songs, with the stream read for the pop-ups and the playlist. Under 512 MB the page and
-// the playlist are written whole; under any lower limit the run writes those same bytes or fails
-// with "Unexpected Error", leaving the old page and playlist as they were, and never dies of a
-// signal.
+// a million tiny frames (28 MB and 7 MB), every seed of the fuzz targets that read tags, a song behind a 12 MiB cover
+// picture and plain songs, with the stream read for the pop-ups and the playlist. Under 512 MB the page and the
+// playlist are written whole; under any lower limit the run writes those same bytes or fails with "Unexpected Error",
+// leaving the old page and playlist as they were, and never dies of a signal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/release_cli.h"
 #include "faults/watched_run.h"
 #include "support/id3v2_fixtures.h"
 #include "support/mp3_fixtures.h"
+#include "support/release_cli.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml::testing {
@@ -49,9 +48,9 @@ void makeDirectory(const TempDir& dir) {
 
   const std::string song = readFile(encodeSilence(dir, "song.mp3", {"-b", "128"}));
   const std::string cover = id3Frame(4, "APIC", std::string("\0image/jpeg\0\x03\0", 14) + std::string(12 << 20, 'p'));
-  dir.write("cover.mp3", id3Tag(4, 0,
-                                id3Frame(4, "TIT2", utf8Text("Cover")) + cover + id3Frame(4, "TPE1", utf8Text("Band"))) +
-                             song);
+  dir.write(
+      "cover.mp3",
+      id3Tag(4, 0, id3Frame(4, "TIT2", utf8Text("Cover")) + cover + id3Frame(4, "TPE1", utf8Text("Band"))) + song);
 
   const TempDir seeds;
   if (runTool({MP3TOHTML_FUZZ_SEEDS, seeds.path()}) != 0) throw std::runtime_error("fuzz_seeds failed");

@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, AtomicPageFileRefusalTest,
     ::testing::Values(RefusedCase{"TargetIsADirectory", "index.html", "index.html: Is a directory"},
                       RefusedCase{"Slash", "sub/page.html", "sub/page.html: Invalid argument"},
-                      RefusedCase{"Dot", ".", ".: Is a directory"},
-                      RefusedCase{"DotDot", "..", "..: Is a directory"},
+                      RefusedCase{"Dot", ".", ".: Is a directory"}, RefusedCase{"DotDot", "..", "..: Is a directory"},
                       RefusedCase{"Empty", "", ": Invalid argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 

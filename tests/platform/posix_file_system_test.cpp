@@ -126,8 +126,8 @@ TEST(PosixFileSystemTest, ListsRegularFilesAndLinksToThemInListOrder) {
   const ListResult result = listFilesIn(files, dir.path());
   EXPECT_EQ(result.error, "");
   // "é" in UTF-8 (C3 A9) before the raw Latin-1 byte E9: names stay the bytes the directory holds.
-  EXPECT_EQ(namesOf(result.names), (std::vector<std::string>{"_x", "A", "a", "B", "b", "deep.mp3", "link.mp3",
-                                                             "\xC3\xA9", "\xE9.mp3"}));
+  EXPECT_EQ(namesOf(result.names),
+            (std::vector<std::string>{"_x", "A", "a", "B", "b", "deep.mp3", "link.mp3", "\xC3\xA9", "\xE9.mp3"}));
 }
 
 TEST(PosixFileSystemTest, AnEmptyDirectoryListsNothing) {
@@ -163,9 +163,10 @@ TEST(PosixFileSystemTest, FileLengthOnlyOfRegularFiles) {
     std::optional<std::uint64_t> length;
   };
   const Case cases[] = {
-      {dir.file("five.mp3"), 5},     {dir.file("empty.mp3"), 0},        {dir.file("link.mp3"), 5},
-      {dir.file("missing.mp3"), {}}, {dir.file("broken.mp3"), {}},      {dir.file("folder"), {}},
-      {dir.file("fifo"), {}},        {"/dev/null", {}},
+      {dir.file("five.mp3"), 5},    {dir.file("empty.mp3"), 0},
+      {dir.file("link.mp3"), 5},    {dir.file("missing.mp3"), {}},
+      {dir.file("broken.mp3"), {}}, {dir.file("folder"), {}},
+      {dir.file("fifo"), {}},       {"/dev/null", {}},
   };
   PosixFileSystem files;
   for (const Case& c : cases) {

@@ -45,8 +45,8 @@ void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 constexpr LinkCase kLinks[] = {
     {"own.mp3", kRoot, kRoot, 1111, true},
     {"nobodys own.mp3", kNobody, kNobody, 2222, true},
-    {"theirs.mp3", kRoot, kNobody, 3333, false},     // a link to another user's file
-    {"planted.mp3", kNobody, kRoot, 4444, false},    // another user's link to a file of root's, such as /etc/shadow
+    {"theirs.mp3", kRoot, kNobody, 3333, false},   // a link to another user's file
+    {"planted.mp3", kNobody, kRoot, 4444, false},  // another user's link to a file of root's, such as /etc/shadow
 };
 
 std::string titleOf(const LinkCase& c) { return std::string("Title of ") + c.name; }

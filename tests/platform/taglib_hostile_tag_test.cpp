@@ -140,8 +140,7 @@ class TaglibHugeFrameTest : public ::testing::TestWithParam<HugeFrameCase> {};
 
 TEST_P(TaglibHugeFrameTest, AHugeFrameCostsNoMoreThanTheTagAndTheOtherFieldsStay) {
   TempDir dir;
-  const std::string tagBytes =
-      tag(textFrame("TPE1", "Artist") + GetParam().hostileFrame + textFrame("TALB", "Album"));
+  const std::string tagBytes = tag(textFrame("TPE1", "Artist") + GetParam().hostileFrame + textFrame("TALB", "Album"));
   const Measured m = readTagged(dir, tagBytes);
 
   ASSERT_TRUE(m.facts.has_value());
@@ -171,8 +170,8 @@ std::string apeTag(const std::string& items, std::uint32_t count) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
     return out;
   };
-  return items + "APETAGEX" + le32(2000) + le32(static_cast<std::uint32_t>(items.size() + 32)) + le32(count) +
-         le32(0) + std::string(8, '\0');
+  return items + "APETAGEX" + le32(2000) + le32(static_cast<std::uint32_t>(items.size() + 32)) + le32(count) + le32(0) +
+         std::string(8, '\0');
 }
 
 std::string apeItem(const std::string& key, const std::string& value) {
@@ -184,8 +183,8 @@ std::string apeItem(const std::string& key, const std::string& value) {
 struct CostCase {
   const char* name;
   std::function<std::string()> tag;  // made when the case runs: some are tens of megabytes
-  bool streamRead;    // false: more than the reader takes, so the file keeps the four-byte reading
-  std::string title;  // what the facts give, when read
+  bool streamRead;                   // false: more than the reader takes, so the file keeps the four-byte reading
+  std::string title;                 // what the facts give, when read
   std::size_t mostHeld = kMostHeld;
   std::function<std::string()> trailer = [] { return std::string(); };  // after the stream
 };

@@ -27,21 +27,19 @@ using testing::TempDir;
 struct Layout {
   int version = 4;
   char flags = 0;
-  bool plainSizes = false;     // ID3v2.4 sizes as plain integers, as iTunes writes them
+  bool plainSizes = false;          // ID3v2.4 sizes as plain integers, as iTunes writes them
   std::string extendedHeader = "";  // after the header, its flag set in `flags`
   bool footer = false;
   std::string title = latin1Text("Title");  // the title frame's data
   std::size_t pictureFrameSize = 9u << 20;
 };
 
-
-
 // A picture frame of each version: ID3v2.2 names the image format in three letters.
 std::string pictureFrame(const Layout& l) {
-  if (l.version == 2) return id3Frame(2, "PIC", std::string("\0JPG\x03\0", 6) + std::string(l.pictureFrameSize - 6, 'p'));
+  if (l.version == 2)
+    return id3Frame(2, "PIC", std::string("\0JPG\x03\0", 6) + std::string(l.pictureFrameSize - 6, 'p'));
   return id3Frame(l.version, "APIC",
-                  std::string("\0image/jpeg\0\x03\0", 14) + std::string(l.pictureFrameSize - 14, 'p'), 0,
-                  l.plainSizes);
+                  std::string("\0image/jpeg\0\x03\0", 14) + std::string(l.pictureFrameSize - 14, 'p'), 0, l.plainSizes);
 }
 
 // Title, the picture, artist, year in the version's names, then padding.
@@ -72,8 +70,11 @@ const LargeTagCase kLargeTags[] = {
     {"Id3v24ExtendedHeader", {.flags = '\x40', .extendedHeader = std::string("\0\0\0\x06\x01\0", 6)}},
     // Frame by frame in ID3v2.4: "\xFF\x00" in the title's bytes stands for "\xFF", and the
     // flag must stay with the frames kept.
-    {"Id3v24Unsynchronised", {.flags = '\x80', .title = latin1Text(std::string("Ti\xFF\0tle\0", 8))},
-     LargeTagCase::fieldsAndStream, nullptr, "Ti\xC3\xBFtle"},
+    {"Id3v24Unsynchronised",
+     {.flags = '\x80', .title = latin1Text(std::string("Ti\xFF\0tle\0", 8))},
+     LargeTagCase::fieldsAndStream,
+     nullptr,
+     "Ti\xC3\xBFtle"},
     {"Id3v23", {.version = 3}},
     // Its size counts itself not in ID3v2.3, as it does in ID3v2.4.
     {"Id3v23ExtendedHeader",
@@ -82,7 +83,9 @@ const LargeTagCase kLargeTags[] = {
     // Its frames' sizes hold only once the whole tag is decoded: the stream still counts.
     {"Id3v23Unsynchronised", {.version = 3, .flags = '\x80'}, LargeTagCase::streamOnly},
     // No frame too large to parse, but too many bytes of them all the same.
-    {"SmallFramesTooManyBytes", {}, LargeTagCase::givenUp,
+    {"SmallFramesTooManyBytes",
+     {},
+     LargeTagCase::givenUp,
      [] {
        std::string frames;
        for (int i = 0; i < 45; ++i) frames += id3Frame(4, "PRIV", std::string(200 * 1024, 'x'));

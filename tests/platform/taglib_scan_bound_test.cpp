@@ -29,17 +29,18 @@ std::string syncsafe(std::uint32_t n) {
 
 struct ScanCase {
   const char* name;
-  std::string head;  // the bytes the large file starts with
+  std::string head;   // the bytes the large file starts with
   bool mayGiveFacts;  // TagLib may take what it finds for a stream; the read must end all the same
 };
 
 const ScanCase kScans[] = {
     {"Zeros", "", false},
-    {"TagThenZeros", std::string("ID3\x04\x00\x00", 6) + syncsafe(16) + "TIT2" + syncsafe(6) + std::string(2, '\0') +
-                         "\x03title",
+    {"TagThenZeros",
+     std::string("ID3\x04\x00\x00", 6) + syncsafe(16) + "TIT2" + syncsafe(6) + std::string(2, '\0') + "\x03title",
      false},
     // Frame headers with nothing where the next one should be, each of them a candidate.
-    {"FalseFrames", [] {
+    {"FalseFrames",
+     [] {
        std::string s;
        for (int i = 0; i < 1 << 18; ++i) s += "\xFF\xFB\x90\x00";
        return s;
@@ -75,8 +76,8 @@ TEST(TaglibScanBoundTest, AStreamBehindALargeTagIsRead) {
   const std::string picture(12 << 20, 'p');
   const std::string frame = std::string("APIC") + syncsafe(static_cast<std::uint32_t>(picture.size() + 13)) +
                             std::string(2, '\0') + std::string("\0image/png\0\x03\0", 13) + picture;
-  const std::string tag = std::string("ID3\x04\x00\x00", 6) + syncsafe(static_cast<std::uint32_t>(frame.size() + 1024)) +
-                          frame + std::string(1024, '\0');
+  const std::string tag = std::string("ID3\x04\x00\x00", 6) +
+                          syncsafe(static_cast<std::uint32_t>(frame.size() + 1024)) + frame + std::string(1024, '\0');
   const std::string path = dir.write("tagged.mp3", tag + audio);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);

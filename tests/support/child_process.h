@@ -9,9 +9,9 @@
 namespace mp3tohtml::testing {
 
 struct ChildSetup {
-  std::vector<std::string> environment;  // the whole environment of the child ("NAME=value")
+  std::vector<std::string> environment;        // the whole environment of the child ("NAME=value")
   std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
-  bool unprivileged = false;  // drop to uid/gid 65534 (with no supplementary groups) before exec
+  bool unprivileged = false;                   // drop to uid/gid 65534 (with no supplementary groups) before exec
   std::string workingDirectory;
 };
 

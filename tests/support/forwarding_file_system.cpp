@@ -14,7 +14,9 @@ auto ForwardingFileSystem::inReal(std::string_view path, Call call, Failed faile
 DirectoryOpening ForwardingFileSystem::openDirectory(std::string_view path) {
   return inReal(
       path, [&](Directory& real) { return directoryAt(std::string(path), real.identity()); },
-      [](std::string error) { return DirectoryOpening{nullptr, std::move(error)}; });
+      [](std::string error) {
+        return DirectoryOpening{nullptr, std::move(error)};
+      });
 }
 
 DirectoryOpening ForwardingFileSystem::openSubdirectory(std::string_view directory, std::string_view name) {
@@ -25,7 +27,9 @@ DirectoryOpening ForwardingFileSystem::openSubdirectory(std::string_view directo
         if (!below.directory) return below;
         return directoryAt(joinPath(directory, name), below.directory->identity());
       },
-      [](std::string error) { return DirectoryOpening{nullptr, std::move(error)}; });
+      [](std::string error) {
+        return DirectoryOpening{nullptr, std::move(error)};
+      });
 }
 
 std::optional<std::uint64_t> ForwardingFileSystem::fileLength(std::string_view path) {
@@ -42,7 +46,9 @@ ListResult ForwardingFileSystem::listFiles(std::string_view directory) { return 
 ListResult ForwardingFileSystem::listDirectories(std::string_view directory) {
   return inReal(
       directory, [](Directory& real) { return real.listDirectories(); },
-      [](std::string error) { return ListResult{{}, std::move(error)}; });
+      [](std::string error) {
+        return ListResult{{}, std::move(error)};
+      });
 }
 
 FileFacts ForwardingFileSystem::readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) {

@@ -17,8 +17,7 @@ class ForwardingFileSystem : public PathFileSystem {
 
   DirectoryOpening openDirectory(std::string_view path) override;
   std::optional<std::uint64_t> fileLength(std::string_view path) override;
-  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) override;
+  std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override;
 
   ListResult listFiles(std::string_view directory) override;
   ListResult listDirectories(std::string_view directory) override;

@@ -135,7 +135,8 @@ std::string toolOutput(const std::vector<std::string>& argv) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) throw std::runtime_error(argv[0] + " did not exit");
   if (WEXITSTATUS(status) == 127) throw std::runtime_error(argv[0] + " is not installed (see tools/packages-test.txt)");
-  if (WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed with status " + std::to_string(WEXITSTATUS(status)));
+  if (WEXITSTATUS(status) != 0)
+    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(WEXITSTATUS(status)));
   return out;
 }
 

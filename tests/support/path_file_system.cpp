@@ -20,8 +20,7 @@ class PathDirectory final : public Directory {
   std::optional<std::uint64_t> fileLength(std::string_view name) override {
     return files_.fileLength(joinPath(path_, name));
   }
-  std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) override {
+  std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset, std::span<std::uint8_t> out) override {
     return files_.readAt(joinPath(path_, name), offset, out);
   }
   bool entryExists(std::string_view name) override { return files_.entryExists(path_, name); }

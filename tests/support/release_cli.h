@@ -10,7 +10,8 @@
 // Inline: MP3TOHTML_SOURCE_DIR is defined for the test programs only.
 namespace mp3tohtml::testing {
 
-// The Release command line: the one test.sh built, else one built here. For the runs under resource limits, which the sanitizers' own needs would swamp.
+// The Release command line: the one test.sh built, else one built here. For the runs under resource limits, which the
+// sanitizers' own needs would swamp.
 inline std::string releaseCli() {
   if (const char* given = std::getenv("MP3TOHTML_RELEASE_CLI"); given && *given) {
     if (std::filesystem::exists(given)) return given;

@@ -62,20 +62,24 @@ class AdvancedOptionsWindowTest : public QObject {
 
   void layout_data() {
     testing::layoutColumns();
-    testing::layoutRow("chkStandardLinks", "QCheckBox", "Standard links (RFC 3986, charset declared)",
-        "Percent-encode the link addresses as today's web servers expect, and declare the page's charset", {8, 8, 249, 17});
+    testing::layoutRow(
+        "chkStandardLinks", "QCheckBox", "Standard links (RFC 3986, charset declared)",
+        "Percent-encode the link addresses as today's web servers expect, and declare the page's charset",
+        {8, 8, 249, 17});
     testing::layoutRow("lblLinkPrefix", "QLabel", "Link prefix:", "", {8, 31, 65, 17});
-    testing::layoutRow("txtLinkPrefix", "QLineEdit", "/", "Where the directory is served, e.g. /music/rock/ (starts and ends with /)",
-        {80, 28, 177, 19});
-    testing::layoutRow("chkUtf8", "QCheckBox", "UTF-8 page", "Write the page in UTF-8 instead of Windows-1252", {8, 52, 249, 17});
+    testing::layoutRow("txtLinkPrefix", "QLineEdit", "/",
+                       "Where the directory is served, e.g. /music/rock/ (starts and ends with /)", {80, 28, 177, 19});
+    testing::layoutRow("chkUtf8", "QCheckBox", "UTF-8 page", "Write the page in UTF-8 instead of Windows-1252",
+                       {8, 52, 249, 17});
     testing::layoutRow("chkAccurateInfo", "QCheckBox", "Accurate audio info (TagLib)",
-        "Bitrate, sampling rate and ID3v2 tags read from the audio stream", {8, 68, 249, 17});
+                       "Bitrate, sampling rate and ID3v2 tags read from the audio stream", {8, 68, 249, 17});
     testing::layoutRow("chkPlaylist", "QCheckBox", "Playlist (index.m3u and \"Play all\")",
-        "Also write the playlist index.m3u, linked by \"Play all\" above the table", {8, 84, 249, 17});
+                       "Also write the playlist index.m3u, linked by \"Play all\" above the table", {8, 84, 249, 17});
     testing::layoutRow("chkRecursive", "QCheckBox", "Recursive (a page in every subdirectory)",
-        "Also write a page in every subdirectory", {8, 100, 249, 17});
+                       "Also write a page in every subdirectory", {8, 100, 249, 17});
     testing::layoutRow("chkForce", "QCheckBox", "Replace pages not written by this program",
-        "In subdirectories, replace pages of the output name that this program did not write", {24, 116, 233, 17}, false);
+                       "In subdirectories, replace pages of the output name that this program did not write",
+                       {24, 116, 233, 17}, false);
     testing::layoutRow("cmdOk", "QPushButton", "OK", "Accept the changes", {103, 140, 73, 25});
     testing::layoutRow("cmdCancel", "QPushButton", "Cancel", "Discard the changes", {184, 140, 73, 25});
   }
@@ -181,7 +185,8 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(!child<QCheckBox>(window, "chkForce")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkForce")->isEnabled());
 
-    for (const char* box : {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
+    for (const char* box :
+         {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
       click(window, box);
     }
     type(window, "txtLinkPrefix", QStringLiteral("/Música/"));

@@ -37,7 +37,8 @@ QByteArray readAll(const QString& path) {
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
 }
 
 void clickBox(QWidget* window, const QString& name) {
@@ -67,7 +68,8 @@ QString runCli(const QStringList& arguments) {
   cli.setProcessEnvironment(environment);
   cli.start(QStringLiteral(MP3TOHTML_CLI), arguments);
   if (!cli.waitForFinished(60000)) return QStringLiteral("did not finish");
-  if (cli.exitCode() != 0) return QStringLiteral("exit %1: %2").arg(cli.exitCode()).arg(QString::fromLocal8Bit(cli.readAllStandardError()));
+  if (cli.exitCode() != 0)
+    return QStringLiteral("exit %1: %2").arg(cli.exitCode()).arg(QString::fromLocal8Bit(cli.readAllStandardError()));
   return QString();
 }
 
@@ -100,14 +102,13 @@ class AutoHtmlTest : public QObject {
     QTest::newRow("pop-ups, bitrate, bottom marquee, other colours")
         << QStringList{"Check11", "Check14", "Check4", "Option5", "check9", "Option2", "Option6", "Option10", "Check2"}
         << QStringLiteral("list.htm") << QStringLiteral("My Songs")
-        << QStringList{"--id3-popup",    "--bitrate",        "--marquee",          "--marquee-position",
-                       "bottom",         "--hover-colour",   "red",                "--table-key-colour",
-                       "blue",           "--link-colour",    "red",                "--marker-colour",
-                       "black",          "--fade-in",        "-o",                 "list.htm",
-                       "--title",        "My Songs"};
+        << QStringList{
+               "--id3-popup", "--bitrate",          "--marquee", "--marquee-position", "bottom",  "--hover-colour",
+               "red",         "--table-key-colour", "blue",      "--link-colour",      "red",     "--marker-colour",
+               "black",       "--fade-in",          "-o",        "list.htm",           "--title", "My Songs"};
     QTest::newRow("everything switched off")
         << QStringList{"Check13", "Check1", "Check6", "Check10", "Check5", "Check12"} << QString() << QString()
-        << QStringList{"--no-skip-partial", "--no-javascript",   "--no-css",
+        << QStringList{"--no-skip-partial", "--no-javascript",    "--no-css",
                        "--no-commas",       "--no-creation-time", "--no-mark-links"};
   }
 
@@ -199,7 +200,7 @@ class AutoHtmlTest : public QObject {
   void whatTheWindowShowsAfterARun_data() {
     QTest::addColumn<QStringList>("files");  // in list order
     QTest::addColumn<QString>("count");
-    QTest::addColumn<int>("comparedLast");  // html and htm are the selected extensions
+    QTest::addColumn<int>("comparedLast");   // html and htm are the selected extensions
     QTest::addColumn<bool>("lastVanishes");  // after the listing, before the run
     QTest::newRow("ends with a page") << QStringList{"a.mp3", "z.html"} << "2" << 0 << false;
     QTest::newRow("ends with a song") << QStringList{"a.html", "b.txt", "z.mp3"} << "3" << 1 << false;
@@ -220,7 +221,8 @@ class AutoHtmlTest : public QObject {
     main.show();
     auto* list = main.findChild<QListWidget*>(QStringLiteral("File1"));
     QCOMPARE(list->count(), files.size());
-    if (!files.isEmpty()) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    if (!files.isEmpty())
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     auto* shownDirectory = main.findChild<QLineEdit*>(QStringLiteral("displayed"));
     shownDirectory->setText(QStringLiteral("typed over"));
     if (lastVanishes) QVERIFY(QFile::remove(dir.filePath(files.back())));

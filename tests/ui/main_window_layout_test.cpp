@@ -50,7 +50,8 @@ class MainWindowLayoutTest : public QObject {
     testing::layoutRow("Text8", "QLineEdit", "", "Album", {416, 72, 73, 19});
     testing::layoutRow("Text5", "QLineEdit", "index.html", "Output File Name", {424, 96, 65, 19});
     testing::layoutRow("searching", "QCheckBox", "Check3", "", {192, 112, 9, 13});
-    testing::layoutRow("Command3", "QPushButton", "Options", "Set advanced options for the HTML page", {256, 112, 57, 25});
+    testing::layoutRow("Command3", "QPushButton", "Options", "Set advanced options for the HTML page",
+                       {256, 112, 57, 25});
     testing::layoutRow("Command6", "QPushButton", "Auto HTML", "Generate HTML file", {328, 112, 81, 25});
     testing::layoutRow("Text4", "QLineEdit", "", "Index Count", {216, 120, 33, 19});
     testing::layoutRow("Label4", "QLabel", "Index", "", {186, 128, 49, 17});
@@ -116,9 +117,12 @@ class MainWindowLayoutTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Form2 About") << "Form2" << "About" << QSize(259, 137) << false;
-    QTest::newRow("Form3 Title Rename") << "Form3" << "Title Rename" << QSize(254, 94) << true;
-    QTest::newRow("Form4 Options") << "Form4" << "Options" << QSize(320, 289) << true;
+    QTest::newRow("Form2 About") << "Form2"
+                                 << "About" << QSize(259, 137) << false;
+    QTest::newRow("Form3 Title Rename") << "Form3"
+                                        << "Title Rename" << QSize(254, 94) << true;
+    QTest::newRow("Form4 Options") << "Form4"
+                                   << "Options" << QSize(320, 289) << true;
   }
   void windowKinds() {
     QFETCH(QString, window);
@@ -130,13 +134,13 @@ class MainWindowLayoutTest : public QObject {
     PageTexts texts;
     AboutWindow about(app.shell);
     PageTextsWindow pageTexts(texts);
-    QWidget* w = window == "Form2" ? static_cast<QWidget*>(&about)
+    QWidget* w = window == "Form2"   ? static_cast<QWidget*>(&about)
                  : window == "Form3" ? static_cast<QWidget*>(&pageTexts)
                                      : static_cast<QWidget*>(main.optionsWindow());
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->size(), client);
     QCOMPARE(w->minimumSize(), w->maximumSize());
-    QVERIFY(w->parentWidget() == nullptr);  // a disabled main window must not disable it
+    QVERIFY(w->parentWidget() == nullptr);                       // a disabled main window must not disable it
     QCOMPARE(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no task-bar entry
     QCOMPARE(bool(w->windowFlags() & Qt::WindowCloseButtonHint), closeBox);
     QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -168,12 +172,14 @@ class MainWindowLayoutTest : public QObject {
         const QFontMetrics metrics(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
           const QRect needed = metrics.boundingRect(QRect(0, 0, w->width(), 1000), Qt::TextWordWrap, label->text());
-          if (needed.width() > w->width() || needed.height() > w->height()) clipped << window->objectName() + "." + name;
+          if (needed.width() > w->width() || needed.height() > w->height())
+            clipped << window->objectName() + "." + name;
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
           const bool wraps = name == "Check10" || name == "Check13";
           const int indicator = qobject_cast<QPushButton*>(w) ? 6 : 19;
           const int room = w->width() - indicator;
-          const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1000), wraps ? Qt::TextWordWrap : 0, button->text());
+          const QRect needed =
+              metrics.boundingRect(QRect(0, 0, room, 1000), wraps ? Qt::TextWordWrap : 0, button->text());
           if (needed.width() > room || needed.height() > w->height()) clipped << window->objectName() + "." + name;
         }
       }

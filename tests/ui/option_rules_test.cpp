@@ -34,7 +34,8 @@ class OptionRulesTest : public QObject {
       PageOptions options;
       options.*flag = on;
       OptionsWindow window(options);
-      for (const QString& name : follows) QVERIFY2(window.findChild<QWidget*>(name)->isEnabled() == on, qPrintable(name));
+      for (const QString& name : follows)
+        QVERIFY2(window.findChild<QWidget*>(name)->isEnabled() == on, qPrintable(name));
     }
   }
 

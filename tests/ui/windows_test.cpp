@@ -43,7 +43,9 @@ W* child(QWidget* window, const char* name) {
   return w;
 }
 
-void click(QWidget* window, const char* button) { QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton); }
+void click(QWidget* window, const char* button) {
+  QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+}
 
 void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -249,7 +251,8 @@ class WindowsTest : public QObject {
     main.startUp();
     QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/own/dir"));
     QCOMPARE(app_->dialogs.shown, 1);
-    app_->dialogs.script = {std::nullopt, std::nullopt, std::nullopt, testing::chosen(dir.path().toStdString(), "a.mp3")};
+    app_->dialogs.script = {std::nullopt, std::nullopt, std::nullopt,
+                            testing::chosen(dir.path().toStdString(), "a.mp3")};
     main.findChild<QAction*>(QStringLiteral("Directory"))->trigger();
     QCOMPARE(app_->dialogs.shown, 5);
     auto* list = child<QListWidget>(&main, "File1");
@@ -336,11 +339,21 @@ class WindowsTest : public QObject {
     QTest::addColumn<QString>("control");  // has the focus and takes the key
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("left");
-    QTest::newRow("options, Escape") << "Command3" << "Form4" << "Check14" << int(Qt::Key_Escape) << true;
-    QTest::newRow("page texts, Escape") << "Command8" << "Form3" << "Text1" << int(Qt::Key_Escape) << true;
-    QTest::newRow("page texts, Return") << "Command8" << "Form3" << "Text1" << int(Qt::Key_Return) << false;
-    QTest::newRow("About, Escape") << "Aboutm" << "Form2" << "Text1" << int(Qt::Key_Escape) << true;
-    QTest::newRow("advanced, Return on a box") << "mnuAdvanced" << "Form5" << "chkUtf8" << int(Qt::Key_Return) << false;
+    QTest::newRow("options, Escape") << "Command3"
+                                     << "Form4"
+                                     << "Check14" << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Escape") << "Command8"
+                                        << "Form3"
+                                        << "Text1" << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Return") << "Command8"
+                                        << "Form3"
+                                        << "Text1" << int(Qt::Key_Return) << false;
+    QTest::newRow("About, Escape") << "Aboutm"
+                                   << "Form2"
+                                   << "Text1" << int(Qt::Key_Escape) << true;
+    QTest::newRow("advanced, Return on a box") << "mnuAdvanced"
+                                               << "Form5"
+                                               << "chkUtf8" << int(Qt::Key_Return) << false;
   }
   void keysInTheChildWindows() {
     QFETCH(QString, opener);

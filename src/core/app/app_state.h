@@ -6,8 +6,8 @@
 #include <string>
 
 #include "generator/generate_index_page.h"
-#include "options/page_texts.h"
 #include "listing/name_list.h"
+#include "options/page_texts.h"
 
 namespace mp3tohtml {
 

@@ -2,8 +2,8 @@
 
 namespace mp3tohtml {
 
-GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header,
-                             GeneratorServices& services, Progress& progress) {
+GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header, GeneratorServices& services,
+                             Progress& progress) {
   const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
   state.busy = true;
   GenerationResult result;

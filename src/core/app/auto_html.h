@@ -10,8 +10,8 @@ namespace mp3tohtml {
 // "Auto HTML" as the main window runs it: the page of the state's list with the options in
 // force, busy while it runs; afterwards the state shows what the run went through (see
 // showRunTrace), also when it failed, and busy is off again on every path.
-GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header,
-                             GeneratorServices& services, Progress& progress);
+GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header, GeneratorServices& services,
+                             Progress& progress);
 
 // What the window shows after a run: the directory again, the output name (the default for an
 // empty one), Index Count at 1 from the run's start and at the rows written (empty for none)

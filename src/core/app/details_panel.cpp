@@ -34,8 +34,7 @@ std::string linkAddressOf(std::string_view name, const AdvancedOptions& advanced
 // The facts the page would read of the file, with the stream when accurate details are on.
 // Short of descriptors or memory the panel writes nothing and shows what it can: the classic
 // readings when only the stream could not be read, else those of a file that cannot be read.
-FileFacts readFile(FileSystem& files, const std::string& directory, std::string_view name,
-                   const PageOptions& options) {
+FileFacts readFile(FileSystem& files, const std::string& directory, std::string_view name, const PageOptions& options) {
   FactsWanted wanted{true, true, options.advanced.accurateInfo};
   wanted = wantedFor(wanted, name);
   try {

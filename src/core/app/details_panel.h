@@ -17,18 +17,18 @@ struct HeaderReadings;
 // text below gives it. A step of the click handling that is not reached leaves its boxes showing
 // the earlier file.
 struct DetailsPanel {
-  std::string address;       // the address the page links the name to
-  bool nameRefused = false;  // the name holds "_" or "&" while such names are skipped: "Name Error"
-  std::string name;          // bytes as listed
+  std::string address;                // the address the page links the name to
+  bool nameRefused = false;           // the name holds "_" or "&" while such names are skipped: "Name Error"
+  std::string name;                   // bytes as listed
   std::optional<std::uint64_t> size;  // in bytes; absent when the file vanished since the listing
   std::string artist;
   std::string title;
   std::string album;
   std::string year;
   bool hasTag = false;
-  bool readingsShown = false;       // bitrate and frequency show a file's; until then both are empty
-  std::optional<int> bitrateKbps;   // absent: no standard bitrate ("Opps")
-  std::optional<int> frequencyHz;   // absent: none decoded yet
+  bool readingsShown = false;      // bitrate and frequency show a file's; until then both are empty
+  std::optional<int> bitrateKbps;  // absent: no standard bitrate ("Opps")
+  std::optional<int> frequencyHz;  // absent: none decoded yet
 };
 
 // The boxes' texts.

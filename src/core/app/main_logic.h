@@ -22,9 +22,9 @@ class MainLogic {
   // Start-up at program start and again from the "Directory" menu item.
   void startup();
   void chooseDirectoryAgain();
-  void refresh();                    // "refresh"
+  void refresh();                       // "refresh"
   void fileClicked(std::size_t index);  // the list's click, by the user or by the program
-  void play();                       // "Play/Open File"
+  void play();                          // "Play/Open File"
   // "Auto HTML" (see runAutoHtml); the subdirectories a recursive run left alone or could not
   // write are noticed.
   GenerationResult autoHtml(Progress& progress);

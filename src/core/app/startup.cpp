@@ -17,7 +17,8 @@ void setDirectory(AppState& state, std::string_view directory) {
 }
 
 void appendStartupExtensions(MarkedExtensions& list) {
-  for (const std::string_view text : kStartupExtensions) list.entries.push_back(MarkedExtension{std::string(text), false});
+  for (const std::string_view text : kStartupExtensions)
+    list.entries.push_back(MarkedExtension{std::string(text), false});
   // Positions 0 and 1 again at every start-up; the other entries keep their flags.
   for (std::size_t i = 0; i < 2 && i < list.entries.size(); ++i) list.entries[i].selected = true;
 }

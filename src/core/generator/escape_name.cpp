@@ -17,12 +17,28 @@ struct EscapeEntry {
 };
 
 // The escape table in its fixed order; a space becomes "+" and "&" only in the page form.
+// clang-format off
 constexpr std::array<EscapeEntry, 18> kEscapeTable = {{
-    {U'-', 0x2D},    {U'+', 0x2B},    {U'^', 0x5E},    {U'\u00A7', 0xA7}, {U'\u00AE', 0xAE},
-    {U'\u00C0', 0xC0}, {U'\u017D', 0x8E}, {U'\u00BA', 0xBA}, {U'\u00C1', 0xC1}, {U'\u00C2', 0xC2},
-    {U'\u00BE', 0xBE}, {U'\u00DF', 0xDF}, {U'\u00B7', 0xB7}, {U'&', 0x26},     {U'\u00C5', 0xC5},
-    {U'\u00AA', 0xAA}, {U' ', 0x20},    {U'\u00E9', 0xE9},
+    {U'-', 0x2D},
+    {U'+', 0x2B},
+    {U'^', 0x5E},
+    {U'\u00A7', 0xA7},
+    {U'\u00AE', 0xAE},
+    {U'\u00C0', 0xC0},
+    {U'\u017D', 0x8E},
+    {U'\u00BA', 0xBA},
+    {U'\u00C1', 0xC1},
+    {U'\u00C2', 0xC2},
+    {U'\u00BE', 0xBE},
+    {U'\u00DF', 0xDF},
+    {U'\u00B7', 0xB7},
+    {U'&', 0x26},
+    {U'\u00C5', 0xC5},
+    {U'\u00AA', 0xAA},
+    {U' ', 0x20},
+    {U'\u00E9', 0xE9},
 }};
+// clang-format on
 
 // ASCII that a link address cannot carry raw either: quotes and angle brackets end the
 // attribute or the tag, "%" "#" "?" "\" change what the browser asks for, controls are invisible.

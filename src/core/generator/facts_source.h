@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "generator/file_row.h"
-#include "ports/file_system.h"
 #include "listing/name_list.h"
+#include "ports/file_system.h"
 
 namespace mp3tohtml {
 

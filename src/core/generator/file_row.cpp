@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "generator/size_text.h"
 #include "generator/html_text.h"
 #include "generator/link_address.h"
+#include "generator/size_text.h"
 #include "metadata/id3v1_tag.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"

@@ -30,8 +30,8 @@ class Confinement {
   GeneratorServices& services_;
 };
 
-GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress,
-                           RunTrace& trace, Directory& directory) {
+GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress, RunTrace& trace,
+                           Directory& directory) {
   const Confinement confined(services, request.directory);
   PageTree tree(directory, request);
   const PageExtras top = tree.start();
@@ -44,8 +44,8 @@ GenerationResult writeTree(const PageRequest& request, GeneratorServices& servic
   SilentShell noShell;
   SilentMessages noMessages;
   NoProgress unwatched;
-  GeneratorServices below{services.files, services.page,     services.clock, noShell, noMessages,
-                          services.playlist, services.facts};
+  GeneratorServices below{services.files, services.page,     services.clock, noShell,
+                          noMessages,     services.playlist, services.facts};
   tree.writeBelow([&](const PageRequest& page, const PageExtras& extras, Directory& inside) {
     RunTrace untraced;
     PageServices beneath{below, inside, unwatched, untraced};

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "generator/facts_source.h"
+#include "listing/name_list.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
-#include "listing/name_list.h"
 
 namespace mp3tohtml {
 
@@ -38,8 +38,8 @@ struct GeneratorServices {
   FileSystem& files;
   PageFile& page;
   Clock& clock;
-  Shell& shell;          // opens the written page
-  Messages& messages;  // "Unexpected Error"
+  Shell& shell;                  // opens the written page
+  Messages& messages;            // "Unexpected Error"
   PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
   // Gathers the entries' facts; the page is byte for byte the same whichever source does.
   FactsSourceFactory facts = makeSerialFactsSource;

@@ -7,8 +7,11 @@
 namespace mp3tohtml {
 
 PageTree::PageTree(Directory& top, const PageRequest& start)
-    : top_(top), start_(start), outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName),
-      settings_{outputName_, start.options.advanced.playlist, start.options.advanced.force} {}
+    : top_(top), start_(start),
+      outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName), settings_{
+                                                                                       outputName_,
+                                                                                       start.options.advanced.playlist,
+                                                                                       start.options.advanced.force} {}
 
 PageExtras PageTree::start() {
   ListResult below = top_.listDirectories();

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/file_system.h"
 #include "listing/name_list.h"
+#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
@@ -30,7 +30,7 @@ struct Subdirectory {
   enum class Fate { page, leftAlone, failed };
 
   std::string name;
-  std::string directory;  // the path its page is written in
+  std::string directory;       // the path its page is written in
   DirectoryIdentity identity;  // of the directory listed, which its page must be read from too
   Fate fate = Fate::page;
   bool linked = false;  // gets a row on the page above: it gets a page, or keeps its own

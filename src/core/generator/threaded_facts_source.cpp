@@ -21,8 +21,7 @@ unsigned defaultThreads() {
 }  // namespace
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted),
-      skipPartial_(plan.skipPartial) {
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial) {
   const std::size_t listChunks = std::max<std::size_t>(1, (names_.size() + kChunk - 1) / kChunk);
   const std::size_t ringChunks = std::min(std::max<std::size_t>(2, config.window / kChunk), listChunks);
   capacity_ = ringChunks * kChunk;

@@ -54,9 +54,9 @@ class ThreadedFactsSource final : public FactsSource {
   const NameList& names_;
   FactsWanted wanted_;
   bool skipPartial_;
-  std::size_t capacity_ = 0;     // entries in the ring: a whole number of chunks
-  std::size_t releaseStep_ = 0;  // the walk frees entries in steps of this many
-  std::vector<FileFacts> ring_;  // entry i lives at i % capacity_
+  std::size_t capacity_ = 0;               // entries in the ring: a whole number of chunks
+  std::size_t releaseStep_ = 0;            // the walk frees entries in steps of this many
+  std::vector<FileFacts> ring_;            // entry i lives at i % capacity_
   std::atomic<std::size_t> nextChunk_{0};  // the next chunk nobody has taken
 
   std::mutex mutex_;  // guards what follows
@@ -65,9 +65,9 @@ class ThreadedFactsSource final : public FactsSource {
   bool stop_ = false;
   std::size_t walkWaitsFor_ = kNone;
   std::size_t slotWaiters_ = 0;
-  std::condition_variable roomMade_;    // released_ moved, or stop_
-  std::condition_variable slotFreed_;   // a chunk was completed that a thread waits on
-  std::condition_variable chunkDone_;   // the chunk the walk waits for is complete
+  std::condition_variable roomMade_;   // released_ moved, or stop_
+  std::condition_variable slotFreed_;  // a chunk was completed that a thread waits on
+  std::condition_variable chunkDone_;  // the chunk the walk waits for is complete
 
   std::size_t current_ = kNone;  // the chunk the walk reads; the walk's thread only
   std::vector<std::jthread> threads_;

@@ -9,7 +9,9 @@ namespace mp3tohtml {
 
 namespace {
 
-inline unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char foldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // Eight bytes at once: A-Z of each byte turned to a-z, every other byte as it is.
 inline std::uint64_t foldWord(std::uint64_t word) {
@@ -19,7 +21,7 @@ inline std::uint64_t foldWord(std::uint64_t word) {
   const std::uint64_t atLeastA = low + kOnes * (0x80 - 'A');
   const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);
   const std::uint64_t upper = atLeastA & ~beyondZ & ~word & kHigh;  // 0x80 in each byte that is A-Z
-  return word | (upper >> 2);                                        // 0x20 makes it lower case
+  return word | (upper >> 2);                                       // 0x20 makes it lower case
 }
 
 // The word's bytes in memory order, most significant first, so words compare as bytes do.

@@ -7,8 +7,8 @@ namespace mp3tohtml {
 
 // What the audio stream itself and its tags tell, read by a full decoder of the container.
 struct AudioFacts {
-  int bitrateKbps = 0;      // average for VBR; 0 when unknown
-  int sampleRateHz = 0;     // 0 when unknown
+  int bitrateKbps = 0;   // average for VBR; 0 when unknown
+  int sampleRateHz = 0;  // 0 when unknown
   std::optional<int> durationSeconds;
   bool hasId3v1 = false;    // the file ends with an ID3v1 tag
   bool hasTextTag = false;  // some tag (ID3v2 or other) carries text fields

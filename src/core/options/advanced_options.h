@@ -7,13 +7,13 @@ namespace mp3tohtml {
 // Choices beyond the classic page, all off by default: with the defaults the page is byte for
 // byte the classic one.
 struct AdvancedOptions {
-  bool standardLinks = false;   // RFC 3986 percent-encoding of names, charset declared
-  std::string linkPrefix = "/"; // addresses start with it; starts and ends with "/"
-  bool utf8 = false;            // the page in UTF-8 instead of Windows-1252
-  bool accurateInfo = false;    // bitrate, sampling rate and tags from the real stream
-  bool playlist = false;        // also index.m3u, linked by "Play all"
-  bool recursive = false;       // a page in every subdirectory too
-  bool force = false;           // a recursive run replaces pages this program did not write
+  bool standardLinks = false;    // RFC 3986 percent-encoding of names, charset declared
+  std::string linkPrefix = "/";  // addresses start with it; starts and ends with "/"
+  bool utf8 = false;             // the page in UTF-8 instead of Windows-1252
+  bool accurateInfo = false;     // bitrate, sampling rate and tags from the real stream
+  bool playlist = false;         // also index.m3u, linked by "Play all"
+  bool recursive = false;        // a page in every subdirectory too
+  bool force = false;            // a recursive run replaces pages this program did not write
 };
 
 }  // namespace mp3tohtml

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/audio_facts.h"
 #include "listing/name_list.h"
+#include "metadata/audio_facts.h"
 
 namespace mp3tohtml {
 

@@ -22,7 +22,7 @@ void appendHexBytes(std::string& out, std::string_view bytes) {
 // "\u" and the four upper-case hex digits of a code point below U+10000.
 void appendCodePointEscape(std::string& out, char32_t cp) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
-  const char escape[6] = {'\\', 'u', kHex[(cp >> 12) & 0x0F], kHex[(cp >> 8) & 0x0F], kHex[(cp >> 4) & 0x0F],
+  const char escape[6] = {'\\',           'u', kHex[(cp >> 12) & 0x0F], kHex[(cp >> 8) & 0x0F], kHex[(cp >> 4) & 0x0F],
                           kHex[cp & 0x0F]};
   out.append(escape, sizeof escape);
 }

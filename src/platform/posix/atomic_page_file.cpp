@@ -34,9 +34,7 @@ std::string randomSuffix() {
   return suffix;
 }
 
-std::string hiddenPrefix(std::string_view name) {
-  return "." + std::string(name.substr(0, kNameKept)) + ".";
-}
+std::string hiddenPrefix(std::string_view name) { return "." + std::string(name.substr(0, kNameKept)) + "."; }
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
@@ -48,9 +46,7 @@ mode_t currentUmask() {
 
 AtomicPageFile::~AtomicPageFile() { abandon(); }
 
-IoStatus AtomicPageFile::failure(int error) const {
-  return IoStatus::failure(errorText(targetPath_, error));
-}
+IoStatus AtomicPageFile::failure(int error) const { return IoStatus::failure(errorText(targetPath_, error)); }
 
 IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name) {
   abandon();

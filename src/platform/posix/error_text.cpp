@@ -7,7 +7,9 @@ namespace mp3tohtml {
 namespace {
 
 // strerror_r comes in two shapes (XSI returns int, GNU returns the text); both are thread-safe.
-[[maybe_unused]] const char* messageOf(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* messageOf(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
 [[maybe_unused]] const char* messageOf(const char* result, const char*) { return result; }
 
 }  // namespace

@@ -25,8 +25,7 @@ class PosixDirectory final : public Directory {
   DirectoryOpening openSubdirectory(std::string_view name) override;
   FileFacts readFacts(std::string_view name, FactsWanted wanted) override;
   std::optional<std::uint64_t> fileLength(std::string_view name) override;
-  std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) override;
+  std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset, std::span<std::uint8_t> out) override;
   bool entryExists(std::string_view name) override;
   DirectoryIdentity identity() const override { return identity_; }
 

@@ -7,9 +7,7 @@
 
 namespace mp3tohtml {
 
-bool isResourceShortage(int error) {
-  return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS;
-}
+bool isResourceShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
 
 void stopOnShortage(std::string_view path, int error) {
   if (isResourceShortage(error)) throw ReadingStopped(errorText(path, error));

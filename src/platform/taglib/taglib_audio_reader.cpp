@@ -80,8 +80,7 @@ std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
   if (!tag) return std::nullopt;
   BoundedFrameFactory factory(tag->version);
   BoundedStream stream(fd, std::move(*tag));
-  TagLib::MPEG::File file(&stream, &factory, true,
-                          TagLib::AudioProperties::Accurate);
+  TagLib::MPEG::File file(&stream, &factory, true, TagLib::AudioProperties::Accurate);
   if (factory.tooManyFrames()) return std::nullopt;
   const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
   if (properties == nullptr || properties->sampleRate() <= 0) return std::nullopt;

@@ -44,8 +44,8 @@ ShownBox acceptBoxOf(Show show) {
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
-    shown = {box->text(), box->windowTitle(), box->standardButtons(), box->parentWidget(), box->isEnabled(),
-             box->textFormat()};
+    shown = {box->text(),         box->windowTitle(), box->standardButtons(),
+             box->parentWidget(), box->isEnabled(),   box->textFormat()};
     box->accept();
   });
   show();
