@@ -9,6 +9,7 @@
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/usable_cpus.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
@@ -51,7 +52,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, makeThreadedFactsSource};
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(usableCpus())};
   ProgressLine progress(listed.names.size());
 
   const GenerationResult result = generateIndexPage(request, services, progress);

@@ -8,6 +8,7 @@
 #include "cli/source_date_epoch.h"
 #include "cli/usage_text.h"
 #include "cli/window_launcher.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/system_clock.h"
 
 using namespace mp3tohtml;
@@ -50,6 +51,7 @@ int run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  raiseDescriptorLimit();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -5,8 +5,10 @@
 
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
+#include "platform/posix/usable_cpus.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_shell.h"
@@ -14,6 +16,7 @@
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
+  mp3tohtml::raiseDescriptorLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("mp3tohtml"));
   QApplication::setDesktopFileName(QStringLiteral("mp3tohtml"));
@@ -28,7 +31,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
   mp3tohtml::QtMessages messages;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist},
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus()},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::MainWindow window(logic);

@@ -18,6 +18,7 @@ struct AppServices {
   Clock& clock;
   PageFile& page;
   PageFile* playlist = nullptr;  // index.m3u, written when playlists are on
+  unsigned cpus = 0;             // the CPUs a run may keep busy; 0: as many as the machine has
 };
 
 }  // namespace mp3tohtml

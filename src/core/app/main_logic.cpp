@@ -47,8 +47,9 @@ void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
 GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
-  GeneratorServices generator{services_.files,    services_.page,     services_.clock,        services_.shell,
-                              services_.messages, services_.playlist, makeThreadedFactsSource};
+  const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
+  GeneratorServices generator{services_.files,    services_.page, services_.clock, services_.shell, services_.messages,
+                              services_.playlist, facts};
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));

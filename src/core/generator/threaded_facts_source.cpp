@@ -142,4 +142,11 @@ FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {
   };
 }
 
+FactsSourceFactory factsSourceFor(unsigned cpus) {
+  if (cpus <= 1) return makeSerialFactsSource;
+  ThreadedFactsConfig config;
+  config.threads = std::min(cpus, kMostThreads);
+  return threadedFactsSourceFactory(config);
+}
+
 }  // namespace mp3tohtml

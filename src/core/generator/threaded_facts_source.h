@@ -75,5 +75,8 @@ class ThreadedFactsSource final : public FactsSource {
 
 std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan);
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
+// For a run that may keep `cpus` threads busy: the walk's thread alone on one CPU, where a pool
+// only takes turns with it; a pool of that many threads otherwise (at most 16).
+FactsSourceFactory factsSourceFor(unsigned cpus);
 
 }  // namespace mp3tohtml

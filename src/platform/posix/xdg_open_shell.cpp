@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptor_limit.h"
+
 extern char** environ;
 
 namespace mp3tohtml {
@@ -21,6 +23,7 @@ void launchDetached(const std::string& argument) {
   if (child < 0) return;
   if (child == 0) {
     ::setsid();
+    restoreDescriptorLimit();
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     // Our standard output carries the program's own result line only.
