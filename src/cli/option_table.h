@@ -123,9 +123,10 @@ constexpr CommandLineOption flagPair(OptionName name, std::string_view help) {
 }
 
 template <auto Field, auto& Words>
-constexpr CommandLineOption choice(OptionName name) {
+constexpr CommandLineOption choice(OptionName name, std::string_view help = {}) {
   return {.name = name,
           .kind = OptionKind::choice,
+          .help = help,
           .words = kWordsOf<Words>,
           .store =
               [](CommandLine& line, std::string_view value) {
@@ -176,6 +177,7 @@ inline constexpr ChoiceWord<MarqueePosition> kMarqueePositions[] = {{"top", Marq
                                                                     {"bottom", MarqueePosition::bottom}};
 inline constexpr ChoiceWord<MarkerColour> kMarkerColours[] = {{"red", MarkerColour::red},
                                                               {"black", MarkerColour::black}};
+inline constexpr ChoiceWord<PageStyle> kPageStyles[] = {{"classic", PageStyle::classic}, {"modern", PageStyle::modern}};
 
 // The help lists the sections, and their options, in this order.
 
@@ -228,6 +230,7 @@ inline constexpr CommandLineOption kAdvancedOptions[] = {
     flag<&AdvancedOptions::playlist>("playlist", "also write index.m3u and a \"Play all\" link to it"),
     flag<&AdvancedOptions::recursive>("recursive", "a page in every subdirectory too (not hidden, not symlinked)"),
     flag<&AdvancedOptions::force>("force", "with --recursive, replace pages this program did not write"),
+    choice<&AdvancedOptions::style, kPageStyles>("style", "modern: a player, tag columns, sorting, a filter"),
 };
 
 inline constexpr CommandLineOption kOtherOptions[] = {

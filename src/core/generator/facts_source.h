@@ -36,7 +36,8 @@ std::unique_ptr<FactsSource> makeSerialFactsSource(Directory& directory, const F
 // What is read of one entry: the plan's wants, the full stream read for MP3 names only (a decoder
 // would scan any other file through for frames that are not there).
 inline FactsWanted wantedFor(FactsWanted wanted, std::string_view name) {
-  wanted.audio = wanted.audio && isMp3Name(name);
+  const bool named = wanted.audioNames == AudioNames::mp3Extension ? hasMp3Extension(name) : isMp3Name(name);
+  wanted.audio = wanted.audio && named;
   return wanted;
 }
 

@@ -58,6 +58,13 @@ bool isMp3Name(std::string_view name) {
   return lower((*tail)[0]) == 'm' && lower((*tail)[1]) == 'p' && (*tail)[2] == '3';
 }
 
+bool hasMp3Extension(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view ending = name.substr(name.size() - 4);
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  return ending[0] == '.' && lower(ending[1]) == 'm' && lower(ending[2]) == 'p' && ending[3] == '3';
+}
+
 const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,
                                      const PageOptions& options) {
   size_.clear();

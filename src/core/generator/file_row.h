@@ -53,4 +53,7 @@ class FileRowBuilder {
 // The last three characters of name, ASCII letters folded to lower case, are "mp3".
 bool isMp3Name(std::string_view name);
 
+// The name ends with ".mp3", ASCII letters in any case.
+bool hasMp3Extension(std::string_view name);
+
 }  // namespace mp3tohtml

@@ -34,7 +34,49 @@ constexpr StopBytes kPopupStops = [] {
   return table;
 }();
 
+// Text in an element or a double-quoted attribute. Beyond ASCII, the lead bytes of the C1
+// controls (0xC2) and of the bidirectional formatting characters.
+constexpr StopBytes kModernTextStops = [] {
+  StopBytes table;
+  for (int b = 0; b < 0x80; ++b) table.stops[b] = isControl(static_cast<unsigned char>(b));
+  table.stops['&'] = table.stops['<'] = table.stops['>'] = table.stops['"'] = true;
+  table.stops[0xC2] = table.stops[0xD8] = table.stops[0xE2] = true;
+  return table;
+}();
+
+enum class Controls { replaced, dropped };
+
+void appendModernText(std::string& out, std::string_view text, Controls controls) {
+  const auto control = [&] {
+    if (controls == Controls::replaced) appendUtf8(out, U'\uFFFD');
+  };
+  appendEscaped(out, text, kModernTextStops, [&](std::size_t pos) -> std::size_t {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x80) {
+      const Utf8Step step = decodeUtf8At(text, pos);
+      if (step.valid && isControlCharacter(step.value)) {
+        control();
+      } else {
+        appendShownText(out, text.substr(pos, step.length));
+      }
+      return step.length;
+    }
+    switch (byte) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      default: control(); break;
+    }
+    return 1;
+  });
+}
+
 }  // namespace
+
+void appendNameText(std::string& out, std::string_view name) { appendModernText(out, name, Controls::replaced); }
+
+void appendTagText(std::string& out, std::string_view text) { appendModernText(out, text, Controls::dropped); }
 
 void appendLinkText(std::string& out, std::string_view name) {
   appendEscaped(out, name, kLinkTextStops, [&](std::size_t pos) -> std::size_t {

@@ -15,4 +15,12 @@ void appendLinkText(std::string& out, std::string_view name);
 // characters as U+FFFD.
 void appendPopupText(std::string& out, std::string_view field);
 
+// A file name as text of the modern page, in an element or a quoted attribute: & < > " as
+// entities, each control character (C0, DEL, C1) and each bidirectional formatting character as
+// U+FFFD, ill-formed bytes kept as they are (the page's writer makes each a U+FFFD).
+void appendNameText(std::string& out, std::string_view name);
+
+// A tag text on the modern page, by the same rule but that control characters are dropped.
+void appendTagText(std::string& out, std::string_view text);
+
 }  // namespace mp3tohtml

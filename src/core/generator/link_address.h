@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "options/advanced_options.h"
+
 namespace mp3tohtml {
 
 // A link prefix a page can use: starts and ends with "/", and no segment is empty, since an
@@ -11,6 +13,11 @@ bool isValidLinkPrefix(std::string_view prefix);
 
 // That rule, as every message that refuses a prefix states it.
 inline constexpr std::string_view kLinkPrefixRule = R"(must start and end with "/", without "//")";
+
+// Standard links are asked for, or the page is a modern one, whose links are always standard.
+inline bool linksAreStandard(const AdvancedOptions& advanced) {
+  return advanced.standardLinks || advanced.style == PageStyle::modern;
+}
 
 // One segment of a link address (no "/" of its own is kept): the classic escaping of the page's
 // links, or with standard links every byte outside RFC 3986's unreserved set as %XX.

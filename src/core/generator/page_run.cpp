@@ -1,30 +1,15 @@
 #include "generator/page_run.h"
 
 #include <optional>
-#include <span>
 
-#include "generator/charset_line.h"
-#include "generator/closing_lines.h"
-#include "generator/directory_row.h"
-#include "generator/fade_script.h"
-#include "generator/file_row.h"
-#include "generator/heading_line.h"
 #include "generator/link_address.h"
+#include "generator/page_layout.h"
 #include "generator/page_writer.h"
 #include "generator/playlist_writer.h"
-#include "generator/popup_script.h"
-#include "generator/start_line.h"
-#include "generator/style_block.h"
 #include "generator/subdirectory_plan.h"
-#include "generator/table_key_row.h"
-#include "metadata/audio_facts_tag.h"
-#include "metadata/id3v1_reader.h"
-#include "metadata/mp3_header.h"
-#include "ports/clock.h"
 #include "ports/file_system.h"
 #include "ports/messages.h"
 #include "ports/page_file.h"
-#include "ports/shell.h"
 
 namespace mp3tohtml {
 
@@ -36,8 +21,19 @@ class Run {
       : request_(request), options_(request.options), extras_(extras), services_(services.run),
         directory_(services.directory), progress_(services.progress), trace_(services.trace),
         outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
-        page_(services_.page, options_.advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252),
-        addressPrefix_(linkPrefixOf(options_.advanced) + extras.relativeAddress) {}
+        modern_(options_.advanced.style == PageStyle::modern),
+        page_(services_.page, options_.advanced.utf8 || modern_ ? PageEncoding::utf8 : PageEncoding::windows1252),
+        standardLinks_(linksAreStandard(options_.advanced)), addressPrefix_(addressPrefixOf(options_.advanced, extras)),
+        context_{request,
+                 extras,
+                 outputName_,
+                 addressPrefix_,
+                 standardLinks_,
+                 options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
+                 services_.files,
+                 services_.clock,
+                 trace_},
+        layout_(modern_ ? makeModernLayout(context_) : makeClassicLayout(context_)) {}
 
   // Writes the page (and its playlist); handing it to the shell is the caller's.
   GenerationResult go() {
@@ -62,11 +58,11 @@ class Run {
     }
     trace_.stage = RunTrace::Stage::pageOpened;
 
-    writePrologue();
+    layout_->writeOpening(page_);
     if (!page_.ok()) return fail(page_.error());
     walk();
     if (!page_.ok()) return fail(page_.error());
-    writeClosing();
+    layout_->writeClosing(page_);
     page_.flush();
     if (!page_.ok()) return fail(page_.error());
     // The playlist first, so that no page links to a playlist that is not there.
@@ -86,42 +82,18 @@ class Run {
   }
 
  private:
-  bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
-
-  // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
-  FactsWanted factsWanted() const {
-    const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
-    return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
-  }
-
-  // An invalid prefix fails the run before anything is written; "/" stands in until then.
-  static std::string linkPrefixOf(const AdvancedOptions& advanced) {
+  // An invalid prefix fails the run before anything is written; "/" stands in until then. The
+  // modern page's addresses are relative to it unless a prefix says where the tree is served.
+  static std::string addressPrefixOf(const AdvancedOptions& advanced, const PageExtras& extras) {
     if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
-    return encodeLinkPrefix(advanced.linkPrefix, advanced.standardLinks);
-  }
-
-  void writePrologue() {
-    writeStartLine(page_, request_.texts);
-    writeCharsetLine(page_, options_.advanced);
-    writeBodyLine(page_, options_);
-    if (popups()) writePopupScript(page_);
-    if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page_);
-    if (options_.cssLinks) writeStyleBlock(page_, options_);
-    if (playlist_) {
-      // "Play all" links as the rows do; the playlist's own entries are relative to it.
-      writeHeadingLine(page_, request_.texts, addressPrefix_ + std::string(kPlaylistName));
-    } else {
-      writeHeadingLine(page_, request_.texts, std::nullopt);
-    }
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page_, options_);
-    writeTableKeyRow(page_, options_);
+    if (advanced.style == PageStyle::modern && advanced.linkPrefix == "/") return "";
+    return encodeLinkPrefix(advanced.linkPrefix, linksAreStandard(advanced)) + extras.relativeAddress;
   }
 
   void walk() {
     const NameList& names = request_.listing;
-    const FactsPlan plan{names, factsWanted(), options_.ignoreUnderscoreAmpersand};
+    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
-    builder_.setLinkAddress(addressPrefix_, options_.advanced.standardLinks);
     writeDirectoryRows();
     if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
@@ -140,69 +112,30 @@ class Run {
     writeRow(name, file);
   }
 
-  // With either option a page lists neither itself nor its playlist (this run's, or one that a
-  // run wrote before under either name), so that every run after the first writes the same page.
-  // The classic page lists all it finds.
+  // With either option, and always on the modern page, a page lists neither itself nor its
+  // playlist (this run's, or one that a run wrote before under either name), so that every run
+  // after the first writes the same page. The classic page lists all it finds.
   bool isOwnFile(std::string_view name) const {
     const AdvancedOptions& advanced = options_.advanced;
-    if (!advanced.recursive && !advanced.playlist) return false;
+    if (!advanced.recursive && !advanced.playlist && !modern_) return false;
     if (name == outputName_ || (advanced.playlist && name == kPlaylistName)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
   }
 
   void writeRow(std::string_view name, const FileFacts& file) {
-    RowFacts row;
-    row.length = *file.length;
-    // The stream's facts stand in for the classic readings only with accurate details on.
-    const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
-    if (popups()) {
-      tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
-      row.tag = &tag_;
-      // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
-      if (!tag_.hasTag && audio && audio->hasTextTag) {
-        tag_ = tagFromAudioFacts(*audio);
-      }
-    }
-    if (options_.includeBitrate) {
-      // A file that could not be read tells nothing of its bitrate.
-      if (file.opened) {
-        const Mp3Header header = decodeMp3Header(file.head);
-        trace_.header.take(header);
-        row.bitrateKbps = header.bitrateKbps;
-      }
-      if (audio) {
-        row.bitrateKbps = audio->bitrateKbps;
-        row.bitrateMeasured = true;
-      }
-    }
     ++trace_.rows;
-    const FileRow& built = builder_.build(name, trace_.rows, row, options_);
-    trace_.comparedExtension = built.comparedExtension;
-    page_.line(built.numberLine);
-    page_.line(built.linkLine);
-    if (playlist_ && isMp3Name(name)) addPlaylistEntry(name, file);
-  }
-
-  void writeClosing() {
-    writeFooterLine(page_, request_.texts);
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
-      writeBottomMarquee(page_, options_);
-    }
-    if (options_.includeCreationTime) writeCreationLine(page_, services_.clock.now());
-    writeEndLine(page_);
-    if (extras_.recognised) page_.line(kRecognitionComment);
+    layout_->writeFileRow(page_, name, file, trace_.rows);
+    if (playlist_ && layout_->isPlayable(name)) addPlaylistEntry(name, file);
   }
 
   void writeDirectoryRows() {
     for (const std::string& name : extras_.directories) {
       std::string address = addressPrefix_;
-      appendLinkSegment(address, name, options_.advanced.standardLinks);
+      appendLinkSegment(address, name, standardLinks_);
       address += '/';
-      appendLinkSegment(address, outputName_, options_.advanced.standardLinks);
-      const FileRow row = buildDirectoryRow(name, address);
-      page_.line(row.numberLine);
-      page_.line(row.linkLine);
+      appendLinkSegment(address, outputName_, standardLinks_);
+      layout_->writeDirectoryRow(page_, name, address);
     }
   }
 
@@ -229,12 +162,14 @@ class Run {
   Progress& progress_;
   RunTrace& trace_;
   std::string_view outputName_;
+  bool modern_;
   PageWriter page_;
   std::optional<PlaylistWriter> playlist_;
   std::string entryTitle_;
-  std::string addressPrefix_;  // encoded, ends with "/": every address of the page starts with it
-  FileRowBuilder builder_;
-  Id3v1Tag tag_;  // the pop-up's fields of the row being built
+  bool standardLinks_;
+  std::string addressPrefix_;  // encoded, empty or ending with "/": every address of the page starts with it
+  PageContext context_;
+  std::unique_ptr<PageLayout> layout_;
   GenerationResult result_;
 };
 

@@ -18,17 +18,19 @@ PageExtras PageTree::start() {
   if (!below.error.empty()) {
     // The starting page is still written, without rows for what could not be seen.
     fail(std::move(below.error));
-    return extrasOf(topLevel_, "");
+    return extrasOf(topLevel_, "", {});
   }
   topLevel_ = planSubdirectories(top_, start_.directory, below.names, 1, settings_);
-  return extrasOf(topLevel_, "");
+  return extrasOf(topLevel_, "", {});
 }
 
-void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, topLevel_, "", 1, write); }
+void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, topLevel_, "", {}, 1, write); }
 
-PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::string relative) const {
+PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::string relative,
+                              std::vector<std::string> trail) const {
   PageExtras extras;
   extras.relativeAddress = std::move(relative);
+  extras.trail = std::move(trail);
   extras.recognised = true;
   for (const Subdirectory& sub : level) {
     if (sub.linked) extras.directories.push_back(sub.name);
@@ -37,7 +39,7 @@ PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::strin
 }
 
 void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
-                          unsigned depth, const TreePageWriter& write) {
+                          const std::vector<std::string>& trail, unsigned depth, const TreePageWriter& write) {
   for (Subdirectory& sub : level) {
     if (sub.fate == Subdirectory::Fate::leftAlone) {
       reports_.push_back(std::move(sub.report));
@@ -60,14 +62,16 @@ void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, c
       continue;
     }
     std::string address = relative;
-    appendLinkSegment(address, sub.name, start_.options.advanced.standardLinks);
+    appendLinkSegment(address, sub.name, linksAreStandard(start_.options.advanced));
     address += '/';
+    std::vector<std::string> inner = trail;
+    inner.push_back(sub.name);
     std::vector<Subdirectory> below =
         planSubdirectories(directory, sub.directory, sub.subdirectories, depth + 1, settings_);
 
     const NameList listing = std::move(sub.files);
     const PageRequest request{sub.directory, listing, start_.options, start_.texts, outputName_};
-    const GenerationResult page = write(request, extrasOf(below, address), directory);
+    const GenerationResult page = write(request, extrasOf(below, address, inner), directory);
     if (page.written) {
       written_.push_back(WrittenPage{page.pagePath, page.rows});
     } else {
@@ -75,7 +79,7 @@ void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, c
       fail(page.error);
     }
     sub = Subdirectory{};  // its listing is no longer needed on the way down
-    writeLevel(directory, below, address, depth + 1, write);
+    writeLevel(directory, below, address, inner, depth + 1, write);
   }
 }
 

@@ -13,6 +13,7 @@ namespace mp3tohtml {
 // What a page of a recursive run adds to the classic one.
 struct PageExtras {
   std::string relativeAddress;           // its path below the starting directory, encoded, "/" after each
+  std::vector<std::string> trail;        // that path's directory names, from the top down
   std::vector<std::string> directories;  // subdirectories linked before the files, in list order
   bool recognised = false;               // ends with the recognition line
 };
@@ -40,9 +41,10 @@ class PageTree {
   bool failed() const { return failed_; }
 
  private:
-  PageExtras extrasOf(const std::vector<Subdirectory>& level, std::string relative) const;
-  void writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative, unsigned depth,
-                  const TreePageWriter& write);
+  PageExtras extrasOf(const std::vector<Subdirectory>& level, std::string relative,
+                      std::vector<std::string> trail) const;
+  void writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
+                  const std::vector<std::string>& trail, unsigned depth, const TreePageWriter& write);
   void fail(std::string report);
 
   Directory& top_;

@@ -11,13 +11,14 @@ struct AudioFacts {
   int sampleRateHz = 0;  // 0 when unknown
   std::optional<int> durationSeconds;
   bool hasId3v1 = false;    // the file ends with an ID3v1 tag
-  bool hasTextTag = false;  // some tag (ID3v2 or other) carries text fields
+  bool hasTextTag = false;  // some tag (ID3v2 or other) carries text fields but the genre
   // UTF-8 texts of the richest tag, blanks at the ends trimmed.
   std::string title;
   std::string artist;
   std::string album;
   std::string year;
   std::string comment;
+  std::string genre;  // a numbered ID3 genre as its name
 };
 
 }  // namespace mp3tohtml

@@ -4,6 +4,9 @@
 
 namespace mp3tohtml {
 
+// The classic page, or the modern one: a player, tag columns, sorting and a filter in one file.
+enum class PageStyle { classic, modern };
+
 // Choices beyond the classic page, all off by default: with the defaults the page is byte for
 // byte the classic one.
 struct AdvancedOptions {
@@ -14,6 +17,7 @@ struct AdvancedOptions {
   bool playlist = false;         // also index.m3u, linked by "Play all"
   bool recursive = false;        // a page in every subdirectory too
   bool force = false;            // a recursive run replaces pages this program did not write
+  PageStyle style = PageStyle::classic;
 };
 
 }  // namespace mp3tohtml

@@ -27,6 +27,7 @@ struct ListResult {
 // What the row builder needs of one file, gathered with one open.
 struct FileFacts {
   std::optional<std::uint64_t> length;  // absent when the file vanished or may not be followed
+  std::int64_t modified = 0;            // seconds since 1970 UTC, from the stat that gave the length
   bool opened = false;                  // a regular file that open accepted
   std::array<std::uint8_t, 4> head{};   // first bytes, zeros past headCount
   std::size_t headCount = 0;
@@ -35,10 +36,15 @@ struct FileFacts {
   std::optional<AudioFacts> audio{};  // when wanted and the stream could be read
 };
 
+// Which names the full decoder is wanted for: those isMp3Name() takes (the classic page's rule),
+// or those ending in ".mp3" in any case.
+enum class AudioNames { classic, mp3Extension };
+
 struct FactsWanted {
   bool head = false;
   bool tail = false;
   bool audio = false;  // the stream read by a full decoder, through the same descriptor
+  AudioNames audioNames = AudioNames::classic;
 };
 
 // The system ran out of descriptors or memory while reading. Every file after would read as one
@@ -105,6 +111,10 @@ class FileSystem {
   // The directory at path, reached as the path says: the starting directory is the user's
   // choice, and may itself be reached through a symlink.
   virtual DirectoryOpening openDirectory(std::string_view path) = 0;
+
+  // The path with its symlinks, "." and ".." resolved, for the name of the directory it leads
+  // to; as given where there is nothing to resolve, or it cannot be.
+  virtual std::string resolvedPath(std::string_view path) { return std::string(path); }
 };
 
 // The files of the directory at path, opened for this listing only: the list the window shows

@@ -167,6 +167,7 @@ FileFacts PosixDirectory::readFacts(std::string_view name, FactsWanted wanted) {
   if (!measure(terminated.c_str(), measured)) return facts;
   // Measured first: a file that can be measured but not opened keeps its length.
   facts.length = static_cast<std::uint64_t>(measured.st_size);
+  facts.modified = static_cast<std::int64_t>(measured.st_mtim.tv_sec);
   const bool audio = wanted.audio && audio_ != nullptr;
   if (!wanted.head && !wanted.tail && !audio) return facts;
   Opened opened = openMeasured(terminated.c_str(), measured);

@@ -13,6 +13,7 @@ class PosixFileSystem final : public FileSystem {
   explicit PosixFileSystem(const DescriptorAudioReader* audio = nullptr) : audio_(audio) {}
 
   DirectoryOpening openDirectory(std::string_view path) override;
+  std::string resolvedPath(std::string_view path) override;
 
  private:
   const DescriptorAudioReader* audio_;

@@ -19,6 +19,7 @@ unsigned fieldOf(const TagLib::ByteVector& id) {
   if (id == "TPE1") return 4;
   if (id == "TALB") return 8;
   if (id == "TDRC") return 16;
+  if (id == "TCON") return 32;
   return kNoField;
 }
 

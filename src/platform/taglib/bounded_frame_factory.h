@@ -14,7 +14,7 @@ struct ArgumentOf<bool (Class::*)(Argument) const> {
 }  // namespace detail
 
 // The frames of one tag as the facts need them: TagLib parses only the first title, artist,
-// album and date frames and the comments, within taglib_limits; every other frame stays bytes
+// album, date and genre frames and the comments, within taglib_limits; every other frame stays bytes
 // (no copy of them), and none is inflated. Past kMostFrames frames it ends the tag there and the
 // file is to be given up. One factory a file: it counts.
 class BoundedFrameFactory final : public TagLib::ID3v2::FrameFactory {

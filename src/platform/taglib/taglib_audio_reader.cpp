@@ -67,6 +67,7 @@ AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& pro
     facts.album = trimmed(tag->album());
     if (tag->year() != 0) facts.year = std::to_string(tag->year());
     facts.comment = trimmed(tag->comment());
+    facts.genre = trimmed(tag->genre());
   }
   facts.hasTextTag = !facts.title.empty() || !facts.artist.empty() || !facts.album.empty() || !facts.year.empty() ||
                      !facts.comment.empty();

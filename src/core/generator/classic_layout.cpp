@@ -1,0 +1,118 @@
+#include <optional>
+#include <span>
+
+#include "generator/charset_line.h"
+#include "generator/closing_lines.h"
+#include "generator/directory_row.h"
+#include "generator/fade_script.h"
+#include "generator/file_row.h"
+#include "generator/heading_line.h"
+#include "generator/page_layout.h"
+#include "generator/page_writer.h"
+#include "generator/popup_script.h"
+#include "generator/start_line.h"
+#include "generator/style_block.h"
+#include "generator/subdirectory_plan.h"
+#include "generator/table_key_row.h"
+#include "metadata/audio_facts_tag.h"
+#include "metadata/id3v1_reader.h"
+#include "metadata/mp3_header.h"
+#include "ports/clock.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// The classic page, byte for byte, with what the advanced options add to it.
+class ClassicLayout final : public PageLayout {
+ public:
+  explicit ClassicLayout(const PageContext& context)
+      : context_(context), options_(context.request.options), texts_(context.request.texts) {
+    builder_.setLinkAddress(std::string(context.addressPrefix), context.standardLinks);
+  }
+
+  // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
+  FactsWanted factsWanted() const override {
+    const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
+    return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
+  }
+
+  bool isPlayable(std::string_view name) const override { return isMp3Name(name); }
+
+  void writeOpening(PageWriter& page) override {
+    writeStartLine(page, texts_);
+    writeCharsetLine(page, options_.advanced);
+    writeBodyLine(page, options_);
+    if (popups()) writePopupScript(page);
+    if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page);
+    if (options_.cssLinks) writeStyleBlock(page, options_);
+    // "Play all" links as the rows do; the playlist's own entries are relative to it.
+    writeHeadingLine(page, texts_, context_.playlistAddress);
+    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page, options_);
+    writeTableKeyRow(page, options_);
+  }
+
+  void writeDirectoryRow(PageWriter& page, std::string_view name, std::string_view address) override {
+    const FileRow row = buildDirectoryRow(name, address);
+    page.line(row.numberLine);
+    page.line(row.linkLine);
+  }
+
+  void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) override {
+    RowFacts row;
+    row.length = *file.length;
+    // The stream's facts stand in for the classic readings only with accurate details on.
+    const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
+    if (popups()) {
+      tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+      row.tag = &tag_;
+      // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
+      if (!tag_.hasTag && audio && audio->hasTextTag) {
+        tag_ = tagFromAudioFacts(*audio);
+      }
+    }
+    if (options_.includeBitrate) {
+      // A file that could not be read tells nothing of its bitrate.
+      if (file.opened) {
+        const Mp3Header header = decodeMp3Header(file.head);
+        context_.trace.header.take(header);
+        row.bitrateKbps = header.bitrateKbps;
+      }
+      if (audio) {
+        row.bitrateKbps = audio->bitrateKbps;
+        row.bitrateMeasured = true;
+      }
+    }
+    const FileRow& built = builder_.build(name, number, row, options_);
+    context_.trace.comparedExtension = built.comparedExtension;
+    page.line(built.numberLine);
+    page.line(built.linkLine);
+  }
+
+  void writeClosing(PageWriter& page) override {
+    writeFooterLine(page, texts_);
+    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
+      writeBottomMarquee(page, options_);
+    }
+    if (options_.includeCreationTime) writeCreationLine(page, context_.clock.now());
+    writeEndLine(page);
+    if (context_.extras.recognised) page.line(kRecognitionComment);
+  }
+
+ private:
+  bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
+
+  const PageContext& context_;
+  const PageOptions& options_;
+  const PageTexts& texts_;
+  FileRowBuilder builder_;
+  Id3v1Tag tag_;  // the pop-up's fields of the row being built
+};
+
+}  // namespace
+
+std::unique_ptr<PageLayout> makeClassicLayout(const PageContext& context) {
+  return std::make_unique<ClassicLayout>(context);
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,312 @@
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "generator/breadcrumb.h"
+#include "generator/closing_lines.h"
+#include "generator/file_row.h"
+#include "generator/html_text.h"
+#include "generator/link_address.h"
+#include "generator/modern_assets.h"
+#include "generator/modern_row.h"
+#include "generator/page_layout.h"
+#include "generator/page_writer.h"
+#include "generator/subdirectory_plan.h"
+#include "metadata/id3v1_texts.h"
+#include "metadata/mp3_header.h"
+#include "options/about_texts.h"
+#include "ports/clock.h"
+#include "text/base64.h"
+#include "text/sha256.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// The policy allows the page's own script and style by their hashes, and audio and pictures from
+// the page's own origin: nothing else runs, and nothing is fetched from elsewhere.
+std::string hashSource(std::string_view bytes) { return "'sha256-" + base64(sha256(bytes)) + "'"; }
+
+std::string securityPolicy(bool script) {
+  static const std::string scriptSource = hashSource(kModernScript);
+  static const std::string styleSource = hashSource(kModernStyle);
+  std::string policy = "default-src 'none'; ";
+  if (script) policy += "script-src " + scriptSource + "; ";
+  policy += "style-src " + styleSource + "; img-src 'self'; media-src 'self'; base-uri 'none'; form-action 'none'";
+  return policy;
+}
+
+// The cover pictures a directory is known to hold, in the order looked for, in any case.
+constexpr std::array<std::string_view, 6> kCoverNames = {"cover.jpg",  "cover.png", "folder.jpg",
+                                                         "folder.png", "front.jpg", "front.png"};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> coverOf(const NameList& listing) {
+  for (const std::string_view wanted : kCoverNames) {
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (equalsIgnoringCase(listing[i], wanted)) return listing[i];
+    }
+  }
+  return std::nullopt;
+}
+
+// The last component of a resolved path: "music" of "/srv/music".
+std::string_view lastComponent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || path.size() == 1) return path;
+  return path.substr(slash + 1);
+}
+
+// Columns: the key the script sorts by (none for the play column) and the header's text.
+struct ModernColumn {
+  std::string_view key;
+  std::string_view heading;
+};
+constexpr std::array<ModernColumn, kModernColumns> kModernColumnHeads = {{
+    {"", "Play"},
+    {"n", "No."},
+    {"name", "Name"},
+    {"artist", "Artist"},
+    {"title", "Title"},
+    {"album", "Album"},
+    {"year", "Year"},
+    {"genre", "Genre"},
+    {"length", "Length"},
+    {"bitrate", "Bitrate"},
+    {"size", "Size"},
+    {"modified", "Modified"},
+}};
+
+// The modern page: a document of its own in UTF-8, the same rows and the same order as the
+// classic page, with tags and stream facts for every MP3.
+class ModernLayout final : public PageLayout {
+ public:
+  explicit ModernLayout(const PageContext& context)
+      : context_(context), options_(context.request.options), texts_(context.request.texts),
+        script_(options_.javascriptEnabled), rows_(std::string(context.addressPrefix), script_) {}
+
+  // Everything the columns show: the stream read by TagLib, and the classic readings (the tag at
+  // the end, the first four bytes) for a file it cannot read.
+  FactsWanted factsWanted() const override { return FactsWanted{true, true, true, AudioNames::mp3Extension}; }
+
+  bool isPlayable(std::string_view name) const override { return hasMp3Extension(name); }
+
+  void writeOpening(PageWriter& page) override {
+    const PageTexts defaults;
+    const std::string directoryName = shownDirectoryName();
+    page.line("<!DOCTYPE html>");
+    page.line(R"(<html lang="en">)");
+    page.line("<head>");
+    page.line(R"(<meta charset="utf-8">)");
+    page.line(R"(<meta name="viewport" content="width=device-width, initial-scale=1">)");
+    page.line(R"(<meta http-equiv="Content-Security-Policy" content=")" + securityPolicy(script_) + "\">");
+    page.line(R"(<meta name="color-scheme" content="light dark">)");
+    // The owner's texts go in as given, as on the classic page; the default ones give way to the
+    // directory's name.
+    const bool ownTitle = !texts_.title.empty() && texts_.title != defaults.title;
+    page.line("<title>" + (ownTitle ? texts_.title : directoryName) + "</title>");
+    page.line("<style>" + std::string(kModernStyle) + "</style>");
+    page.line("</head>");
+    page.line("<body>");
+
+    page.line("<header>");
+    if (const std::optional<std::string_view> cover = coverOf(context_.request.listing)) {
+      std::string line = R"(<img class="cover" src=")";
+      line += context_.addressPrefix;
+      appendLinkSegment(line, *cover, true);
+      line += R"(" alt="Cover">)";
+      page.line(line);
+    }
+    page.line(R"(<div class="titles">)");
+    if (context_.extras.recognised) {
+      std::string encodedPrefix;
+      if (!context_.addressPrefix.empty()) encodedPrefix = encodeLinkPrefix(options_.advanced.linkPrefix, true);
+      page.line(breadcrumbLine(context_.extras.trail, encodedPrefix, context_.outputName));
+    }
+    const bool ownHeading = !texts_.head.empty() && texts_.head != defaults.head;
+    page.line("<h1>" + (ownHeading ? texts_.head : directoryName) + "</h1>");
+    page.line("</div>");
+    if (script_)
+      page.line(R"(<button type="button" id="theme" class="js-only" aria-pressed="false">Dark mode</button>)");
+    page.line("</header>");
+
+    page.line("<main>");
+    if (script_) {
+      page.line(R"(<div class="tools js-only">)");
+      page.line(R"(<label for="filter">Filter</label>)");
+      page.line(R"(<input type="search" id="filter" autocomplete="off" placeholder="Name, artist, title or album">)");
+      page.line(R"(<p class="count" id="count" aria-live="polite"></p>)");
+      page.line("</div>");
+    }
+    page.line(R"(<table id="files">)");
+    page.line(headerRow());
+    if (!context_.extras.directories.empty()) {
+      page.line(R"(<tbody id="dirs">)");
+      directoriesOpen_ = true;
+    }
+  }
+
+  void writeDirectoryRow(PageWriter& page, std::string_view name, std::string_view address) override {
+    page.line(rows_.directoryRow(name, address));
+  }
+
+  void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) override {
+    openFileRows(page);
+    ModernRowFacts row;
+    row.bytes = *file.length;
+    row.modified = file.modified;
+    if (hasMp3Extension(name)) fillMp3Facts(file, row);
+    page.line(rows_.fileRow(name, number, row));
+  }
+
+  void writeClosing(PageWriter& page) override {
+    openFileRows(page);
+    page.line("</tbody>");
+    page.line("</table>");
+    page.line("</main>");
+    page.line("<footer>");
+    if (!texts_.foot.empty()) page.line("<p>" + footerText() + "</p>");
+    if (options_.includeCreationTime) {
+      const DateTime when = context_.clock.now();
+      page.line("<p>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</p>");
+    }
+    page.line("</footer>");
+    writePlayer(page);
+    if (script_) page.line("<script>" + std::string(kModernScript) + "</script>");
+    page.line("</body>");
+    page.line("</html>");
+    if (context_.extras.recognised) page.line(kRecognitionComment);
+  }
+
+ private:
+  std::string shownDirectoryName() const {
+    std::string name;
+    appendNameText(name, lastComponent(context_.files.resolvedPath(context_.request.directory)));
+    return name;
+  }
+
+  std::string footerText() const {
+    if (texts_.foot != defaultFooter()) return texts_.foot;
+    // The default footer's link, without the classic page's inline handlers.
+    std::string foot = "Page Generated by MP3 Songlark 1.0  By <a href=\"";
+    foot += kAuthorHomePage;
+    foot += "\">";
+    foot += kAuthorNickname;
+    foot += "</a>";
+    return foot;
+  }
+
+  std::string headerRow() const {
+    std::string line = "<thead><tr>";
+    for (const ModernColumn& column : kModernColumnHeads) {
+      line += R"(<th scope="col")";
+      // The classic order, which is the order as written, until the visitor sorts.
+      if (column.key == "n") line += R"( aria-sort="ascending")";
+      line += '>';
+      if (column.key.empty()) {
+        line += R"(<span class="sr">)";
+        line += column.heading;
+        line += "</span>";
+      } else if (script_) {
+        line += R"(<button type="button" data-key=")";
+        line += column.key;
+        line += "\">";
+        line += column.heading;
+        line += "</button>";
+      } else {
+        line += column.heading;
+      }
+      line += "</th>";
+    }
+    line += "</tr></thead>";
+    return line;
+  }
+
+  void openFileRows(PageWriter& page) {
+    if (fileRowsOpen_) return;
+    if (directoriesOpen_) page.line("</tbody>");
+    page.line(R"(<tbody id="rows">)");
+    fileRowsOpen_ = true;
+  }
+
+  void fillMp3Facts(const FileFacts& file, ModernRowFacts& row) {
+    row.playable = true;
+    if (file.audio) {
+      const AudioFacts& audio = *file.audio;
+      row.artist = audio.artist;
+      row.title = audio.title;
+      row.album = audio.album;
+      row.year = audio.year;
+      row.genre = audio.genre;
+      row.seconds = audio.durationSeconds;
+      row.bitrateKbps = audio.bitrateKbps;
+      return;
+    }
+    // What TagLib could not read: the tag at the end and the first four bytes, as the classic page
+    // reads them.
+    if (file.tailCount == file.tail.size()) {
+      if (std::optional<Id3v1Texts> texts = readId3v1Texts(file.tail)) {
+        fallback_ = std::move(*texts);
+        row.artist = fallback_.artist;
+        row.title = fallback_.title;
+        row.album = fallback_.album;
+        row.year = fallback_.year;
+      }
+    }
+    if (file.opened && file.headCount == file.head.size()) {
+      const int kbps = decodeMp3Header(file.head).bitrateKbps;
+      if (isStandardBitrate(kbps)) row.bitrateKbps = kbps;
+    }
+  }
+
+  void writePlayer(PageWriter& page) {
+    const bool playlist = context_.playlistAddress.has_value();
+    if (!script_ && !playlist) return;
+    page.line(playlist ? R"(<section class="player" aria-label="Player">)"
+                       : R"(<section class="player js-only" aria-label="Player">)");
+    if (script_) {
+      page.line(R"(<p class="now" id="now" aria-live="polite"></p>)");
+      page.line(R"(<button type="button" id="play-all" class="js-only">Play all</button>)");
+    }
+    if (playlist) {
+      std::string line = R"(<a href=")";
+      line += *context_.playlistAddress;
+      line += R"(" download>Download playlist</a>)";
+      page.line(line);
+    }
+    if (script_) {
+      page.line(R"(<button type="button" id="previous" class="js-only">Previous</button>)");
+      page.line(R"(<button type="button" id="next" class="js-only">Next</button>)");
+      page.line(R"(<button type="button" id="shuffle" class="js-only" aria-pressed="false">Shuffle</button>)");
+      page.line(R"(<audio id="audio" class="js-only" controls preload="none"></audio>)");
+    }
+    page.line("</section>");
+  }
+
+  const PageContext& context_;
+  const PageOptions& options_;
+  const PageTexts& texts_;
+  bool script_;
+  ModernRowBuilder rows_;
+  Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
+  bool directoriesOpen_ = false;
+  bool fileRowsOpen_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageLayout> makeModernLayout(const PageContext& context) {
+  return std::make_unique<ModernLayout>(context);
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "generator/page_tree.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+class Clock;
+class PageWriter;
+
+// What a page's lines are written from, beside its request.
+struct PageContext {
+  const PageRequest& request;
+  const PageExtras& extras;
+  std::string_view outputName;
+  std::string_view addressPrefix;              // every address of the page starts with it, encoded
+  bool standardLinks;                          // names in addresses are percent-encoded as RFC 3986 has it
+  std::optional<std::string> playlistAddress;  // when the page links its playlist
+  FileSystem& files;
+  Clock& clock;
+  RunTrace& trace;
+};
+
+// The lines that make one style of page. The run around it is the same for every style: it opens
+// and replaces the files, walks the listing, leaves out what gets no row, numbers the rows and
+// writes the playlist.
+class PageLayout {
+ public:
+  virtual ~PageLayout() = default;
+
+  // What the rows show of the files.
+  virtual FactsWanted factsWanted() const = 0;
+  // The files the playlist lists.
+  virtual bool isPlayable(std::string_view name) const = 0;
+
+  // Everything before the first row.
+  virtual void writeOpening(PageWriter& page) = 0;
+  // A subdirectory's row, linked to its page at `address`; directories come before the files.
+  virtual void writeDirectoryRow(PageWriter& page, std::string_view name, std::string_view address) = 0;
+  // The row of a file that has a length, numbered from 1 in list order.
+  virtual void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) = 0;
+  // Everything after the last row.
+  virtual void writeClosing(PageWriter& page) = 0;
+};
+
+std::unique_ptr<PageLayout> makeClassicLayout(const PageContext& context);
+std::unique_ptr<PageLayout> makeModernLayout(const PageContext& context);
+
+}  // namespace mp3tohtml

@@ -1,0 +1,44 @@
+#include "metadata/id3v1_texts.h"
+
+#include <array>
+#include <cstddef>
+
+#include "text/utf8.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+struct TextField {
+  std::string Id3v1Texts::*text;
+  std::size_t offset;
+  std::size_t width;
+};
+
+// "TAG", then title, artist, album (30 bytes each) and year (4).
+constexpr std::array<TextField, 4> kTextFields = {{
+    {&Id3v1Texts::title, 3, 30},
+    {&Id3v1Texts::artist, 33, 30},
+    {&Id3v1Texts::album, 63, 30},
+    {&Id3v1Texts::year, 93, 4},
+}};
+
+std::string latin1Field(std::span<const std::uint8_t> bytes) {
+  std::size_t end = 0;
+  while (end < bytes.size() && bytes[end] != 0) ++end;
+  while (end > 0 && bytes[end - 1] == ' ') --end;
+  std::string text;
+  for (std::size_t i = 0; i < end; ++i) appendUtf8(text, bytes[i]);
+  return text;
+}
+
+}  // namespace
+
+std::optional<Id3v1Texts> readId3v1Texts(std::span<const std::uint8_t> tail) {
+  if (tail.size() != 128 || tail[0] != 'T' || tail[1] != 'A' || tail[2] != 'G') return std::nullopt;
+  Id3v1Texts texts;
+  for (const TextField& field : kTextFields) texts.*field.text = latin1Field(tail.subspan(field.offset, field.width));
+  return texts;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,57 @@
+// --style on the command line: its words, and recursive runs that replace pages of either style.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/cli_runner.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::ChildResult;
+using testing::ChildSetup;
+using testing::kFixedEpoch;
+using testing::readFile;
+using testing::runCli;
+using testing::TempDir;
+
+bool isModern(const std::string& page) { return page.rfind("<!DOCTYPE html>\r\n", 0) == 0; }
+
+TEST(CliModernTest, AStyleOutsideItsWordsIsBadUsage) {
+  TempDir dir;
+  const ChildResult result = runCli({"--style", "fancy", dir.path()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "mp3tohtml: bad value 'fancy' for --style (classic or modern)\n" + std::string(testing::kHelpHint));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("index.html")));
+}
+
+// Every page of a recursive run ends with the recognition line, so that a run of either style
+// replaces the pages of the other, and a hand-written page stays whatever the style.
+TEST(CliModernTest, RecursiveRunsOfEitherStyleReplaceEachOthersPages) {
+  TempDir dir;
+  dir.mkdir("Rock");
+  dir.mkdir("Hand");
+  dir.write("Rock/a.mp3", "123");
+  dir.write("Hand/index.html", "<p>mine</p>\n");
+  for (const char* style : {"classic", "modern", "classic", "modern"}) {
+    const ChildResult result =
+        runCli({"--recursive", "--style", style, dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+    EXPECT_EQ(result.exitCode, 0) << style << result.err;
+    EXPECT_EQ(result.err, "mp3tohtml: left alone: " + dir.path() +
+                              "/Hand/index.html (not written by mp3tohtml; --force replaces it)\n")
+        << style;
+    const bool modern = std::string(style) == "modern";
+    EXPECT_EQ(isModern(readFile(dir.file("index.html"))), modern) << style;
+    EXPECT_EQ(isModern(readFile(dir.file("Rock/index.html"))), modern) << style;
+    EXPECT_EQ(readFile(dir.file("Hand/index.html")), "<p>mine</p>\n");
+  }
+  const std::string page = readFile(dir.file("Rock/index.html"));
+  EXPECT_EQ(page.substr(page.size() - 20), "<!-- mp3tohtml -->\r\n");
+  EXPECT_NE(page.find(R"(<li><a href="../index.html">Home</a></li><li aria-current="page">Rock</li>)"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace mp3tohtml

@@ -1,0 +1,317 @@
+// The modern page through the run: its rows whole, what its texts become, its own script and
+// style named by their hashes, and what the classic options leave alone.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "generator/breadcrumb.h"
+#include "generator/generate_index_page.h"
+#include "support/generator_fakes.h"
+#include "support/page_fixture.h"
+#include "support/path_file_system.h"
+#include "text/base64.h"
+#include "text/sha256.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::kHeader128;
+
+// Facts by name, in the order given, the stream's only when asked for; nothing else is there.
+class FactsFileSystem final : public testing::PathFileSystem {
+ public:
+  explicit FactsFileSystem(std::vector<std::pair<std::string, FileFacts>> entries) : entries_(std::move(entries)) {}
+  ListResult listFiles(std::string_view) override {
+    ListResult listed;
+    for (const auto& [name, facts] : entries_) listed.names.add(name);
+    return listed;
+  }
+  FileFacts readFacts(std::string_view, std::string_view name, FactsWanted wanted) override {
+    for (const auto& [entry, facts] : entries_) {
+      if (entry != name) continue;
+      FileFacts read = facts;
+      if (!wanted.audio) read.audio.reset();
+      return read;
+    }
+    return {};
+  }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<std::string, FileFacts>> entries_;
+};
+
+constexpr std::int64_t kModified = 1798000000;  // 2026-12-23T04:26Z
+
+FileFacts plainFile(std::uint64_t length) {
+  FileFacts facts;
+  facts.length = length;
+  facts.modified = kModified;
+  facts.opened = true;
+  return facts;
+}
+
+FileFacts streamFile(std::uint64_t length, AudioFacts audio) {
+  FileFacts facts = plainFile(length);
+  facts.audio = std::move(audio);
+  return facts;
+}
+
+// A file TagLib could not read: what the classic readings find in its first and last bytes.
+FileFacts unreadFile(std::uint64_t length, const std::string& tail) {
+  FileFacts facts = plainFile(length);
+  facts.head = kHeader128;
+  facts.headCount = 4;
+  std::copy(tail.begin(), tail.end(), facts.tail.begin());
+  facts.tailCount = tail.size();
+  return facts;
+}
+
+AudioFacts stream(std::string artist, std::string title, std::string album, std::string year, std::string genre) {
+  AudioFacts audio;
+  audio.bitrateKbps = 192;
+  audio.sampleRateHz = 44100;
+  audio.durationSeconds = 245;
+  audio.artist = std::move(artist);
+  audio.title = std::move(title);
+  audio.album = std::move(album);
+  audio.year = std::move(year);
+  audio.genre = std::move(genre);
+  return audio;
+}
+
+PageOptions modernOptions() {
+  PageOptions options;
+  options.advanced.style = PageStyle::modern;
+  return options;
+}
+
+struct Written {
+  std::string page;
+  std::vector<std::string> fileRows;  // the rows of the files' body, without line ends
+};
+
+Written writeModern(FileSystem& files, const PageOptions& options, const PageTexts& texts = {},
+                    std::string_view directory = "/srv/music") {
+  const ListResult listed = listFilesIn(files, directory);
+  AppState state;
+  state.directory = directory;
+  state.listing.entries = listed.names;
+  state.texts = texts;
+  const std::optional<std::string> page = testing::pageInMemory(state, options, files);
+  if (!page) throw std::runtime_error("no page written");
+  Written written{*page, {}};
+  const std::size_t body = page->find("<tbody id=\"rows\">\r\n");
+  std::size_t pos = body + 19;
+  while (page->compare(pos, 4, "<tr>") == 0) {
+    const std::size_t end = page->find("\r\n", pos);
+    written.fileRows.push_back(page->substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return written;
+}
+
+constexpr std::string_view kTime = R"(<td><time datetime="2026-12-23T04:26Z">2026-12-23 04:26 UTC</time></td>)";
+constexpr std::string_view kPlay = R"(<td><button type="button" aria-label="Play"></button></td>)";
+
+TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
+  const std::string latin1 = testing::id3v1Bytes({"Caf\xE9", "\xDCn\xEF", "Late", "1999", ""});
+  FactsFileSystem files({
+      {"Don't Stop.mp3",
+       streamFile(4200000, stream(R"(<b>"Tom" & Jerry</b>)", "Don't Stop", "Caf\u00e9\x01", "2001", "Rock\u202e"))},
+      {"old tag.MP3", unreadFile(1000, latin1)},
+      {"notes.txt", plainFile(1)},
+      {"track.mp3.txt", plainFile(999)},
+      {"xmp3", plainFile(2)},
+  });
+  const Written written = writeModern(files, modernOptions());
+  ASSERT_EQ(written.fileRows.size(), 5u);
+  EXPECT_EQ(written.fileRows[0],
+            std::string("<tr>") + std::string(kPlay) +
+                R"(<td>1</td><th scope="row"><a href="Don%27t%20Stop.mp3">Don't Stop.mp3</a></th>)"
+                R"(<td>&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;</td><td>Don't Stop</td><td>Café</td>)"
+                R"(<td>2001</td><td>Rock�</td><td>4:05</td><td>192 kbit/s</td>)"
+                R"(<td title="4,200,000 bytes">4.2 MB</td>)" +
+                std::string(kTime) + "</tr>");
+  // TagLib could not read it: the tag at the end, as Latin-1, and the first bytes' bitrate.
+  EXPECT_EQ(written.fileRows[1],
+            std::string("<tr>") + std::string(kPlay) +
+                R"(<td>2</td><th scope="row"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
+                R"(<td>Ünï</td><td>Café</td><td>Late</td><td>1999</td><td></td><td></td><td>128 kbit/s</td>)"
+                R"(<td title="1,000 bytes">1.0 kB</td>)" +
+                std::string(kTime) + "</tr>");
+  EXPECT_EQ(written.fileRows[2],
+            R"(<tr><td></td><td>3</td><th scope="row"><a href="notes.txt">notes.txt</a></th>)"
+            R"(<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td title="1 byte">1 byte</td>)" +
+                std::string(kTime) + "</tr>");
+  for (std::size_t row = 3; row < 5; ++row) {
+    EXPECT_EQ(written.fileRows[row].rfind("<tr><td></td>", 0), 0u) << "no player for " << written.fileRows[row];
+  }
+}
+
+TEST(ModernPageTest, NamesAreTextAndTheirAddressesTheirExactBytes) {
+  FactsFileSystem files({
+      {"a\"<b>&'.mp3", plainFile(5)},
+      {"bad\xFF\x01line\nfeed.mp3", plainFile(5)},
+      {"evil\u202egpj.exe", plainFile(5)},
+  });
+  const Written written = writeModern(files, modernOptions());
+  ASSERT_EQ(written.fileRows.size(), 3u);
+  EXPECT_NE(written.fileRows[0].find(R"(<a href="a%22%3Cb%3E%26%27.mp3">a&quot;&lt;b&gt;&amp;'.mp3</a>)"),
+            std::string::npos)
+      << written.fileRows[0];
+  // The page is UTF-8: the ill-formed byte, the control characters and the reordering one show as U+FFFD.
+  EXPECT_NE(written.fileRows[1].find("<a href=\"bad%FF%01line%0Afeed.mp3\">bad\uFFFD\uFFFDline\uFFFDfeed.mp3</a>"),
+            std::string::npos)
+      << written.fileRows[1];
+  EXPECT_NE(written.fileRows[2].find("<a href=\"evil%E2%80%AEgpj.exe\">evil\uFFFDgpj.exe</a>"), std::string::npos);
+}
+
+TEST(ModernPageTest, APrefixStartsEveryAddressAndWithoutOneTheyAreRelative) {
+  FactsFileSystem files({{"a b.mp3", plainFile(5)}, {"cover.JPG", plainFile(5)}});
+  PageOptions options = modernOptions();
+  const Written relative = writeModern(files, options);
+  EXPECT_NE(relative.page.find(R"(<a href="a%20b.mp3">)"), std::string::npos);
+  EXPECT_NE(relative.page.find(R"(<img class="cover" src="cover.JPG" alt="Cover">)"), std::string::npos);
+
+  options.advanced.linkPrefix = "/my music/";
+  const Written prefixed = writeModern(files, options);
+  EXPECT_NE(prefixed.page.find(R"(<a href="/my%20music/a%20b.mp3">)"), std::string::npos);
+  EXPECT_NE(prefixed.page.find(R"(<img class="cover" src="/my%20music/cover.JPG" alt="Cover">)"), std::string::npos);
+}
+
+TEST(ModernPageTest, CoverIsLookedForByNameInAnyCase) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"front.png", "FOLDER.jpg", "Cover.Png"}, "Cover.Png"},
+      {{"front.png", "FOLDER.jpg"}, "FOLDER.jpg"},
+      {{"front.jpeg", "covers.jpg", "cover.gif"}, ""},
+  };
+  for (const auto& [names, cover] : cases) {
+    std::vector<std::pair<std::string, FileFacts>> entries;
+    for (const std::string& name : names) entries.emplace_back(name, plainFile(5));
+    FactsFileSystem files(entries);
+    const Written written = writeModern(files, modernOptions());
+    const std::size_t img = written.page.find("<img class=\"cover\" src=\"");
+    if (cover.empty()) {
+      EXPECT_EQ(img, std::string::npos) << names.front();
+    } else {
+      ASSERT_NE(img, std::string::npos) << cover;
+      EXPECT_EQ(written.page.compare(img + 24, cover.size() + 1, cover + "\""), 0) << cover;
+    }
+  }
+}
+
+// The text between open and close, from `from` on.
+std::string between(const std::string& page, std::string_view open, std::string_view close, std::size_t from = 0) {
+  const std::size_t start = page.find(open, from);
+  if (start == std::string::npos) return {};
+  const std::size_t end = page.find(close, start + open.size());
+  return page.substr(start + open.size(), end - start - open.size());
+}
+
+TEST(ModernPageTest, ThePolicyNamesTheInlineScriptAndStyleByTheirHashes) {
+  FactsFileSystem files({{"a.mp3", plainFile(5)}});
+  const Written written = writeModern(files, modernOptions());
+  const std::string policy = between(written.page, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
+  const std::string script = between(written.page, "<script>", "</script>");
+  const std::string style = between(written.page, "<style>", "</style>");
+  ASSERT_GT(script.size(), 1000u);
+  ASSERT_GT(style.size(), 1000u);
+  EXPECT_EQ(policy, "default-src 'none'; script-src 'sha256-" + base64(sha256(script)) + "'; style-src 'sha256-" +
+                        base64(sha256(style)) +
+                        "'; img-src 'self'; media-src 'self'; base-uri 'none'; form-action 'none'");
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos);
+  // No inline handler, and the only script is the one the policy names.
+  std::string markup = written.page;
+  markup.erase(markup.find(script), script.size());
+  markup.erase(markup.find(style), style.size());
+  EXPECT_FALSE(std::regex_search(markup, std::regex(R"(<[^>]*\son[a-z]+\s*=)", std::regex::icase)));
+  EXPECT_EQ(written.page.find("<script", written.page.find("<script") + 1), std::string::npos);
+}
+
+TEST(ModernPageTest, WithoutJavascriptTheTableIsCompleteAndNoScriptIsAllowed) {
+  FactsFileSystem files({{"a.mp3", streamFile(5, stream("Ar", "Ti", "Al", "1999", "Pop"))}});
+  PageOptions options = modernOptions();
+  options.javascriptEnabled = false;
+  const Written written = writeModern(files, options);
+  EXPECT_EQ(written.page.find("<script"), std::string::npos);
+  EXPECT_EQ(written.page.find("script-src"), std::string::npos);
+  EXPECT_EQ(written.page.find("<button"), std::string::npos);
+  EXPECT_EQ(written.page.find("<audio"), std::string::npos);
+  ASSERT_EQ(written.fileRows.size(), 1u);
+  EXPECT_EQ(written.fileRows[0], R"(<tr><td></td><td>1</td><th scope="row"><a href="a.mp3">a.mp3</a></th>)"
+                                 R"(<td>Ar</td><td>Ti</td><td>Al</td><td>1999</td><td>Pop</td><td>4:05</td>)"
+                                 R"(<td>192 kbit/s</td><td title="5 bytes">5 bytes</td>)" +
+                                     std::string(kTime) + "</tr>");
+}
+
+TEST(ModernPageTest, DefaultTextsGiveWayToTheDirectorysNameAndOwnTextsStay) {
+  FactsFileSystem files({{"a.mp3", plainFile(5)}});
+  const Written named = writeModern(files, modernOptions(), PageTexts{}, "/srv/Caf\xE9 <Music>/");
+  EXPECT_NE(named.page.find("<title>Caf\uFFFD &lt;Music&gt;</title>"), std::string::npos);
+  EXPECT_NE(named.page.find("<h1>Caf\uFFFD &lt;Music&gt;</h1>"), std::string::npos);
+  EXPECT_NE(named.page.find(
+                R"(<p>Page Generated by MP3 Songlark 1.0  By <a href="https://www.example.org/">example</a></p>)"),
+            std::string::npos);
+  EXPECT_NE(named.page.find("<p>Page Created on 01-01-1970 at 00:00:00</p>"), std::string::npos);
+
+  const PageTexts own{"My <i>songs</i>", "Listen", "Made by <b>me</b>"};
+  const Written given = writeModern(files, modernOptions(), own);
+  EXPECT_NE(given.page.find("<title>My <i>songs</i></title>"), std::string::npos);
+  EXPECT_NE(given.page.find("<h1>Listen</h1>"), std::string::npos);
+  EXPECT_NE(given.page.find("<p>Made by <b>me</b></p>"), std::string::npos);
+}
+
+TEST(ModernPageTest, ClassicLookOptionsLeaveTheModernPageAsItIs) {
+  FactsFileSystem files({{"a.mp3", streamFile(5, stream("Ar", "Ti", "Al", "1999", "Pop"))}, {"b.htm", plainFile(3)}});
+  const std::string plain = writeModern(files, modernOptions()).page;
+  PageOptions look = modernOptions();
+  look.fadeIn = true;
+  look.additionalInfo = true;
+  look.includeBitrate = true;
+  look.commaSizes = false;
+  look.hoverColour = HoverColour::red;
+  look.linkColour = LinkColour::blue;
+  look.tableKeyColour = TableKeyColour::blue;
+  look.marqueeEnabled = true;
+  look.markLinks = true;
+  look.markedExtensions.entries = {{"htm", true}};
+  look.advanced.accurateInfo = true;
+  look.advanced.standardLinks = true;
+  look.advanced.utf8 = true;
+  EXPECT_EQ(writeModern(files, look).page, plain);
+}
+
+TEST(ModernPageTest, ThePageNeverListsItselfAndPartialsStayOut) {
+  FactsFileSystem files({{"index.html", plainFile(5)}, {"_part.mp3", plainFile(5)}, {"song.mp3", plainFile(5)}});
+  const Written modern = writeModern(files, modernOptions());
+  ASSERT_EQ(modern.fileRows.size(), 1u);
+  EXPECT_NE(modern.fileRows[0].find(">song.mp3<"), std::string::npos);
+
+  PageOptions withPartials = modernOptions();
+  withPartials.ignoreUnderscoreAmpersand = false;
+  EXPECT_EQ(writeModern(files, withPartials).fileRows.size(), 2u);
+}
+
+TEST(BreadcrumbTest, EveryPageAboveIsLinkedAndThisOneNamed) {
+  const std::vector<std::string> none;
+  EXPECT_EQ(breadcrumbLine(none, "", "index.html"),
+            R"(<nav aria-label="Breadcrumb"><ol class="crumbs"><li aria-current="page">Home</li></ol></nav>)");
+  const std::vector<std::string> trail = {"Rock & Roll", "80s"};
+  EXPECT_EQ(breadcrumbLine(trail, "", "index.html"),
+            R"(<nav aria-label="Breadcrumb"><ol class="crumbs"><li><a href="../../index.html">Home</a></li>)"
+            R"(<li><a href="../index.html">Rock &amp; Roll</a></li><li aria-current="page">80s</li></ol></nav>)");
+  EXPECT_EQ(breadcrumbLine(trail, "/music/", "my page.html"),
+            R"(<nav aria-label="Breadcrumb"><ol class="crumbs"><li><a href="/music/my%20page.html">Home</a></li>)"
+            R"(<li><a href="/music/Rock%20%26%20Roll/my%20page.html">Rock &amp; Roll</a></li>)"
+            R"(<li aria-current="page">80s</li></ol></nav>)");
+}
+
+}  // namespace
+}  // namespace mp3tohtml
