@@ -22,7 +22,8 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # Generated pages in headless Chromium.
 command -v npm >/dev/null || tools/ensure-packages.sh npm
-(cd tests/browser && npm ci --no-audit --no-fund --silent)
+# No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
+(cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)
 MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
 
 # A short run of every fuzz target, all at once; any finding fails the suite.

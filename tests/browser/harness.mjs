@@ -61,11 +61,11 @@ function chromiumOnPath() {
   throw new Error('chromium is not on PATH (Debian package chromium)');
 }
 
-export function launchBrowser() {
+export function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumOnPath(),
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync'],
+      '--disable-sync', ...extraArgs],
   });
 }
 

@@ -225,7 +225,7 @@ TEST(ModernPageTest, ThePolicyNamesTheInlineScriptAndStyleByTheirHashes) {
   ASSERT_GT(style.size(), 1000u);
   EXPECT_EQ(policy, "default-src 'none'; script-src 'sha256-" + base64(sha256(script)) + "'; style-src 'sha256-" +
                         base64(sha256(style)) +
-                        "'; img-src 'self'; media-src 'self'; base-uri 'none'; form-action 'none'");
+                        "'; img-src 'self' data:; media-src 'self'; base-uri 'none'; form-action 'none'");
   EXPECT_EQ(policy.find("unsafe"), std::string::npos);
   // No inline handler, and the only script is the one the policy names.
   std::string markup = written.page;

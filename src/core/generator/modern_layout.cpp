@@ -25,7 +25,8 @@ namespace mp3tohtml {
 namespace {
 
 // The policy allows the page's own script and style by their hashes, and audio and pictures from
-// the page's own origin: nothing else runs, and nothing is fetched from elsewhere.
+// the page's own origin (and the empty icon that keeps a browser from asking the server's root
+// for one): nothing else runs, and nothing is fetched from elsewhere.
 std::string hashSource(std::string_view bytes) { return "'sha256-" + base64(sha256(bytes)) + "'"; }
 
 std::string securityPolicy(bool script) {
@@ -33,7 +34,8 @@ std::string securityPolicy(bool script) {
   static const std::string styleSource = hashSource(kModernStyle);
   std::string policy = "default-src 'none'; ";
   if (script) policy += "script-src " + scriptSource + "; ";
-  policy += "style-src " + styleSource + "; img-src 'self'; media-src 'self'; base-uri 'none'; form-action 'none'";
+  policy +=
+      "style-src " + styleSource + "; img-src 'self' data:; media-src 'self'; base-uri 'none'; form-action 'none'";
   return policy;
 }
 
@@ -93,7 +95,12 @@ class ModernLayout final : public PageLayout {
  public:
   explicit ModernLayout(const PageContext& context)
       : context_(context), options_(context.request.options), texts_(context.request.texts),
-        script_(options_.javascriptEnabled), rows_(std::string(context.addressPrefix), script_) {}
+        script_(options_.javascriptEnabled), rows_(std::string(context.addressPrefix), script_) {
+    if (const std::optional<std::string_view> cover = coverOf(context.request.listing)) {
+      cover_ = context.addressPrefix;
+      appendLinkSegment(cover_, *cover, true);
+    }
+  }
 
   // Everything the columns show: the stream read by TagLib, and the classic readings (the tag at
   // the end, the first four bytes) for a file it cannot read.
@@ -111,6 +118,8 @@ class ModernLayout final : public PageLayout {
     page.line(R"(<meta name="viewport" content="width=device-width, initial-scale=1">)");
     page.line(R"(<meta http-equiv="Content-Security-Policy" content=")" + securityPolicy(script_) + "\">");
     page.line(R"(<meta name="color-scheme" content="light dark">)");
+    // Without an icon of its own a browser asks the server's root for one: the cover, or none.
+    page.line(R"(<link rel="icon" href=")" + (cover_.empty() ? std::string("data:,") : cover_) + "\">");
     // The owner's texts go in as given, as on the classic page; the default ones give way to the
     // directory's name.
     const bool ownTitle = !texts_.title.empty() && texts_.title != defaults.title;
@@ -120,13 +129,7 @@ class ModernLayout final : public PageLayout {
     page.line("<body>");
 
     page.line("<header>");
-    if (const std::optional<std::string_view> cover = coverOf(context_.request.listing)) {
-      std::string line = R"(<img class="cover" src=")";
-      line += context_.addressPrefix;
-      appendLinkSegment(line, *cover, true);
-      line += R"(" alt="Cover">)";
-      page.line(line);
-    }
+    if (!cover_.empty()) page.line(R"(<img class="cover" src=")" + cover_ + R"(" alt="Cover">)");
     page.line(R"(<div class="titles">)");
     if (context_.extras.recognised) {
       std::string encodedPrefix;
@@ -298,6 +301,7 @@ class ModernLayout final : public PageLayout {
   const PageTexts& texts_;
   bool script_;
   ModernRowBuilder rows_;
+  std::string cover_;    // the cover picture's address, when the directory has one
   Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
   bool directoriesOpen_ = false;
   bool fileRowsOpen_ = false;

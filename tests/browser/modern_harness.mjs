@@ -1,0 +1,112 @@
+// What the checks of the modern page need beside the shared harness: real MP3s made by lame, a
+// static server of a whole tree that records what is asked of it, and a record of everything a
+// tab requests and complains about.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import { generatePage } from './harness.mjs';
+
+// `seconds` of silence, mono 44.1 kHz, at a constant bitrate: lame's own Xing frame tells TagLib
+// the length.
+export function lameMp3(seconds, kbps) {
+  return execFileSync('lame', ['--silent', '-r', '-s', '44.1', '-m', 'm', '--bitwidth', '16', '-b', String(kbps),
+    '-', '-'], { input: Buffer.alloc(44100 * 2 * seconds), maxBuffer: 1 << 26 });
+}
+
+// An ID3v2.4 tag of UTF-8 text frames.
+export function id3v2(frames) {
+  const syncsafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
+  const body = Buffer.concat(Object.entries(frames).map(([id, text]) => {
+    const data = Buffer.concat([Buffer.from([3]), Buffer.from(text, 'utf8')]);
+    return Buffer.concat([Buffer.from(id), syncsafe(data.length), Buffer.from([0, 0]), data]);
+  }));
+  return Buffer.concat([Buffer.from('ID3'), Buffer.from([4, 0, 0]), syncsafe(body.length), body]);
+}
+
+// Writes the entries ({ name: Buffer, data: Buffer, mtime?: seconds }) into a new directory
+// (subdirectories as "a/b" in the name) and returns it.
+export function makeTree(entries) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-modern-'));
+  for (const entry of entries) {
+    const file = Buffer.concat([Buffer.from(dir + '/'), entry.name]);
+    const slash = entry.name.lastIndexOf(0x2f);
+    if (slash > 0) fs.mkdirSync(Buffer.concat([Buffer.from(dir + '/'), entry.name.subarray(0, slash)]), { recursive: true });
+    fs.writeFileSync(file, entry.data);
+    if (entry.mtime !== undefined) fs.utimesSync(file, entry.mtime, entry.mtime);
+  }
+  return dir;
+}
+
+export function writeModernPage(dir, options = []) {
+  return generatePage(dir, ['--style', 'modern', ...options]);
+}
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.mp3': 'audio/mpeg', '.m3u': 'audio/x-mpegurl',
+  '.jpg': 'image/jpeg', '.png': 'image/png', '.txt': 'text/plain' };
+
+// Serves root on 127.0.0.1 (a port the system picks) as a static server does, byte paths decoded
+// from their escapes; every path asked for is kept in `asked`.
+export async function serveTree(root) {
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    const target = new URL(request.url, 'http://localhost').pathname;
+    asked.push(target);
+    const bytes = Buffer.from(target.replace(/%([0-9A-Fa-f]{2})|[^%]+/g, (match, hex) =>
+      hex ? String.fromCharCode(parseInt(hex, 16)) : Buffer.from(match, 'utf8').toString('latin1')), 'latin1');
+    const file = Buffer.concat([Buffer.from(root), bytes]);
+    fs.stat(file, (error, stat) => {
+      if (error || !stat.isFile()) {
+        response.writeHead(404).end();
+        return;
+      }
+      const type = TYPES[path.extname(bytes.toString('latin1')).toLowerCase()] ?? 'application/octet-stream';
+      // Players ask for ranges; one reply of the whole file serves them as well.
+      response.writeHead(200, { 'Content-Type': type, 'Content-Length': stat.size });
+      fs.createReadStream(file).pipe(response);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    url: (page) => `http://127.0.0.1:${server.address().port}/${page}`,
+    asked,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
+}
+
+// A tab whose dialogs, script errors, console errors, policy violations and requests are kept.
+export async function recordedPage(context) {
+  const page = await context.newPage();
+  const record = { dialogs: [], errors: [], requests: [], violations: [] };
+  page.on('dialog', (dialog) => {
+    record.dialogs.push(dialog.message());
+    dialog.dismiss().catch(() => {});
+  });
+  page.on('pageerror', (error) => record.errors.push(String(error.stack ?? error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') record.errors.push(message.text());
+  });
+  page.on('request', (request) => record.requests.push(request.url()));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      window.policyViolations = (window.policyViolations ?? []).concat(`${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  return { page, record };
+}
+
+// Waits for the page's script to have set everything up.
+export async function ready(page) {
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+}
+
+// The rows' names, in the order shown, hidden rows left out.
+export function shownNames(page) {
+  return page.$$eval('#rows tr', (rows) => rows.filter((row) => !row.hidden).map((row) => row.cells[2].textContent));
+}
