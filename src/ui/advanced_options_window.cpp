@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "ports/messages.h"
 #include "ui/advanced_options_window_layout.h"
@@ -29,6 +30,11 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages&
       applyEnablingRule();
     });
   }
+  for (const ChoiceControl<AdvancedOptions>& choice : kPageStyleChoices) {
+    connect(findControl<QRadioButton>(this, choice.name), &QRadioButton::toggled, this, [this, &choice](bool on) {
+      if (on) draft_.choose(choice.turnOn);
+    });
+  }
   connect(m_linkPrefix, &QLineEdit::textChanged, this,
           [this](const QString& text) { draft_.set(kLinkPrefixText.field, text.toStdString()); });
   connect(m_linkPrefix, &QLineEdit::returnPressed, this, &AdvancedOptionsWindow::onOk);
@@ -39,6 +45,9 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages&
 void AdvancedOptionsWindow::showDraft() {
   for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
     findControl<QCheckBox>(this, flag.name)->setChecked(draft_.options().*flag.field);
+  }
+  for (const ChoiceControl<AdvancedOptions>& choice : kPageStyleChoices) {
+    if (choice.isOn(draft_.options())) findControl<QRadioButton>(this, choice.name)->setChecked(true);
   }
   m_linkPrefix->setText(QString::fromStdString(draft_.options().*kLinkPrefixText.field));
   m_linkPrefix->setCursorPosition(0);

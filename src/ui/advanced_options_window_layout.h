@@ -6,8 +6,9 @@
 
 namespace mp3tohtml {
 
-// The advanced options window's client area: 3975 x 2595 twips, on the grid of the other windows.
-inline constexpr int kAdvancedOptionsWindowWidth = 3975;
+// The advanced options window's client area: 5475 x 2595 twips, on the grid of the other windows;
+// the page style's column stands right of the rest, which keeps its place.
+inline constexpr int kAdvancedOptionsWindowWidth = 5475;
 inline constexpr int kAdvancedOptionsWindowHeight = 2595;
 
 // clang-format off
@@ -23,6 +24,9 @@ inline constexpr std::array kAdvancedOptionsWindowLayout = {
     LayoutRow{"chkForce", ControlKind::checkBox, "Replace pages not written by this program", "In subdirectories, replace pages of the output name that this program did not write", 360, 1740, 3495, 255, kDisabled},
     LayoutRow{"cmdOk", ControlKind::button, "OK", "Accept the changes", 1545, 2100, 1095, 375},
     LayoutRow{"cmdCancel", ControlKind::button, "Cancel", "Discard the changes", 2760, 2100, 1095, 375},
+    LayoutRow{"lblPageStyle", ControlKind::label, "Page style:", "", 4080, 120, 1275, 255},
+    LayoutRow{"optClassic", ControlKind::optionButton, "Classic", "The classic page, byte for byte", 4080, 420, 1275, 255, kChecked},
+    LayoutRow{"optModern", ControlKind::optionButton, "Modern", "A page with a player, tag columns, sorting and a filter", 4080, 660, 1275, 255},
 };
 // clang-format on
 

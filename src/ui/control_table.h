@@ -37,17 +37,25 @@ struct TextControl {
 };
 
 // An option button: on when its field holds its value; turning it on stores the value.
+template <class Record>
 struct ChoiceControl {
   std::string_view name;
-  bool (*isOn)(const PageOptions&);
-  void (*turnOn)(PageOptions&);
-  TakesInput<PageOptions> takesInput = nullptr;
+  bool (*isOn)(const Record&);
+  void (*turnOn)(Record&);
+  TakesInput<Record> takesInput = nullptr;
 };
 
-template <auto Field, auto Value>
-constexpr ChoiceControl choiceControl(std::string_view name, TakesInput<PageOptions> takesInput = nullptr) {
-  return ChoiceControl{name, [](const PageOptions& o) { return o.*Field == Value; },
-                       [](PageOptions& o) { o.*Field = Value; }, takesInput};
+template <typename Member>
+struct RecordOf;
+template <typename Record, typename Field>
+struct RecordOf<Field Record::*> {
+  using type = Record;
+};
+
+template <auto Field, auto Value, class Record = typename RecordOf<decltype(Field)>::type>
+constexpr ChoiceControl<Record> choiceControl(std::string_view name, TakesInput<Record> takesInput = nullptr) {
+  return ChoiceControl<Record>{name, [](const Record& o) { return o.*Field == Value; },
+                               [](Record& o) { o.*Field = Value; }, takesInput};
 }
 
 // The options window.
@@ -68,7 +76,7 @@ inline constexpr std::array<FlagControl<PageOptions>, 11> kOptionFlags = {{
 
 // Sizes are always in bytes: Option8 stays as its layout row checks it, and Option9 (kilobytes)
 // never takes input, as its row has it.
-inline constexpr std::array<ChoiceControl, 12> kOptionChoices = {{
+inline constexpr std::array<ChoiceControl<PageOptions>, 12> kOptionChoices = {{
     choiceControl<&PageOptions::tableKeyColour, TableKeyColour::green>("Option1"),
     choiceControl<&PageOptions::tableKeyColour, TableKeyColour::blue>("Option2"),
     choiceControl<&PageOptions::marqueePosition, MarqueePosition::top>("Option4", marqueeSettingsTakeInput),
@@ -112,6 +120,11 @@ inline constexpr std::array<FlagControl<AdvancedOptions>, 6> kAdvancedFlags = {{
 }};
 
 inline constexpr TextControl<AdvancedOptions> kLinkPrefixText{"txtLinkPrefix", &AdvancedOptions::linkPrefix};
+
+inline constexpr std::array<ChoiceControl<AdvancedOptions>, 2> kPageStyleChoices = {{
+    choiceControl<&AdvancedOptions::style, PageStyle::classic>("optClassic"),
+    choiceControl<&AdvancedOptions::style, PageStyle::modern>("optModern"),
+}};
 
 inline constexpr std::string_view kAdvancedOk = "cmdOk";
 inline constexpr std::string_view kAdvancedCancel = "cmdCancel";

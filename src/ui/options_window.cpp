@@ -38,7 +38,7 @@ OptionsWindow::OptionsWindow(PageOptions& options) : options_(options) {
       applyEnablingRules();
     });
   }
-  for (const ChoiceControl& choice : kOptionChoices) {
+  for (const ChoiceControl<PageOptions>& choice : kOptionChoices) {
     connect(findControl<QRadioButton>(this, choice.name), &QRadioButton::toggled, this, [this, &choice](bool on) {
       if (on) choice.turnOn(options_);
     });
@@ -60,7 +60,7 @@ void OptionsWindow::showOptions() {
   for (const FlagControl<PageOptions>& flag : kOptionFlags) {
     findControl<QCheckBox>(this, flag.name)->setChecked(options_.*flag.field);
   }
-  for (const ChoiceControl& choice : kOptionChoices) {
+  for (const ChoiceControl<PageOptions>& choice : kOptionChoices) {
     if (choice.isOn(options_)) findControl<QRadioButton>(this, choice.name)->setChecked(true);
   }
   for (const TextControl<PageOptions>& box : kOptionTexts) {
@@ -91,7 +91,7 @@ void OptionsWindow::applyEnablingRules() {
     if (takesInput) findControl<QWidget>(this, name)->setEnabled(takesInput(options_));
   };
   for (const FlagControl<PageOptions>& flag : kOptionFlags) follow(flag.name, flag.takesInput);
-  for (const ChoiceControl& choice : kOptionChoices) follow(choice.name, choice.takesInput);
+  for (const ChoiceControl<PageOptions>& choice : kOptionChoices) follow(choice.name, choice.takesInput);
   for (const TextControl<PageOptions>& box : kOptionTexts) follow(box.name, box.takesInput);
   for (const std::string_view name :
        {kExtensionControls.list, kExtensionControls.typed, kExtensionControls.add, kExtensionControls.remove}) {

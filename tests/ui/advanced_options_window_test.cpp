@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QtTest>
 
@@ -82,6 +83,10 @@ class AdvancedOptionsWindowTest : public QObject {
                        {24, 116, 233, 17}, false);
     testing::layoutRow("cmdOk", "QPushButton", "OK", "Accept the changes", {103, 140, 73, 25});
     testing::layoutRow("cmdCancel", "QPushButton", "Cancel", "Discard the changes", {184, 140, 73, 25});
+    testing::layoutRow("lblPageStyle", "QLabel", "Page style:", "", {272, 8, 85, 17});
+    testing::layoutRow("optClassic", "QRadioButton", "Classic", "The classic page, byte for byte", {272, 28, 85, 17});
+    testing::layoutRow("optModern", "QRadioButton", "Modern", "A page with a player, tag columns, sorting and a filter",
+                       {272, 44, 85, 17});
   }
   void layout() {
     AdvancedOptions options;
@@ -93,7 +98,7 @@ class AdvancedOptionsWindowTest : public QObject {
     AdvancedOptions options;
     AdvancedOptionsWindow window(options, app_->messages);
     QCOMPARE(window.windowTitle(), QStringLiteral("Advanced options"));
-    QCOMPARE(window.size(), QSize(265, 173));
+    QCOMPARE(window.size(), QSize(365, 173));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QVERIFY(window.parentWidget() == nullptr);  // a disabled main window must not disable it
     QCOMPARE(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
@@ -149,6 +154,7 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(window->isEnabled());
     QVERIFY(!main.isEnabled());
     click(window, "chkUtf8");
+    click(window, "optModern");
     type(window, "txtLinkPrefix", QStringLiteral("/music/"));
     if (way.isEmpty()) {
       window->close();
@@ -163,6 +169,7 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(window.isNull());
     QVERIFY(main.isEnabled());
     QCOMPARE(app_->logic.options().advanced.utf8, stored);
+    QVERIFY(app_->logic.options().advanced.style == (stored ? PageStyle::modern : PageStyle::classic));
     QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string(stored ? "/music/" : "/"));
     QVERIFY(app_->messages.notices.empty());
   }
@@ -174,8 +181,11 @@ class AdvancedOptionsWindowTest : public QObject {
     inForce.linkPrefix = "/music/rock/";
     inForce.playlist = true;
     inForce.recursive = true;
+    inForce.style = PageStyle::modern;
     MainWindow main(app_->logic);
     AdvancedOptionsWindow* window = openAdvanced(main);
+    QVERIFY(child<QRadioButton>(window, "optModern")->isChecked());
+    QVERIFY(!child<QRadioButton>(window, "optClassic")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
     QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/music/rock/"));
     QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
@@ -189,9 +199,11 @@ class AdvancedOptionsWindowTest : public QObject {
          {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
       click(window, box);
     }
+    click(window, "optClassic");
     type(window, "txtLinkPrefix", QStringLiteral("/Música/"));
     click(window, "cmdOk");
     deleteClosed();
+    QVERIFY(inForce.style == PageStyle::classic);
     QVERIFY(!inForce.standardLinks);
     QCOMPARE(inForce.linkPrefix, std::string("/M\xC3\xBAsica/"));
     QVERIFY(inForce.utf8);

@@ -55,7 +55,7 @@ class OptionRulesTest : public QObject {
   }
 
   void eachChoiceStoresItsOwnValue() {
-    for (const ChoiceControl& choice : kOptionChoices) {
+    for (const ChoiceControl<PageOptions>& choice : kOptionChoices) {
       PageOptions options;
       choice.turnOn(options);
       QVERIFY2(choice.isOn(options), qPrintable(qtText(choice.name)));

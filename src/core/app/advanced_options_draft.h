@@ -20,6 +20,7 @@ class AdvancedOptionsDraft {
   const AdvancedOptions& options() const { return draft_; }
   void set(bool AdvancedOptions::*field, bool on) { draft_.*field = on; }
   void set(std::string AdvancedOptions::*field, std::string_view text) { draft_.*field = text; }
+  void choose(void (*turnOn)(AdvancedOptions&)) { turnOn(draft_); }
 
   // OK: the draft becomes the options in force, or, with a prefix no link can start with, the
   // text that says why and nothing is stored.
