@@ -1,10 +1,10 @@
 #include "cli/generation_command.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/progress_line.h"
+#include "cli/result_lines.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
@@ -13,22 +13,8 @@
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
-#include "text/visible_text.h"
 
 namespace mp3tohtml {
-
-namespace {
-
-// Paths hold names, and names whatever their makers put in them.
-void printError(const std::string& reason) {
-  std::fprintf(stderr, "Unexpected Error: %s\n", visibleText(reason).c_str());
-}
-
-void printWritten(const std::string& path, std::uint64_t rows) {
-  std::printf("Wrote %s (%llu rows)\n", visibleText(path).c_str(), static_cast<unsigned long long>(rows));
-}
-
-}  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
   const TaglibAudioReader audio;
@@ -44,7 +30,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
     return kExitFailed;
   }
 
-  const PageRequest request{line.directory, listed.names, line.options, line.texts, line.output};
+  const PageRequest request{line.directory, listed.names, line.options, line.texts, line.output, line.watch};
 
   AtomicPageFile page;
   AtomicPageFile playlist;
@@ -63,7 +49,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   }
   printWritten(result.pagePath, result.rows);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
-  for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str());
+  for (const std::string& report : result.reports) printReport(report);
   return result.subdirectoryFailed ? kExitFailed : kExitWritten;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/generation_command.h"
 #include "cli/source_date_epoch.h"
 #include "cli/usage_text.h"
+#include "cli/watch_command.h"
 #include "cli/window_launcher.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/system_clock.h"
@@ -45,7 +46,7 @@ int run(int argc, char* argv[]) {
   } else {
     clock = std::make_unique<SystemClock>();
   }
-  return runGenerationCommand(line, *clock);
+  return line.watch ? runWatchCommand(line, *clock) : runGenerationCommand(line, *clock);
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ inline constexpr CommandLineOption kAdvancedOptions[] = {
 };
 
 inline constexpr CommandLineOption kOtherOptions[] = {
+    flag<&CommandLine::watch>("watch", "then keep the pages current as files change, until SIGINT or SIGTERM"),
     flag<&CommandLine::open>("open", "open the written page with the desktop's default program"),
     command<CliCommand::help>({"help", 'h'}, "show this help"),
     command<CliCommand::version>("version", "show the version"),

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "generator/page_confinement.h"
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
 #include "ports/file_system.h"
@@ -13,26 +14,9 @@ namespace mp3tohtml {
 
 namespace {
 
-// Pages and playlists of a tree are written below its starting directory only, for the length
-// of the run, however it ends.
-class Confinement {
- public:
-  Confinement(GeneratorServices& services, std::string_view root) : services_(services) { confine(root); }
-  ~Confinement() { confine(""); }
-  Confinement(const Confinement&) = delete;
-  Confinement& operator=(const Confinement&) = delete;
-
- private:
-  void confine(std::string_view root) {
-    services_.page.confineBelow(root);
-    if (services_.playlist) services_.playlist->confineBelow(root);
-  }
-  GeneratorServices& services_;
-};
-
 GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress, RunTrace& trace,
                            Directory& directory) {
-  const Confinement confined(services, request.directory);
+  const PageConfinement confined(services, request.directory);
   PageTree tree(directory, request);
   const PageExtras top = tree.start();
   PageServices starting{services, directory, progress, trace};

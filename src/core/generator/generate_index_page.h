@@ -31,6 +31,9 @@ struct PageRequest {
   const PageOptions& options;
   const PageTexts& texts;
   std::string_view outputName;  // empty stands for kDefaultPageName
+  // Kept current as files change: the page lists neither its own file nor its playlist, as a
+  // tree's pages do, since it would change with every write otherwise.
+  bool watched = false;
 };
 
 // What a run works through.

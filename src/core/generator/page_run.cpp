@@ -112,12 +112,12 @@ class Run {
     writeRow(name, file);
   }
 
-  // With either option, and always on the modern page, a page lists neither itself nor its
-  // playlist (this run's, or one that a run wrote before under either name), so that every run
-  // after the first writes the same page. The classic page lists all it finds.
+  // With either option, watched, and always on the modern page, a page lists neither itself nor
+  // its playlist (this run's, or one that a run wrote before under either name), so that every
+  // run after the first writes the same page. The classic page lists all it finds.
   bool isOwnFile(std::string_view name) const {
     const AdvancedOptions& advanced = options_.advanced;
-    if (!advanced.recursive && !advanced.playlist && !modern_) return false;
+    if (!advanced.recursive && !advanced.playlist && !modern_ && !request_.watched) return false;
     if (name == outputName_ || (advanced.playlist && name == kPlaylistName)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;

@@ -18,24 +18,31 @@ PageExtras PageTree::start() {
   if (!below.error.empty()) {
     // The starting page is still written, without rows for what could not be seen.
     fail(std::move(below.error));
-    return extrasOf(topLevel_, "", {});
+    return treePageExtras(topLevel_, "", {});
   }
   topLevel_ = planSubdirectories(top_, start_.directory, below.names, 1, settings_);
-  return extrasOf(topLevel_, "", {});
+  return treePageExtras(topLevel_, "", {});
 }
 
 void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, topLevel_, "", {}, 1, write); }
 
-PageExtras PageTree::extrasOf(const std::vector<Subdirectory>& level, std::string relative,
-                              std::vector<std::string> trail) const {
+PageExtras treePageExtras(const std::vector<Subdirectory>& level, std::string relativeAddress,
+                          std::vector<std::string> trail) {
   PageExtras extras;
-  extras.relativeAddress = std::move(relative);
+  extras.relativeAddress = std::move(relativeAddress);
   extras.trail = std::move(trail);
   extras.recognised = true;
   for (const Subdirectory& sub : level) {
     if (sub.linked) extras.directories.push_back(sub.name);
   }
   return extras;
+}
+
+std::string subdirectoryAddress(std::string_view relative, std::string_view name, bool standardLinks) {
+  std::string address(relative);
+  appendLinkSegment(address, name, standardLinks);
+  address += '/';
+  return address;
 }
 
 void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
@@ -61,9 +68,7 @@ void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, c
       fail(sub.directory + ": replaced by another directory since it was listed");
       continue;
     }
-    std::string address = relative;
-    appendLinkSegment(address, sub.name, linksAreStandard(start_.options.advanced));
-    address += '/';
+    const std::string address = subdirectoryAddress(relative, sub.name, linksAreStandard(start_.options.advanced));
     std::vector<std::string> inner = trail;
     inner.push_back(sub.name);
     std::vector<Subdirectory> below =
@@ -71,7 +76,7 @@ void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, c
 
     const NameList listing = std::move(sub.files);
     const PageRequest request{sub.directory, listing, start_.options, start_.texts, outputName_};
-    const GenerationResult page = write(request, extrasOf(below, address, inner), directory);
+    const GenerationResult page = write(request, treePageExtras(below, address, inner), directory);
     if (page.written) {
       written_.push_back(WrittenPage{page.pagePath, page.rows});
     } else {

@@ -18,6 +18,14 @@ struct PageExtras {
   bool recognised = false;               // ends with the recognition line
 };
 
+// The extras of the page of a directory at `relativeAddress` (the names `trail` below the
+// starting directory) whose subdirectories are `level`.
+PageExtras treePageExtras(const std::vector<Subdirectory>& level, std::string relativeAddress,
+                          std::vector<std::string> trail);
+
+// The address of the subdirectory `name` relative to the starting directory, below `relative`.
+std::string subdirectoryAddress(std::string_view relative, std::string_view name, bool standardLinks);
+
 // Writes one page of the tree as requested, its entries read through `directory`.
 using TreePageWriter =
     std::function<GenerationResult(const PageRequest& request, const PageExtras& extras, Directory& directory)>;
@@ -41,8 +49,6 @@ class PageTree {
   bool failed() const { return failed_; }
 
  private:
-  PageExtras extrasOf(const std::vector<Subdirectory>& level, std::string relative,
-                      std::vector<std::string> trail) const;
   void writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
                   const std::vector<std::string>& trail, unsigned depth, const TreePageWriter& write);
   void fail(std::string report);
