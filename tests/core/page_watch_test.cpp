@@ -260,6 +260,25 @@ TEST_F(PageWatchTest, TheStartingDirectoryGoneEndsTheWatch) {
   EXPECT_EQ(reports.pages, std::vector<Written>{});
 }
 
+// The system tells only once nothing holds the directory open any more; a change seen meanwhile
+// finds it gone.
+TEST_F(PageWatchTest, TheStartingDirectoryFoundGoneEndsTheWatch) {
+  changes.add(entry(100, top(), "b.mp3"));
+  ASSERT_EQ(watch().start(), std::nullopt);
+  std::filesystem::remove_all(top());
+  EXPECT_EQ(watch().run(), top() + ": No such file or directory");
+}
+
+TEST_F(PageWatchTest, TheStartingDirectoryFoundReplacedEndsTheWatch) {
+  changes.add(entry(100, top(), "b.mp3"));
+  ASSERT_EQ(watch().start(), std::nullopt);
+  std::filesystem::rename(top(), top() + ".old");
+  std::filesystem::create_directory(top());
+  EXPECT_EQ(watch().run(), top() + ": the directory was moved away");
+  std::filesystem::remove_all(top() + ".old");
+  EXPECT_EQ(reports.pages, std::vector<Written>{});
+}
+
 TEST_F(PageWatchTest, AStopIsTakenAfterThePageBeingWritten) {
   options.advanced.recursive = true;
   const std::string a = dir.mkdir("a");

@@ -83,7 +83,8 @@ void PageWatch::writeDue() {
     // A page written before may have dropped it.
     WatchedDirectory* directory = pages_.tree().find(watch);
     if (!directory) continue;
-    pages_.rewrite(*directory);
+    end_ = pages_.rewrite(*directory);
+    if (end_) return;
     take(watch_.changes.wait(std::chrono::milliseconds(0)));
     if (interrupted()) return;
   }

@@ -45,19 +45,17 @@ WatchedPages::WatchedPages(const WatchRequest& request, GeneratorServices& servi
       outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
       settings_{outputName_, request.options.advanced.playlist, request.options.advanced.force} {}
 
+// No directory is held open between changes: one held would keep the system from telling that
+// it was deleted.
 std::optional<std::string> WatchedPages::watchAll() {
   DirectoryOpening opened = services_.files.openDirectory(request_.directory);
   if (!opened.directory) return std::move(opened.error);
-  top_ = std::move(opened.directory);
   WatchAdding added;
-  WatchedDirectory* top = adopt(*top_, nullptr, Place{std::string(request_.directory), "", {}, 0}, "", added);
+  WatchedDirectory* top = adopt(*opened.directory, nullptr, Place{std::string(request_.directory), "", {}, 0}, "", added);
   if (!top) return std::move(added.error);
   if (!recursive()) return std::nullopt;
-  std::optional<std::string> failed = watchBelow(*top_, *top, true);
-  if (failed) {
-    drop(*top);
-    top_.reset();
-  }
+  std::optional<std::string> failed = watchBelow(*opened.directory, *top, true);
+  if (failed) drop(*top);
   return failed;
 }
 
@@ -65,13 +63,23 @@ std::optional<std::string> WatchedPages::watchAgain() {
   WatchedDirectory* top = tree_.top();
   if (!top) return std::nullopt;
   // Its going may be among the changes lost.
-  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
-  if (!opened.directory) return std::move(opened.error);
-  if (opened.directory->identity() != top->identity) return goneReason(top->path, ChangeEvent::Gone::moved);
+  const OpenedTop opened = openTop();
+  if (opened.gone) return opened.gone;
   if (!recursive()) return std::nullopt;
   while (!top->children.empty()) drop(*top->children.begin()->second);
-  watchBelow(*top_, *top, false);
+  watchBelow(*opened.directory, *top, false);
   return std::nullopt;
+}
+
+// The starting directory by its path, as a run opens it; gone when the path names no directory,
+// or another one, and the system has not told yet (something else holds the directory open).
+WatchedPages::OpenedTop WatchedPages::openTop() const {
+  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
+  if (!opened.directory) return OpenedTop{nullptr, std::move(opened.error)};
+  if (opened.directory->identity() != tree_.top()->identity) {
+    return OpenedTop{nullptr, goneReason(request_.directory, ChangeEvent::Gone::moved)};
+  }
+  return OpenedTop{std::move(opened.directory), std::nullopt};
 }
 
 WatchedDirectory* WatchedPages::adopt(Directory& directory, WatchedDirectory* parent, const Place& place,
@@ -112,19 +120,26 @@ void WatchedPages::drop(WatchedDirectory& directory) {
   for (const WatchId watch : tree_.remove(directory)) watch_.changes.unwatch(watch);
 }
 
-void WatchedPages::rewrite(WatchedDirectory& directory) {
-  guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, directory);
+std::optional<std::string> WatchedPages::rewrite(WatchedDirectory& directory) {
+  OpenedTop top = openTop();
+  if (top.gone) return top.gone;
+  guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, *top.directory, directory);
+  return std::nullopt;
 }
 
 void WatchedPages::rewriteAll() {
-  if (WatchedDirectory* top = tree_.top()) guarded(&WatchedPages::rewriteFlat, *top);
+  if (WatchedDirectory* top = tree_.top()) {
+    OpenedTop opened = openTop();
+    if (opened.directory) guarded(&WatchedPages::rewriteFlat, *opened.directory, *top);
+  }
 }
 
 // Whatever stops a page leaves the old one, reported; the next change tries again.
-void WatchedPages::guarded(void (WatchedPages::*write)(WatchedDirectory&), WatchedDirectory& directory) {
+void WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirectory&), Directory& top,
+                           WatchedDirectory& directory) {
   try {
     const PageConfinement confined(services_, request_.directory);
-    (this->*write)(directory);
+    (this->*write)(top, directory);
     return;
   } catch (const ReadingStopped& stopped) {
     watch_.reports.report(stopped.what());
@@ -136,7 +151,7 @@ void WatchedPages::guarded(void (WatchedPages::*write)(WatchedDirectory&), Watch
 }
 
 // As the command line's run: the directory listed by its path, every page of the run written.
-void WatchedPages::rewriteFlat(WatchedDirectory&) {
+void WatchedPages::rewriteFlat(Directory&, WatchedDirectory&) {
   ListResult listed = listFilesIn(services_.files, request_.directory);
   if (!listed.error.empty()) {
     watch_.reports.report(listed.error);
@@ -147,13 +162,13 @@ void WatchedPages::rewriteFlat(WatchedDirectory&) {
   tell(generateIndexPage(request, services_, unwatched));
 }
 
-void WatchedPages::rewriteBelow(WatchedDirectory& directory) {
-  if (&directory == tree_.top()) return rewriteTop();
+void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
+  if (&directory == tree_.top()) return rewriteTop(top);
   // Reached from the starting directory one real directory at a time, as the pages' run reaches it.
   std::vector<const WatchedDirectory*> way;
   for (const WatchedDirectory* at = directory.parent; at != tree_.top(); at = at->parent) way.push_back(at);
   std::vector<std::unique_ptr<Directory>> held;
-  Directory* parent = top_.get();
+  Directory* parent = &top;
   for (auto at = way.rbegin(); at != way.rend(); ++at) {
     DirectoryOpening opened = parent->openSubdirectory((*at)->name);
     // Gone or replaced on the way: its own changes tell.
@@ -165,16 +180,15 @@ void WatchedPages::rewriteBelow(WatchedDirectory& directory) {
   writeSubdirectory(*parent, placeOf(above), &above, directory.name, &directory);
 }
 
-void WatchedPages::rewriteTop() {
-  WatchedDirectory& top = *tree_.top();
-  const ListResult files = top_->listFiles();
-  const ListResult below = files.error.empty() ? top_->listDirectories() : ListResult{};
+void WatchedPages::rewriteTop(Directory& top) {
+  const ListResult files = top.listFiles();
+  const ListResult below = files.error.empty() ? top.listDirectories() : ListResult{};
   const std::string& error = files.error.empty() ? below.error : files.error;
   if (!error.empty()) {
     watch_.reports.report(error);
     return;
   }
-  writePage(*top_, placeOf(top), &top, files.names, below.names);
+  writePage(top, placeOf(*tree_.top()), tree_.top(), files.names, below.names);
 }
 
 void WatchedPages::writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,

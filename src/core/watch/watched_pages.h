@@ -29,8 +29,9 @@ class WatchedPages {
   // when the starting directory itself is gone.
   std::optional<std::string> watchAgain();
 
-  // The page of a watched directory, from what the directory holds now.
-  void rewrite(WatchedDirectory& directory);
+  // The page of a watched directory, from what the directory holds now; the reason when the
+  // starting directory turns out to be gone.
+  std::optional<std::string> rewrite(WatchedDirectory& directory);
   // Every page, as a run of the same options writes them.
   void rewriteAll();
 
@@ -52,14 +53,20 @@ class WatchedPages {
   WatchedDirectory* adopt(Directory& directory, WatchedDirectory* parent, const Place& place, const std::string& name,
                           WatchAdding& added);
   std::optional<std::string> watchBelow(Directory& directory, WatchedDirectory& node, bool failOnShortage);
-  void rewriteTop();
   void writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,
                          const std::string& name, WatchedDirectory* node);
   void writePage(Directory& directory, const Place& place, WatchedDirectory* node, const NameList& files,
                  const NameList& subdirectories);
-  void guarded(void (WatchedPages::*write)(WatchedDirectory&), WatchedDirectory& directory);
-  void rewriteBelow(WatchedDirectory& directory);
-  void rewriteFlat(WatchedDirectory& directory);
+  struct OpenedTop {
+    std::unique_ptr<Directory> directory;
+    std::optional<std::string> gone;
+  };
+  OpenedTop openTop() const;
+  void guarded(void (WatchedPages::*write)(Directory& top, WatchedDirectory&), Directory& top,
+               WatchedDirectory& directory);
+  void rewriteBelow(Directory& top, WatchedDirectory& directory);
+  void rewriteFlat(Directory& top, WatchedDirectory& directory);
+  void rewriteTop(Directory& top);
   void tell(const GenerationResult& result);
   Place placeBelow(const Place& parent, std::string_view name) const;
   static Place placeOf(const WatchedDirectory& node);
@@ -69,7 +76,6 @@ class WatchedPages {
   WatchServices& watch_;
   std::string_view outputName_;
   PlanSettings settings_;
-  std::unique_ptr<Directory> top_;
   WatchedTree tree_;
 };
 

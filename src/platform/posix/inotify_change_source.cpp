@@ -22,8 +22,9 @@ namespace {
 
 // IN_DONT_FOLLOW is not among them: it would watch the /proc/self/fd link itself, which is no
 // directory. Following that link leads to the descriptor's own directory, never along a path.
+// Nor IN_EXCL_UNLINK, which would hide the close of an unnamed file that was given a name.
 constexpr std::uint32_t kWatched = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_CREATE |
-                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 sigset_t watchedSignals() {
   sigset_t set;
