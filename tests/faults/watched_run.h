@@ -101,6 +101,10 @@ class WatchedRun {
     return offset;
   }
 
+  // What the child has written so far.
+  std::string outSoFar() const { return readAll(out_); }
+  std::string errSoFar() const { return readAll(err_); }
+
   bool running() {
     if (done_) return false;
     int status = 0;
