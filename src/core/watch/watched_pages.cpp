@@ -51,7 +51,8 @@ std::optional<std::string> WatchedPages::watchAll() {
   DirectoryOpening opened = services_.files.openDirectory(request_.directory);
   if (!opened.directory) return std::move(opened.error);
   WatchAdding added;
-  WatchedDirectory* top = adopt(*opened.directory, nullptr, Place{std::string(request_.directory), "", {}, 0}, "", added);
+  WatchedDirectory* top =
+      adopt(*opened.directory, nullptr, Place{std::string(request_.directory), "", {}, 0}, "", added);
   if (!top) return std::move(added.error);
   if (!recursive()) return std::nullopt;
   std::optional<std::string> failed = watchBelow(*opened.directory, *top, true);
