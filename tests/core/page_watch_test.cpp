@@ -114,6 +114,19 @@ class ScriptedChanges final : public ChangeSource {
   WatchId next_ = 1;
 };
 
+// The real directories, or none for want of descriptors while it is short of them.
+class RationedFileSystem final : public FileSystem {
+ public:
+  DirectoryOpening openDirectory(std::string_view path) override {
+    if (shortOfDescriptors) throw ReadingStopped(std::string(path) + ": Too many open files");
+    return files_.openDirectory(path);
+  }
+  bool shortOfDescriptors = false;
+
+ private:
+  PosixFileSystem files_;
+};
+
 struct Written {
   std::string path;
   int ms;
@@ -167,7 +180,7 @@ class PageWatchTest : public ::testing::Test {
   TestClock clock;
   ScriptedChanges changes{clock};
   RecordingReports reports{clock};
-  PosixFileSystem files;
+  RationedFileSystem files;
   testing::MemoryPageFile page;
   testing::MemoryPageFile playlist;
   testing::FixedClock wallClock{DateTime{}};
@@ -337,6 +350,17 @@ TEST_F(PageWatchTest, APageThatCannotBeWrittenIsReportedAndTriedAgainAtTheNextCh
   reports.onReport = [&] { page.failOpen = false; };
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(reports.lines, std::vector<std::string>{"index.html: Permission denied"});
+  EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 1250}}));
+}
+
+TEST_F(PageWatchTest, RunningOutOfDescriptorsIsReportedAndTriedAgainAtTheNextChange) {
+  changes.add(entry(100, top(), "b.mp3"));
+  changes.add(entry(1000, top(), "c.mp3"));
+  ASSERT_EQ(watch().start(), std::nullopt);
+  files.shortOfDescriptors = true;
+  reports.onReport = [&] { files.shortOfDescriptors = false; };
+  EXPECT_EQ(watch().run(), std::nullopt);
+  EXPECT_EQ(reports.lines, std::vector<std::string>{top() + ": Too many open files"});
   EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 1250}}));
 }
 

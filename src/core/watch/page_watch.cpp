@@ -12,6 +12,14 @@ namespace mp3tohtml {
 PageWatch::PageWatch(const WatchRequest& request, GeneratorServices& services, WatchServices& watch)
     : watch_(watch), options_(request.options), pages_(request, services, watch) {}
 
+std::optional<std::string> PageWatch::start() {
+  try {
+    return pages_.watchAll();
+  } catch (const ReadingStopped& stopped) {
+    return stopped.what();
+  }
+}
+
 std::optional<std::string> PageWatch::run() {
   for (;;) {
     std::optional<std::chrono::milliseconds> timeout;

@@ -20,7 +20,7 @@ class PageWatch {
 
   // Watches the directory (with --recursive, every directory below it that gets a page) before
   // anything is written; the reason when it cannot, and then nothing is watched.
-  std::optional<std::string> start() { return pages_.watchAll(); }
+  std::optional<std::string> start();
 
   // Until asked to stop, after the page being written (nothing returned), or until the starting
   // directory goes (the reason).

@@ -68,7 +68,12 @@ std::optional<std::string> WatchedPages::watchAgain() {
   if (opened.gone) return opened.gone;
   if (!recursive()) return std::nullopt;
   while (!top->children.empty()) drop(*top->children.begin()->second);
-  watchBelow(*opened.directory, *top, false);
+  try {
+    watchBelow(*opened.directory, *top, false);
+  } catch (const ReadingStopped& stopped) {
+    // What is not watched now is at the next rescan.
+    watch_.reports.report(stopped.what());
+  }
   return std::nullopt;
 }
 
@@ -122,26 +127,22 @@ void WatchedPages::drop(WatchedDirectory& directory) {
 }
 
 std::optional<std::string> WatchedPages::rewrite(WatchedDirectory& directory) {
-  OpenedTop top = openTop();
-  if (top.gone) return top.gone;
-  guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, *top.directory, directory);
-  return std::nullopt;
+  return guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, directory);
 }
 
 void WatchedPages::rewriteAll() {
-  if (WatchedDirectory* top = tree_.top()) {
-    OpenedTop opened = openTop();
-    if (opened.directory) guarded(&WatchedPages::rewriteFlat, *opened.directory, *top);
-  }
+  if (WatchedDirectory* top = tree_.top()) guarded(&WatchedPages::rewriteFlat, *top);
 }
 
 // Whatever stops a page leaves the old one, reported; the next change tries again.
-void WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirectory&), Directory& top,
-                           WatchedDirectory& directory) {
+std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirectory&),
+                                                 WatchedDirectory& directory) {
   try {
+    const OpenedTop top = openTop();
+    if (top.gone) return top.gone;
     const PageConfinement confined(services_, request_.directory);
-    (this->*write)(top, directory);
-    return;
+    (this->*write)(*top.directory, directory);
+    return std::nullopt;
   } catch (const ReadingStopped& stopped) {
     watch_.reports.report(stopped.what());
   } catch (const std::bad_alloc&) {
@@ -149,6 +150,7 @@ void WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirect
   }
   services_.page.abandon();
   if (services_.playlist) services_.playlist->abandon();
+  return std::nullopt;
 }
 
 // As the command line's run: the directory listed by its path, every page of the run written.

@@ -62,8 +62,8 @@ class WatchedPages {
     std::optional<std::string> gone;
   };
   OpenedTop openTop() const;
-  void guarded(void (WatchedPages::*write)(Directory& top, WatchedDirectory&), Directory& top,
-               WatchedDirectory& directory);
+  std::optional<std::string> guarded(void (WatchedPages::*write)(Directory& top, WatchedDirectory&),
+                                     WatchedDirectory& directory);
   void rewriteBelow(Directory& top, WatchedDirectory& directory);
   void rewriteFlat(Directory& top, WatchedDirectory& directory);
   void rewriteTop(Directory& top);
