@@ -9,6 +9,7 @@
 #include "cli/usage_text.h"
 #include "cli/watch_command.h"
 #include "cli/window_launcher.h"
+#include "options/version_text.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/system_clock.h"
 
@@ -27,7 +28,7 @@ int run(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.command) {
     case CliCommand::help: print(stdout, usageText()); return kExitWritten;
-    case CliCommand::version: print(stdout, kVersionText); return kExitWritten;
+    case CliCommand::version: print(stdout, versionText("mp3tohtml")); return kExitWritten;
     case CliCommand::startWindows:
       startWindowProgram();
       print(stderr, usageText());  // no window program to start

@@ -76,6 +76,4 @@ std::string usageText() {
   return text;
 }
 
-const std::string_view kVersionText = "mp3tohtml 1.0.0\n";
-
 }  // namespace mp3tohtml

@@ -111,7 +111,7 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
   }
   const ChildResult version = runCli({"--version", "--frobnicate"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "mp3tohtml 1.0.0\n");
+  EXPECT_EQ(version.out, testing::kVersionText);
 }
 
 // The help is laid out from the option table; tests/golden/help.txt is the text it must come to.
