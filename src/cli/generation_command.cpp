@@ -1,5 +1,6 @@
 #include "cli/generation_command.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,10 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   printWritten(result.pagePath, result.rows);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
   for (const std::string& report : result.reports) printReport(report);
+  // The page stands whether or not the desktop could be asked to show it.
+  if (line.open && !desktop.startFailure().empty()) {
+    std::fprintf(stderr, "mp3tohtml: could not start xdg-open: %s\n", desktop.startFailure().c_str());
+  }
   return result.subdirectoryFailed ? kExitFailed : kExitWritten;
 }
 

@@ -11,7 +11,8 @@ void printError(std::string_view reason) {
 }
 
 void printWritten(std::string_view path, std::uint64_t rows) {
-  std::printf("Wrote %s (%llu rows)\n", visibleText(path).c_str(), static_cast<unsigned long long>(rows));
+  std::printf("Wrote %s (%llu %s)\n", visibleText(path).c_str(), static_cast<unsigned long long>(rows),
+              rows == 1 ? "row" : "rows");
 }
 
 void printReport(std::string_view report) { std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str()); }

@@ -200,8 +200,8 @@ TEST(CliWatchTest, ItsOwnWritesDoNotLoop) {
   ASSERT_TRUE(waitFor(run, [&] { return written(run) == 4; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(run.outSoFar(), "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() +
-                                "/sub/index.html (0 rows)\nWrote " + dir.path() + "/sub/index.html (1 rows)\nWrote " +
-                                dir.path() + "/index.html (1 rows)\n");
+                                "/sub/index.html (0 rows)\nWrote " + dir.path() + "/sub/index.html (1 row)\nWrote " +
+                                dir.path() + "/index.html (1 row)\n");
   stopsCleanly(run);
 }
 
