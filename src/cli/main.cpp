@@ -11,6 +11,7 @@
 #include "cli/window_launcher.h"
 #include "options/version_text.h"
 #include "platform/posix/descriptor_limit.h"
+#include "platform/posix/display_presence.h"
 #include "platform/posix/system_clock.h"
 
 using namespace mp3tohtml;
@@ -30,6 +31,10 @@ int run(int argc, char* argv[]) {
     case CliCommand::help: print(stdout, usageText()); return kExitWritten;
     case CliCommand::version: print(stdout, versionText("mp3tohtml")); return kExitWritten;
     case CliCommand::startWindows:
+      if (!displayPresent()) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(kNoDisplayMessage.size()), kNoDisplayMessage.data());
+        return kExitFailed;
+      }
       startWindowProgram();
       print(stderr, usageText());  // no window program to start
       return kExitUsage;

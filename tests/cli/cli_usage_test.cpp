@@ -33,6 +33,12 @@ struct UsageCase {
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
+// A display for the window program to be started on, as the offscreen runs have it.
+std::vector<std::string> withDisplay(std::vector<std::string> env) {
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  return env;
+}
+
 class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsageTest, RefusesWithExitTwoAndAHint) {
@@ -141,9 +147,28 @@ TEST(CliTest, NoArgumentsStartsTheWindowProgramBesideIt) {
     const std::string gui =
         dir.write(std::string(layout.gui) + "/mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
     ::chmod(gui.c_str(), 0755);
-    const ChildResult result = testing::runChild({cli}, ChildSetup{testing::baseEnvironment(), {}, false, {}});
+    const ChildResult result =
+        testing::runChild({cli}, ChildSetup{withDisplay(testing::baseEnvironment()), {}, false, {}});
     EXPECT_EQ(result.exitCode, 0) << layout.gui;
     EXPECT_EQ(result.out, "windows started\n") << layout.gui;
+  }
+}
+
+// QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY all unset or empty: the window program is not started.
+TEST(CliTest, NoArgumentsWithoutADisplaySaysSo) {
+  TempDir dir;
+  const std::string cli = dir.file("mp3tohtml");
+  testing::copyExecutable(MP3TOHTML_CLI, cli);
+  const std::string gui = dir.write("mp3tohtml-gui", std::string_view("#!/bin/sh\necho windows started\n"));
+  ::chmod(gui.c_str(), 0755);
+  for (const std::vector<std::string>& own :
+       {std::vector<std::string>{}, {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}}) {
+    std::vector<std::string> env = testing::baseEnvironment();
+    env.insert(env.end(), own.begin(), own.end());
+    const ChildResult result = testing::runChild({cli}, ChildSetup{env, {}, false, {}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "no display: run mp3tohtml DIRECTORY to write a page; see mp3tohtml --help\n");
   }
 }
 
@@ -151,7 +176,7 @@ TEST(CliTest, NoArgumentsAndNoWindowProgramPrintsTheUsage) {
   TempDir dir;
   const std::string cli = dir.file("mp3tohtml");
   testing::copyExecutable(MP3TOHTML_CLI, cli);
-  std::vector<std::string> env = testing::baseEnvironment();
+  std::vector<std::string> env = withDisplay(testing::baseEnvironment());
   env[0] = "PATH=" + dir.mkdir("empty");
   const ChildResult result = testing::runChild({cli}, ChildSetup{env, {}, false, {}});
   EXPECT_EQ(result.exitCode, 2);
@@ -168,7 +193,9 @@ TEST_P(CliWindowProgramTest, NoArgumentsNeverStartsOneFoundElsewhere) {
   const std::string cli = bin.file("mp3tohtml");
   testing::copyExecutable(MP3TOHTML_CLI, cli);
   const testing::PlantedProgram foreign("mp3tohtml-gui");
-  const ChildResult result = testing::runChild({cli}, foreign.setup(GetParam()));
+  ChildSetup setup = foreign.setup(GetParam());
+  setup.environment = withDisplay(setup.environment);
+  const ChildResult result = testing::runChild({cli}, setup);
   EXPECT_FALSE(foreign.ran());
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");

@@ -32,6 +32,8 @@ MainLogic::MainLogic(AppServices services, std::string ownDirectory)
 
 void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, ownDirectory_); }
 
+void MainLogic::startupIn(std::string_view directory) { runStartupIn(state_, options_, services_.files, directory); }
+
 void MainLogic::chooseDirectoryAgain() {
   state_.directoryShown = state_.directory;
   startup();
