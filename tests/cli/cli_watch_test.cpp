@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -145,6 +146,59 @@ TEST(CliWatchTest, ABurstOfTenThousandFilesEndsWithThePageOfARun) {
   ASSERT_EQ(normal.exitCode, 0) << normal.err;
   EXPECT_EQ(watched, readFile(path + "/index.html"));
 }
+
+struct StyleCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* out) { *out << c.name; }
+
+class CliWatchStyleTest : public ::testing::TestWithParam<StyleCase> {};
+
+// Files added, a directory made and a file removed: every page the watch leaves is the page a
+// run of the same options writes over the tree as it ends.
+TEST_P(CliWatchStyleTest, ItsPagesAreThoseOfARunOverTheTreeAsItEnds) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path());
+  dir.write("gone.mp3", "123");
+  dir.mkdir("sub");
+  dir.write("sub/kept.mp3", "123");
+  std::vector<std::string> options = GetParam().options;
+  options.push_back("--recursive");
+  WatchedRun run(watchArgs(options, path), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+
+  dir.write("sub/added.mp3", "123");
+  dir.mkdir("new");
+  dir.write("new/first.mp3", "123");
+  std::filesystem::remove(path + "/gone.mp3");
+  ASSERT_TRUE(waitFor(run, [&] {
+    const std::string top = pageIn(path);
+    return top.find("new/") != std::string::npos && top.find("gone.mp3") == std::string::npos &&
+           pageIn(path + "/sub").find("added.mp3") != std::string::npos &&
+           pageIn(path + "/new").find("first.mp3") != std::string::npos;
+  })) << run.outSoFar();
+  ASSERT_TRUE(stopsCleanly(run));
+
+  const bool playlists = std::find(options.begin(), options.end(), "--playlist") != options.end();
+  std::vector<std::string> pages;
+  for (const std::string directory : {"", "/sub", "/new"}) {
+    pages.push_back(directory + "/index.html");
+    if (playlists) pages.push_back(directory + "/index.m3u");
+  }
+  std::vector<std::string> watched;
+  for (const std::string& page : pages) watched.push_back(readFile(path + page));
+  options.push_back(path);
+  const ChildResult normal = runCli(options, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(watched[i], readFile(path + pages[i])) << pages[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, CliWatchStyleTest,
+                         ::testing::Values(StyleCase{"Classic", {}}, StyleCase{"Modern", {"--style", "modern"}},
+                                           StyleCase{"ModernWithPlaylists", {"--style", "modern", "--playlist"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file still being written gets no row from its changes; a rescan lists what stands there.
 TEST(CliWatchTest, AHangUpWritesEveryPageAgainFromWhatIsThere) {

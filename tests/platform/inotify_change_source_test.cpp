@@ -189,6 +189,24 @@ TEST(InotifyChangeSourceGoneTest, AWatchedDirectoryDeletedOrMovedAwayIsGone) {
   EXPECT_EQ(changesUntil(source, "(moved)"), std::vector<std::string>{"(moved)"});
 }
 
+// Its path swapped for a symlink to elsewhere between its opening and its watch: the watch is on
+// the directory that was opened.
+TEST(InotifyChangeSourceTest, TheWatchIsOnTheOpenedDirectoryWhateverItsPathNamesNow) {
+  TempDir dir;
+  const std::string path = dir.mkdir("watched");
+  const std::string outside = dir.mkdir("outside");
+  DirectoryOpening opened = PosixDirectory::open(path, nullptr);
+  ASSERT_NE(opened.directory, nullptr) << opened.error;
+  ASSERT_EQ(::rename(path.c_str(), dir.file("moved").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+  InotifyChangeSource source;
+  ASSERT_TRUE(source.watch(*opened.directory, path).watch);
+
+  writeFile(outside + "/outside.mp3", "123");
+  writeFile(dir.file("moved/inside.mp3"), "123");
+  EXPECT_EQ(changesUntil(source, "inside.mp3"), std::vector<std::string>{"inside.mp3"});
+}
+
 TEST(InotifyChangeSourceTest, NothingComesOnceTheTimeoutHasPassed) {
   TempDir dir;
   InotifyChangeSource source;

@@ -20,11 +20,9 @@ namespace mp3tohtml {
 
 namespace {
 
-// IN_DONT_FOLLOW is not among them: it would watch the /proc/self/fd link itself, which is no
-// directory. Following that link leads to the descriptor's own directory, never along a path.
-// Nor IN_EXCL_UNLINK, which would hide the close of an unnamed file that was given a name.
+// Not IN_EXCL_UNLINK, which would hide the close of an unnamed file that was given a name.
 constexpr std::uint32_t kWatched = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_CREATE |
-                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 sigset_t watchedSignals() {
   sigset_t set;
@@ -86,7 +84,9 @@ WatchAdding InotifyChangeSource::watch(Directory& directory, std::string_view pa
     added.error = errorText(path, EBADF);
     return added;
   }
-  const std::string self = "/proc/self/fd/" + std::to_string(held->descriptor());
+  // The descriptor's own directory, never a path: "/proc/self/fd/N" is passed on the way, which
+  // leads to the opened directory itself, and the "." after it is nothing to follow.
+  const std::string self = "/proc/self/fd/" + std::to_string(held->descriptor()) + "/.";
   const int watch = ::inotify_add_watch(inotify_.get(), self.c_str(), kWatched);
   if (watch < 0) {
     const int error = errno;
