@@ -9,6 +9,7 @@
 #include "platform/posix/inotify_change_source.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/steady_clock.h"
+#include "platform/posix/usable_cpus.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
 #include "watch/page_watch.h"
@@ -40,7 +41,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
   AtomicPageFile playlist;
   SilentShell noShell;
   SilentMessages messages;  // the reports tell
-  GeneratorServices services{files, page, clock, noShell, messages, &playlist, makeThreadedFactsSource};
+  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(usableCpus())};
   SteadyClock steady;
   PrintedReports reports;
   WatchServices watching{changes, steady, reports};

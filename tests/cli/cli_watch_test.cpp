@@ -273,6 +273,26 @@ TEST(CliWatchTest, TheDirectoryRemovedEndsTheRunWithExitOne) {
   EXPECT_EQ(outcome.err, "Unexpected Error: " + watched + ": the directory was deleted\n");
 }
 
+// The signals the watch reads itself are blocked in it, never in the programs it starts.
+TEST(CliWatchTest, TheDesktopsOpenerGetsSignalsAsUsual) {
+  TempDir dir;
+  const std::string bin = dir.mkdir("bin");
+  const std::string music = dir.mkdir("music");
+  const std::string log = dir.file("bin/xdg-open.blocked");
+  // Not a shell, which would unblock them itself.
+  dir.write("bin/xdg-open", R"(#!/usr/bin/python3
+import os, sys
+blocked = [line for line in open('/proc/self/status') if line.startswith('SigBlk')]
+open(sys.argv[0] + '.new', 'w').write(blocked[0])
+os.rename(sys.argv[0] + '.new', sys.argv[0] + '.blocked')
+)");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  WatchedRun run(watchArgs({"--open"}, music), {kFixedEpoch, "PATH=" + bin + ":/usr/bin:/bin"});
+  EXPECT_TRUE(waitFor(run, [&] { return std::filesystem::exists(log); })) << run.errSoFar();
+  EXPECT_EQ(readFile(log), "SigBlk:\t0000000000000000\n");
+  stopsCleanly(run);
+}
+
 // In a user namespace of its own, whose limit on watches leaves the machine's alone.
 std::vector<std::string> withWatchLimit(int limit, std::vector<std::string> argv) {
   argv.insert(argv.begin(),

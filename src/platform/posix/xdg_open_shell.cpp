@@ -1,6 +1,7 @@
 #include "platform/posix/xdg_open_shell.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,10 @@ void XdgOpenShell::launchDetached(const std::string& argument) {
   if (child == 0) {
     ::setsid();
     restoreDescriptorLimit();
+    // A watch blocks the signals it reads itself; the desktop's programs get them as usual.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     // Our standard output carries the program's own result line only.
