@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The watch's systemd unit, as systemd itself reads it, for directories with and without a space:
 # its settings known and well-formed, the paths absolute once the instance is unescaped, and the
-# command it starts there to be run (the built command line in place of the installed one).
+# command it starts there to be run (the built command line in place of the installed one). Then
+# that command, its specifiers filled in, on a directory that is not there: the program takes
+# every option it is given and fails for the directory alone.
 set -euo pipefail
 source_dir=$1
 cli=$2
@@ -18,3 +20,16 @@ for directory in /srv/music "/srv/my music"; do
   fi
 done
 echo "systemd-analyze verify: no complaint"
+
+missing="$units/not here"
+command=$(sed -n 's/^ExecStart=//p' "$units/mp3tohtml-watch@.service")
+command=${command//%C/$units/cache}
+command=${command//%f/$missing}
+status=0
+errors=$(eval "$command" 2>&1 >/dev/null) || status=$?
+expected="Unexpected Error: $missing: No such file or directory"
+if [ "$status" != 1 ] || [ "$errors" != "$expected" ]; then
+  echo "ExecStart on a missing directory: exit $status, \"$errors\"; expected exit 1, \"$expected\""
+  exit 1
+fi
+echo "ExecStart: every option taken"
