@@ -40,6 +40,8 @@ This package holds the mp3tohtml command, for servers and scripts; it needs
 no display.")
 set(CPACK_DEBIAN_MP3TOHTML-GUI_PACKAGE_NAME mp3tohtml-gui)
 set(CPACK_COMPONENT_MP3TOHTML-GUI_DEPENDS mp3tohtml)
+# Qt's SVG icon engine draws the window's icon at any size; without it the window has the 48 pixel one.
+set(CPACK_DEBIAN_MP3TOHTML-GUI_PACKAGE_RECOMMENDS libqt6svg6)
 set(CPACK_DEBIAN_MP3TOHTML-GUI_DESCRIPTION "HTML index pages of directories of MP3 files, window program
 Writes the HTML index page of one directory of a shared-files collection,
 mostly MP3 files: one table row per file with its link and its size and, on

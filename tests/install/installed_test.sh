@@ -38,19 +38,21 @@ for size in 16 24 32 48 64 128 256; do
   [ "$got" = "$(printf '%08x%08x' "$size" "$size")" ] || fail "icon ${size}x${size}: IHDR $got"
 done
 
-# The programs, run from the tree.
-version=$("$cli" --version) || fail "mp3tohtml --version"
+# The programs, run from the tree; --help and --version need no display.
+headless() { env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$@"; }
+version=$(headless "$cli" --version) || fail "mp3tohtml --version"
 [[ $version == "mp3tohtml "[0-9]*$'\n'"Copyright (C) "*"License MIT <"* ]] || fail "mp3tohtml --version: $version"
-gui_version=$("$gui" --version) || fail "mp3tohtml-gui --version"
+gui_version=$(headless "$gui" --version) || fail "mp3tohtml-gui --version"
 [ "$gui_version" = "mp3tohtml-gui${version#mp3tohtml}" ] || fail "mp3tohtml-gui --version: $gui_version"
-"$gui" --help | head -1 | grep -qx 'Usage: mp3tohtml-gui \[DIRECTORY\]' || fail "mp3tohtml-gui --help"
+gui_help=$(headless "$gui" --help) || fail "mp3tohtml-gui --help: exit $?"
+[ "${gui_help%%$'\n'*}" = 'Usage: mp3tohtml-gui [DIRECTORY]' ] || fail "mp3tohtml-gui --help: $gui_help"
 mkdir -p "$work/music"
 "$here/../../tools/make-sample.sh" "$work/music"
 out=$(SOURCE_DATE_EPOCH=0 "$cli" "$work/music") || fail "mp3tohtml DIRECTORY"
 [ "$out" = "Wrote $work/music/index.html (5 rows)" ] || fail "mp3tohtml DIRECTORY: $out"
 no_display="no display: run mp3tohtml DIRECTORY to write a page; see mp3tohtml --help"
 for program in "$cli" "$gui"; do
-  err=$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1 >/dev/null)
+  err=$(headless "$program" 2>&1 >/dev/null)
   status=$?
   [ "$status" = 1 ] && [ "$err" = "$no_display" ] || fail "$(basename "$program") without a display: $status $err"
 done

@@ -28,6 +28,13 @@ version=$(dpkg-deb -f "${cli_deb[0]}" Version)
   fail "mp3tohtml-gui does not depend on mp3tohtml (= $version)"
 ! dpkg-deb -f "${cli_deb[0]}" Depends | grep -qi qt || fail "mp3tohtml depends on Qt: $(dpkg-deb -f "${cli_deb[0]}" Depends)"
 
+# Every systemd unit of data/ is the command line's, where systemd looks for those packages bring.
+cli_files=$(dpkg-deb -c "${cli_deb[0]}")
+for unit in "$here"/../../data/*.service; do
+  grep -qF " ./usr/lib/systemd/system/$(basename "$unit")" <<<"$cli_files" || fail "mp3tohtml lacks $(basename "$unit")"
+done
+! dpkg-deb -c "${gui_deb[0]}" | grep -qF '/systemd/' || fail "mp3tohtml-gui holds a systemd unit"
+
 # Neither error nor warning; what is overridden says why in the package.
 report=$(lintian --fail-on error,warning "${cli_deb[0]}" "${gui_deb[0]}" 2>&1) ||
   fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
