@@ -4,7 +4,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
-tools/ensure-packages.sh $(grep -v '^#' tools/packages-build.txt)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build build/release
+. tools/steps.sh
+step "Checking the Debian packages (apt-get installs those missing)" \
+  tools/ensure-packages.sh $(grep -v '^#' tools/packages-build.txt)
+step "Configuring build/release" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF
+step "Building build/release" cmake --build build/release
 exec tools/start.sh "$here/build/release" "$@"

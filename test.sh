@@ -10,10 +10,12 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMP3TOHTML_SANITIZE=ON -DMP3TOHTML_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
-# The load test measures memory on the optimised command line, not on the sanitizer build.
-cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build build/test-release --target mp3tohtml -j "$jobs"
-export MP3TOHTML_RELEASE_CLI="$here/build/test-release/src/cli/mp3tohtml"
+# The Release build as ./run.sh makes it, and its Debian packages. The load test measures memory
+# on its command line, not on the sanitizer build.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF >/dev/null
+cmake --build build/release -j "$jobs"
+cmake --build build/release --target package >/dev/null
+export MP3TOHTML_RELEASE_CLI="$here/build/release/src/cli/mp3tohtml"
 
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -25,6 +27,11 @@ command -v npm >/dev/null || tools/ensure-packages.sh npm
 # No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
 (cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)
 MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
+
+# The packages: lintian, their programs' hardening, and unpacked into a scratch root, the programs
+# run from there with their manual pages, completions, desktop entry and metainfo.
+tests/install/package_test.sh build/release
+tests/quick_start_test.sh
 
 # A short run of every fuzz target, all at once; any finding fails the suite.
 CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TOHTML_GUI=OFF \

@@ -6,9 +6,12 @@
 # checks.
 #   bench/run.sh            ROUNDS=11 by default (three times as many below 100,000 files, where a
 #                           round is cheap and a busy machine shows most); SIZES="1000 10000 100000";
-#                           BENCH_DATA=build/bench-data; MICRO=0 leaves out the micro benchmarks
+#                           BENCH_DATA=build/bench-data; MICRO=0 leaves out the micro benchmarks;
+#                           ACCURATE_UP_TO=10000: sizes up to this also time --accurate-info
+#   AGAINST="REV..."        also builds each git revision's command line (build/bench-REV) and
+#                           times it in the same rounds as this tree's, then prints them side by side
 # Everything runs on a warm cache: each command runs once untimed before the timed rounds, and the
-# rounds are interleaved (A B C D E A B C D E ...), medians reported.
+# rounds are interleaved, each in its own shuffled order (A C E B D, B A D E C, ...), medians reported.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -19,6 +22,31 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON 
   -DMP3TOHTML_TESTS=OFF >/dev/null
 cmake --build "$build" --target mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench >/dev/null
 
+# A command line that hands its TagLib runs to a second program needs that one built too.
+build_cli() {
+  cmake --build "$1" --target mp3tohtml >/dev/null
+  if cmake --build "$1" --target help | grep -q '^mp3tohtml-stream:'; then
+    cmake --build "$1" --target mp3tohtml-stream >/dev/null
+  fi
+}
+build_cli "$build"
+
+# The revisions to compare with, each built from its own tree under build/.
+against=()
+for rev in ${AGAINST:-}; do
+  id=$(git rev-parse --short "$rev^{commit}")
+  src=$here/build/bench-$id-src
+  if [ ! -d "$src" ]; then
+    mkdir -p "$src.tmp"
+    git archive "$id" | tar -x -C "$src.tmp"
+    mv "$src.tmp" "$src"
+  fi
+  cmake -S "$src" -B "$here/build/bench-$id" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF \
+    -DMP3TOHTML_TESTS=OFF >/dev/null
+  build_cli "$here/build/bench-$id"
+  against+=("$id")
+done
+
 data=${BENCH_DATA:-$here/build/bench-data}
 rounds=${ROUNDS:-11}
 sizes=${SIZES:-"1000 10000 100000"}
@@ -27,6 +55,7 @@ limit=$build/bench/limit
 timeit=$build/bench/timeit
 maker=$build/bench/make_bench_files
 generator_version=1  # raise when make_bench_files makes other files
+accurate_up_to=${ACCURATE_UP_TO:-10000}
 mkdir -p "$data"
 export SOURCE_DATE_EPOCH=1700000000  # the same creation line in every page
 
@@ -34,7 +63,21 @@ cores=$(nproc)
 echo "mp3tohtml benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $cores, $rounds rounds ($((rounds * 3)) below 100,000 files), $(uname -r)"
 echo
 
-declare -A median peak names_bytes page_bytes
+# The command line of each run: "RUN" for this tree's program, "RUN@REV" for a revision's.
+argv_of() {
+  local run=${1%@*} program=$cli
+  [ "$run" != "$1" ] && program=$here/build/bench-${1#*@}/src/cli/mp3tohtml
+  case $run in
+    defaults) argv=("$program" "$dir") ;;
+    all) argv=("$program" --id3-popup --bitrate "$dir") ;;
+    accurate) argv=("$program" --id3-popup --bitrate --accurate-info "$dir") ;;
+    limit) argv=("$limit" "$dir") ;;
+    limit-all) argv=("$limit" --all "$dir") ;;
+    tree) argv=(tree -H . -s -o "$tree_out" "$dir") ;;
+  esac
+}
+
+declare -A median peak round_peak names_bytes page_bytes
 for n in $sizes; do
   dir=$data/$n
   stamp=$data/$n.stamp
@@ -46,47 +89,50 @@ for n in $sizes; do
   names_bytes[$n]=$(cut -d' ' -f3 "$stamp")
   tree_out=$data/tree-$n.html
 
-  # One name per command, in the order timeit gets them.
-  runs=(defaults all limit limit-all tree)
+  # One name per command, in the order timeit gets them; a revision's runs beside this tree's.
+  program_runs=(defaults all)
+  [ "$n" -le "$accurate_up_to" ] && program_runs+=(accurate)
+  runs=()
+  for run in "${program_runs[@]}"; do
+    runs+=("$run")
+    for id in "${against[@]}"; do runs+=("$run@$id"); done
+  done
+  runs+=(limit limit-all tree)
   size_rounds=$rounds
   [ "$n" -lt 100000 ] && size_rounds=$((rounds * 3))
-  mapfile -t lines < <("$timeit" "$size_rounds" \
-    "$cli" "$dir" ::: \
-    "$cli" --id3-popup --bitrate "$dir" ::: \
-    "$limit" "$dir" ::: \
-    "$limit" --all "$dir" ::: \
-    tree -H . -s -o "$tree_out" "$dir")
+  commands=()
+  for run in "${runs[@]}"; do
+    argv_of "$run"
+    [ ${#commands[@]} -gt 0 ] && commands+=(:::)
+    commands+=("${argv[@]}")
+  done
+  mapfile -t lines < <("$timeit" "$size_rounds" "${commands[@]}")
   for i in "${!runs[@]}"; do
     median[$n,${runs[$i]}]=$(cut -d' ' -f1 <<<"${lines[$i]}")
+    round_peak[$n,${runs[$i]}]=$(cut -d' ' -f3 <<<"${lines[$i]}")
   done
 
-  # Peak memory as GNU time reports it, one untimed run each.
-  for run in "${runs[@]}"; do
-    case $run in
-      defaults) argv=("$cli" "$dir") ;;
-      all) argv=("$cli" --id3-popup --bitrate "$dir") ;;
-      limit) argv=("$limit" "$dir") ;;
-      limit-all) argv=("$limit" --all "$dir") ;;
-      tree) argv=(tree -H . -s -o "$tree_out" "$dir") ;;
-    esac
+  # Peak memory as GNU time reports it and the page's size, one untimed run each.
+  for run in "${program_runs[@]}" limit limit-all tree; do
+    argv_of "$run"
     peak[$n,$run]=$(/usr/bin/time -f %M "${argv[@]}" 2>&1 >/dev/null | tail -1)
+    page=$dir/index.html
+    [ "$run" = tree ] && page=$tree_out
+    page_bytes[$n,$run]=$(stat -c %s "$page")
   done
-  "$cli" "$dir" >/dev/null && page_bytes[$n,defaults]=$(stat -c %s "$dir/index.html")
-  "$cli" --id3-popup --bitrate "$dir" >/dev/null && page_bytes[$n,all]=$(stat -c %s "$dir/index.html")
-  "$limit" "$dir" >/dev/null && page_bytes[$n,limit]=$(stat -c %s "$dir/index.html")
-  "$limit" --all "$dir" >/dev/null && page_bytes[$n,limit-all]=$(stat -c %s "$dir/index.html")
-  page_bytes[$n,tree]=$(stat -c %s "$tree_out")
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
-printf '%-8s %-44s %10s %9s %8s %12s %11s\n' files run "median ms" "/ limit" "/ tree" "peak RSS KB" "page bytes"
+printf '%-8s %-48s %10s %9s %8s %12s %11s\n' files run "median ms" "/ limit" "/ tree" "peak RSS KB" "page bytes"
 for n in $sizes; do
-  for run in defaults all limit limit-all tree; do
+  for run in defaults all accurate limit limit-all tree; do
+    [ -n "${median[$n,$run]:-}" ] || continue
     case $run in
       defaults) label="mp3tohtml (defaults)"; base=limit ;;
       all) label="mp3tohtml --id3-popup --bitrate"; base=limit-all ;;
+      accurate) label="mp3tohtml --id3-popup --bitrate --accurate-info"; base=limit-all ;;
       limit) label="limit (defaults)"; base=limit ;;
       limit-all) label="limit --all"; base=limit-all ;;
       tree) label="tree -H . -s"; base= ;;
@@ -94,11 +140,30 @@ for n in $sizes; do
     t=${median[$n,$run]}
     to_limit=-
     [ -n "$base" ] && to_limit=$(ratio "$t" "${median[$n,$base]}")
-    printf '%-8s %-44s %10s %9s %8s %12s %11s\n' "$n" "$label" "$(ms "$t")" "$to_limit" \
+    printf '%-8s %-48s %10s %9s %8s %12s %11s\n' "$n" "$label" "$(ms "$t")" "$to_limit" \
       "$(ratio "$t" "${median[$n,tree]}")" "${peak[$n,$run]}" "${page_bytes[$n,$run]}"
   done
 done
 echo
+
+# This tree against each revision, timed in the same rounds; peak RSS is the largest of the rounds.
+if [ ${#against[@]} -gt 0 ]; then
+  printf '%-8s %-10s %10s %12s' files run "this ms" "this RSS KB"
+  for id in "${against[@]}"; do printf ' %12s %9s %12s' "$id ms" "/ $id" "$id RSS KB"; done
+  echo
+  for n in $sizes; do
+    for run in defaults all accurate; do
+      [ -n "${median[$n,$run]:-}" ] || continue
+      printf '%-8s %-10s %10s %12s' "$n" "$run" "$(ms "${median[$n,$run]}")" "${round_peak[$n,$run]}"
+      for id in "${against[@]}"; do
+        printf ' %12s %9s %12s' "$(ms "${median[$n,$run@$id]}")" \
+          "$(ratio "${median[$n,$run]}" "${median[$n,$run@$id]}")" "${round_peak[$n,$run@$id]}"
+      done
+      echo
+    done
+  done
+  echo
+fi
 
 startup_rounds=$((rounds * 40))
 mapfile -t lines < <("$timeit" "$startup_rounds" "$build/bench/hello" ::: "$cli" --version)

@@ -1,6 +1,8 @@
 /* Times commands interleaved: timeit ROUNDS CMD ARGS... [::: CMD ARGS...]...
- * One untimed warm-up run of each command, then ROUNDS rounds that run every command once, in the
- * order given (A B C A B C ...), so a drift of the machine touches all of them alike. Standard
+ * One untimed warm-up run of each command, then ROUNDS rounds that run every command once, each
+ * round in its own shuffled order (A C B, B A C, ...), so a drift of the machine touches all of
+ * them alike and none always runs right after the same one (the page the one before wrote may
+ * still be going to the disk). Standard
  * output of the commands goes to /dev/null. Prints one line per command, in the order given:
  *   median_seconds min_seconds peak_rss_kb
  * the peak being the largest ru_maxrss over the runs (the figure GNU time shows as %M). */
@@ -83,8 +85,19 @@ int main(int argc, char **argv) {
   for (int c = 0; c < count; ++c) {
     if (runOnce(commands[c], &maxRss[c]) < 0) return 1;
   }
+  int order[kMaxCommands];
+  for (int c = 0; c < count; ++c) order[c] = c;
+  unsigned long long seed = 42; /* the same orders in every run */
   for (int r = 0; r < rounds; ++r) {
-    for (int c = 0; c < count; ++c) {
+    for (int k = count - 1; k > 0; --k) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int j = (int)((seed >> 33) % (unsigned long long)(k + 1));
+      const int t = order[k];
+      order[k] = order[j];
+      order[j] = t;
+    }
+    for (int k = 0; k < count; ++k) {
+      const int c = order[k];
       times[c][r] = runOnce(commands[c], &maxRss[c]);
       if (times[c][r] < 0) return 1;
     }

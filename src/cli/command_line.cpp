@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "cli/option_table.h"
+#include "text/visible_text.h"
 
 namespace mp3tohtml {
 
@@ -135,15 +136,19 @@ class Parser {
       case OptionKind::choice:
       case OptionKind::text:
         if (option.store(line_, value)) return true;
-        fail(UsageError::badValue, "bad value '" + std::string(value) + "' for --" + std::string(option.name.longName) +
-                                       " (" + refusal(option) + ")");
+        if (!option.refusal.empty()) {
+          fail(UsageError::badValue, std::string(option.refusal) + visibleText(value));
+        } else {
+          fail(UsageError::badValue, "bad value '" + std::string(value) + "' for --" +
+                                         std::string(option.name.longName) + " (" + ruleOf(option) + ")");
+        }
         return false;
     }
     return false;
   }
 
   // "green, blue or red" for a choice.
-  static std::string refusal(const CommandLineOption& option) {
+  static std::string ruleOf(const CommandLineOption& option) {
     if (option.kind != OptionKind::choice) return std::string(option.rule);
     std::string words;
     for (std::size_t i = 0; i < option.words.size(); ++i) {

@@ -19,6 +19,7 @@ struct CommandLine {
   std::string output = "index.html";  // the page's name; empty means index.html
   std::string directory;
   bool open = false;
+  bool watch = false;  // after the run, keep its pages current
   UsageError error = UsageError::none;
   std::string message;  // one line, for a usage error
 };

@@ -2,36 +2,20 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/progress_line.h"
+#include "cli/result_lines.h"
 #include "generator/generate_index_page.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/usable_cpus.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
-#include "text/visible_text.h"
 
 namespace mp3tohtml {
-
-namespace {
-
-// Paths hold names, and names whatever their makers put in them.
-void printError(const std::string& reason) {
-  std::fprintf(stderr, "Unexpected Error: %s\n", visibleText(reason).c_str());
-}
-
-void printWritten(const std::string& path, std::uint64_t rows, bool unchanged) {
-  std::printf("%s %s (%llu rows)\n", unchanged ? "Unchanged" : "Wrote", visibleText(path).c_str(),
-              static_cast<unsigned long long>(rows));
-}
-
-}  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
   const TaglibAudioReader audio;
@@ -47,7 +31,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
     return kExitFailed;
   }
 
-  const PageRequest request{line.directory, listed.names, line.options, line.texts, line.output};
+  const PageRequest request{line.directory, listed.names, line.options, line.texts, line.output, line.watch};
 
   AtomicPageFile page;
   AtomicPageFile playlist;
@@ -55,25 +39,21 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  const unsigned cpus = usableCpus();
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus)};
-  // A tree's pages go in place in batches, and those that did not change are left alone; a single
-  // page is written and synced on its own, as it always was.
-  std::optional<SyncedPageBatch> batch;
-  if (line.options.advanced.recursive) {
-    services.batch = &batch.emplace();
-    services.threads = cpus;
-  }
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(usableCpus())};
   ProgressLine progress(listed.names.size());
 
   const GenerationResult result = generateIndexPage(request, services, progress);
   progress.finish();
-  if (result.written) printWritten(result.pagePath, result.rows, result.unchanged);
-  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows, below.unchanged);
-  for (const std::string& report : result.reports) std::fprintf(stderr, "mp3tohtml: %s\n", visibleText(report).c_str());
   if (!result.written) {
     printError(result.error);
     return kExitFailed;
+  }
+  printWritten(result.pagePath, result.rows);
+  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
+  for (const std::string& report : result.reports) printReport(report);
+  // The page stands whether or not the desktop could be asked to show it.
+  if (line.open && !desktop.startFailure().empty()) {
+    std::fprintf(stderr, "mp3tohtml: could not start xdg-open: %s\n", desktop.startFailure().c_str());
   }
   return result.subdirectoryFailed ? kExitFailed : kExitWritten;
 }

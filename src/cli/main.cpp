@@ -7,8 +7,11 @@
 #include "cli/generation_command.h"
 #include "cli/source_date_epoch.h"
 #include "cli/usage_text.h"
+#include "cli/watch_command.h"
 #include "cli/window_launcher.h"
+#include "options/version_text.h"
 #include "platform/posix/descriptor_limit.h"
+#include "platform/posix/display_presence.h"
 #include "platform/posix/system_clock.h"
 
 using namespace mp3tohtml;
@@ -26,8 +29,12 @@ int run(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.command) {
     case CliCommand::help: print(stdout, usageText()); return kExitWritten;
-    case CliCommand::version: print(stdout, kVersionText); return kExitWritten;
+    case CliCommand::version: print(stdout, versionText("mp3tohtml")); return kExitWritten;
     case CliCommand::startWindows:
+      if (!displayPresent()) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(kNoDisplayMessage.size()), kNoDisplayMessage.data());
+        return kExitFailed;
+      }
       startWindowProgram();
       print(stderr, usageText());  // no window program to start
       return kExitUsage;
@@ -45,7 +52,7 @@ int run(int argc, char* argv[]) {
   } else {
     clock = std::make_unique<SystemClock>();
   }
-  return runGenerationCommand(line, *clock);
+  return line.watch ? runWatchCommand(line, *clock) : runGenerationCommand(line, *clock);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -39,7 +40,8 @@ struct CommandLineOption {
   std::string_view help = {};                    // a flag pair's and a choice's default are appended to it
   std::string_view argument = {};                // what the help calls a text's value: NAME, TEXT...
   std::span<const std::string_view> words = {};  // a choice's, in the order the help lists them
-  std::string_view rule = {};  // why a text's value may be refused; a choice's words say it themselves
+  std::string_view rule = {};     // why a text's value may be refused; a choice's words say it themselves
+  std::string_view refusal = {};  // when set, a refused value's whole message: this, then the value
   CliCommand command = CliCommand::generate;
   void (*setFlag)(CommandLine&, bool on) = nullptr;
   bool (*isOn)(const CommandLine&) = nullptr;
@@ -150,12 +152,13 @@ constexpr CommandLineOption choice(OptionName name, std::string_view help = {}) 
 // Accepts is a bool(std::string_view), or nullptr for any text.
 template <auto Field, auto Accepts = nullptr>
 constexpr CommandLineOption text(OptionName name, std::string_view argument, std::string_view help,
-                                 std::string_view rule = {}) {
+                                 std::string_view rule = {}, std::string_view refusal = {}) {
   return {.name = name,
           .kind = OptionKind::text,
           .help = help,
           .argument = argument,
           .rule = rule,
+          .refusal = refusal,
           .store = [](CommandLine& line, std::string_view value) {
             if constexpr (!std::is_null_pointer_v<decltype(Accepts)>) {
               if (!Accepts(value)) return false;
@@ -166,6 +169,11 @@ constexpr CommandLineOption text(OptionName name, std::string_view argument, std
 }
 
 inline bool atMostOneCharacter(std::string_view text) { return countCodePoints(text) <= 1; }
+
+// A name the page can have inside its directory (empty stands for the default one).
+inline bool isPlainFileName(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name != "." && name != ".." && name.size() <= NAME_MAX;
+}
 
 inline constexpr ChoiceWord<HoverColour> kHoverColours[] = {
     {"green", HoverColour::green}, {"blue", HoverColour::blue}, {"red", HoverColour::red}};
@@ -182,7 +190,9 @@ inline constexpr ChoiceWord<PageStyle> kPageStyles[] = {{"classic", PageStyle::c
 // The help lists the sections, and their options, in this order.
 
 inline constexpr CommandLineOption kPageFileOptions[] = {
-    text<&CommandLine::output>({"output", 'o'}, "NAME", "page file name (default index.html; empty means index.html)"),
+    text<&CommandLine::output, isPlainFileName>({"output", 'o'}, "NAME",
+                                                "page file name (default index.html; empty means index.html)", {},
+                                                "--output takes a file name, not a path: "),
     text<&PageTexts::title>("title", "TEXT", "page title (default \"Shared Files\")"),
     text<&PageTexts::head>("heading", "TEXT", "heading above the table (default \"Complete Directory\")"),
     text<&PageTexts::foot>("footer", "TEXT", "footer below the table; may be empty"),
@@ -234,6 +244,7 @@ inline constexpr CommandLineOption kAdvancedOptions[] = {
 };
 
 inline constexpr CommandLineOption kOtherOptions[] = {
+    flag<&CommandLine::watch>("watch", "then keep the pages current as files change, until SIGINT or SIGTERM"),
     flag<&CommandLine::open>("open", "open the written page with the desktop's default program"),
     command<CliCommand::help>({"help", 'h'}, "show this help"),
     command<CliCommand::version>("version", "show the version"),

@@ -21,6 +21,9 @@ constexpr std::string_view kClosing =
 Of --x and --no-x the last one given wins.
 SOURCE_DATE_EPOCH (seconds since 1970, UTC) fixes the creation time, for reproducible pages.
 Exit status: 0 page written, 1 the page could not be written, 2 bad usage.
+With --watch, a page is written again once its directory has been quiet for 250 ms, and at least
+every 2 s while changes go on; SIGHUP writes every page again. Exit status: 0 stopped by SIGINT or
+SIGTERM, 1 the first run failed, too few inotify watches, or the directory went.
 )";
 
 // Where the help of an option starts; a choice's words push its own further right.
@@ -72,7 +75,5 @@ std::string usageText() {
   text += kClosing;
   return text;
 }
-
-const std::string_view kVersionText = "mp3tohtml 1.0.0\n";
 
 }  // namespace mp3tohtml

@@ -7,8 +7,6 @@ namespace mp3tohtml {
 
 // --help: what the command does and every option of the table with its default.
 std::string usageText();
-// --version
-extern const std::string_view kVersionText;
 // The second line of every usage error.
 inline constexpr std::string_view kHelpHint = "Try 'mp3tohtml --help' for more information.";
 

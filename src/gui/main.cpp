@@ -1,13 +1,17 @@
-// mp3tohtml-gui: the main window over the platform services of the desktop.
+// mp3tohtml-gui [DIRECTORY]: the main window over the platform services of the desktop.
 #include <QApplication>
 #include <QFile>
 #include <QStyleFactory>
 
+#include <cstdio>
+
 #include "app/main_logic.h"
+#include "gui/window_arguments.h"
+#include "options/version_text.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/descriptor_limit.h"
+#include "platform/posix/display_presence.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/usable_cpus.h"
 #include "platform/qt/qt_directory_dialog.h"
@@ -16,11 +20,37 @@
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ui/main_window.h"
 
+namespace {
+
+enum ExitCode : int { kExitClosed = 0, kExitNoDisplay = 1, kExitUsage = 2 };
+
+void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // Before Qt, which needs a display for anything and would abort without one.
+  const mp3tohtml::WindowArguments arguments = mp3tohtml::parseWindowArguments(argc, argv);
+  switch (arguments.command) {
+    case mp3tohtml::WindowCommand::help: print(stdout, mp3tohtml::kWindowHelpText); return kExitClosed;
+    case mp3tohtml::WindowCommand::version: print(stdout, mp3tohtml::versionText("mp3tohtml-gui")); return kExitClosed;
+    case mp3tohtml::WindowCommand::refused:
+      std::fprintf(stderr, "mp3tohtml-gui: %s\n", arguments.message.c_str());
+      return kExitUsage;
+    case mp3tohtml::WindowCommand::open: break;
+  }
+  if (!mp3tohtml::displayPresent()) {
+    print(stderr, mp3tohtml::kNoDisplayMessage);
+    print(stderr, "\n");
+    return kExitNoDisplay;
+  }
+
   mp3tohtml::raiseDescriptorLimit();
-  QApplication app(argc, argv);
+  // Qt is given none of the arguments: a directory named like one of its options stays a directory.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("mp3tohtml"));
-  QApplication::setDesktopFileName(QStringLiteral("mp3tohtml"));
+  QApplication::setDesktopFileName(QStringLiteral("org.example.mp3tohtml"));
   // One look on every desktop, the one the layouts were checked with.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
@@ -28,17 +58,21 @@ int main(int argc, char* argv[]) {
   mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
-  mp3tohtml::SyncedPageBatch batch;
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
   mp3tohtml::QtMessages messages;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch},
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus()},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::MainWindow window(logic);
   messages.setOwner(&window);
-  window.startUp();  // before the window is first shown
+  // Before the window is first shown.
+  if (arguments.directory.empty()) {
+    window.startUp();
+  } else {
+    window.startUpIn(arguments.directory);
+  }
   dialogs.setOwner(&window);
   window.show();
   return QApplication::exec();

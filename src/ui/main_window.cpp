@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,14 +60,16 @@ MainWindow::MainWindow(MainLogic& logic) : logic_(logic) {
   m_menuBar = new QMenuBar(this);
   m_menuBar->setObjectName(QStringLiteral("menuBar"));
   m_menuBar->setNativeMenuBar(false);  // a global menu would change the client area's place
-  QMenu* fileMenu = m_menuBar->addMenu(QStringLiteral("File"));
+  // The "&" marks each caption's mnemonic (Alt+F opens the menu); the captions read as before.
+  QMenu* fileMenu = m_menuBar->addMenu(QStringLiteral("&File"));
   fileMenu->setObjectName(QStringLiteral("File"));
-  m_directoryItem = fileMenu->addAction(QStringLiteral("Directory"));
+  m_directoryItem = fileMenu->addAction(QStringLiteral("&Directory"));
   m_directoryItem->setObjectName(QStringLiteral("Directory"));
-  m_advancedItem = fileMenu->addAction(QStringLiteral("Advanced..."));
+  m_advancedItem = fileMenu->addAction(QStringLiteral("&Advanced..."));
   m_advancedItem->setObjectName(QStringLiteral("mnuAdvanced"));
-  m_exitItem = fileMenu->addAction(QStringLiteral("Exit"));
+  m_exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
   m_exitItem->setObjectName(QStringLiteral("Exit"));
+  m_exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu* aboutMenu = m_menuBar->addMenu(QStringLiteral("About"));
   aboutMenu->setObjectName(QStringLiteral("About"));
   m_aboutItem = aboutMenu->addAction(QStringLiteral("About"));
@@ -137,6 +140,12 @@ AdvancedOptionsWindow* MainWindow::advancedWindow() const { return m_advancedWin
 
 void MainWindow::startUp() {
   logic_.startup();
+  showFileList();
+  showState();
+}
+
+void MainWindow::startUpIn(const std::string& directory) {
+  logic_.startupIn(directory);
   showFileList();
   showState();
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 #include "generator/generate_index_page.h"
 
 class QAction;
@@ -31,6 +33,8 @@ class MainWindow : public QWidget, private Progress {
 
   // Runs the start-up; called before the window is first shown.
   void startUp();
+  // The start-up with the program given a directory (with its trailing "/"): no dialog.
+  void startUpIn(const std::string& directory);
 
   OptionsWindow* optionsWindow() const { return m_optionsWindow; }
   PageTextsWindow* pageTextsWindow() const;

@@ -120,17 +120,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     "/index.html: Is a directory"},
-        FailureCase{"OutputNameWithSlash",
-                    false,
-                    [](TempDir& d) {
-                      d.mkdir("sub");
-                      return d.path();
-                    },
-                    {"-o", "sub/page.html"},
-                    {},
-                    "/sub/page.html: Invalid argument"},
-        FailureCase{
-            "OutputNameDotDot", false, [](TempDir& d) { return d.path(); }, {"-o", ".."}, {}, "/..: Is a directory"},
         FailureCase{"DiskFull",
                     false,
                     [](TempDir& d) {
@@ -170,7 +159,7 @@ TEST(CliTest, SymlinkedPageIsReplacedAndItsTargetLeftAlone) {
   ASSERT_EQ(::symlink((other + "/precious.html").c_str(), (pages + "/index.html").c_str()), 0);
   const ChildResult result = runCli({pages});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "Wrote " + pages + "/index.html (1 rows)\n");
+  EXPECT_EQ(result.out, "Wrote " + pages + "/index.html (1 row)\n");
   struct stat st {};
   ASSERT_EQ(::lstat((pages + "/index.html").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));

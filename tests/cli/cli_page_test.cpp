@@ -175,11 +175,12 @@ TEST(CliTest, ResultLineNamesThePageAsTheDirectoryWasGiven) {
   TempDir dir;
   // clang-format off
   const std::vector<Case> cases = {
-      {{dir.path()}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
-      {{dir.path() + "/"}, "", "Wrote " + dir.path() + "/index.html (1 rows)\n"},
-      {{"-o", "", "."}, dir.path(), "Wrote ./index.html (1 rows)\n"},
-      {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (1 rows)\n"},
+      {{dir.path()}, "", "Wrote " + dir.path() + "/index.html (1 row)\n"},
+      {{dir.path() + "/"}, "", "Wrote " + dir.path() + "/index.html (1 row)\n"},
+      {{"-o", "", "."}, dir.path(), "Wrote ./index.html (1 row)\n"},
+      {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (1 row)\n"},
       {{"--output=list.htm", "."}, dir.path(), "Wrote ./list.htm (2 rows)\n"},  // the earlier page is listed
+      {{"-o", std::string(255, 'n'), "."}, dir.path(), "Wrote ./" + std::string(255, 'n') + " (2 rows)\n"},
   };
   // clang-format on
   dir.write("one.mp3", std::string_view("x"));
@@ -217,6 +218,30 @@ TEST(CliTest, OpenHandsTheAbsolutePathToXdgOpen) {
   ASSERT_EQ(runCli({"--open", "music/"}, ChildSetup{{path}, {}, false, dir.path()}).exitCode, 0);
   for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i) ::usleep(20000);  // it runs detached
   EXPECT_EQ(readFile(log), music + "/index.html\n");
+}
+
+// An xdg-open that cannot be started is said on standard error; the page was written all the same.
+TEST(CliTest, OpenThatCannotStartXdgOpenSaysSo) {
+  struct Case {
+    const char* name;
+    const char* opener;  // the contents of bin/xdg-open, or nullptr for none
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"None", nullptr, "mp3tohtml: could not start xdg-open: No such file or directory\n"},
+      {"NotExecutable", "#!/bin/sh\n", "mp3tohtml: could not start xdg-open: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string bin = dir.mkdir("bin");
+    if (c.opener != nullptr) ::chmod(dir.write("bin/xdg-open", std::string_view(c.opener)).c_str(), 0644);
+    const std::string music = dir.mkdir("music");
+    const ChildResult result = runCli({"--open", music}, ChildSetup{{"PATH=" + bin}, {}, false, {}});
+    EXPECT_EQ(result.exitCode, 0) << c.name;
+    EXPECT_EQ(result.out, "Wrote " + music + "/index.html (0 rows)\n") << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(music + "/index.html")) << c.name;
+  }
 }
 
 }  // namespace

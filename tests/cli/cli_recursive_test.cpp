@@ -36,7 +36,7 @@ TEST(CliRecursiveTest, FailingSubdirectoriesExitOneAndTheOthersAreWritten) {
 
   const ChildResult result = runCli({"--recursive", tree}, ChildSetup{{kFixedEpoch}, {}, true, {}});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + tree + "/a/index.html (1 rows)\nWrote " +
+  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + tree + "/a/index.html (1 row)\nWrote " +
                             tree + "/a/deep/index.html (0 rows)\nWrote " + tree + "/z/index.html (0 rows)\n");
   EXPECT_EQ(result.err, "mp3tohtml: left alone: " + tree +
                             "/hand/index.html (not written by mp3tohtml; --force replaces it)\n"

@@ -120,6 +120,27 @@ TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) 
   EXPECT_EQ(selection(options), (std::vector<bool>{true, true, true, false, true, false, false, false, false, false}));
 }
 
+// The window program given a directory: no dialog, the rest as at a first start; a later
+// "Directory" asks again after every cancel, as after any first start.
+TEST_F(StartupTest, AGivenDirectoryIsListedWithoutTheDialogAndLaterChoicesAskAsAlways) {
+  state.texts.title = "left from nothing";
+  runStartupIn(state, options, files, music.path() + "/");
+  EXPECT_EQ(state.directory, music.path() + "/");
+  EXPECT_EQ(state.directoryShown, state.directory);
+  EXPECT_EQ(state.listing.directory, state.directory);
+  EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+  EXPECT_EQ(state.listing.current, -1);
+  EXPECT_EQ(state.texts.title, PageTexts{}.title);
+  EXPECT_EQ(selection(options), (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_TRUE(state.startupDone);
+
+  ScriptedDialogs again({std::nullopt, std::nullopt, ChosenFile{own.path() + "/mp3tohtml", "mp3tohtml"}});
+  runStartup(state, options, again, files, own.path());
+  EXPECT_EQ(again.shown, 3);
+  EXPECT_EQ(state.directory, own.path() + "/");
+  EXPECT_EQ(names(state.listing), std::vector<std::string>{"mp3tohtml"});
+}
+
 TEST_F(StartupTest, RefreshShowsFilesAddedSinceAndTheDirectoryAgain) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
   runStartup(state, options, dialogs, files, own.path());

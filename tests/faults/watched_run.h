@@ -2,6 +2,7 @@
 
 // A command-line run that the test can watch and stop: the child's pid, its page being written,
 // a deadline after which it is killed, so a hang fails the test instead of holding the suite.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -35,16 +36,22 @@ struct WatchedOutcome {
 
 class WatchedRun {
  public:
-  // Starts argv[0] with the suite's environment (plus `extraEnvironment`), output to memory files.
+  // Starts argv[0] with the suite's environment, `extraEnvironment` added or put in place of the
+  // suite's variables of the same names, output to memory files.
   // A fileSizeLimit sets RLIMIT_FSIZE with SIGXFSZ ignored, so writes past it fail with EFBIG.
-  // A descriptorLimit sets RLIMIT_NOFILE, soft and hard.
   explicit WatchedRun(const std::vector<std::string>& argv, std::vector<std::string> extraEnvironment = {},
-                      std::optional<rlim_t> fileSizeLimit = std::nullopt,
-                      std::optional<rlim_t> descriptorLimit = std::nullopt) {
+                      std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     out_ = ::memfd_create("out", MFD_CLOEXEC);
     err_ = ::memfd_create("err", MFD_CLOEXEC);
     if (out_ < 0 || err_ < 0) throw std::runtime_error("memfd_create failed");
-    std::vector<std::string> environment = baseEnvironment();
+    std::vector<std::string> environment;
+    for (const std::string& variable : baseEnvironment()) {
+      const std::string name = variable.substr(0, variable.find('=') + 1);
+      if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                       [&](const std::string& extra) { return extra.starts_with(name); })) {
+        environment.push_back(variable);
+      }
+    }
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -61,10 +68,6 @@ class WatchedRun {
         ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes fail instead of killing
         const rlimit limit{*fileSizeLimit, *fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-      }
-      if (descriptorLimit) {
-        const rlimit limit{*descriptorLimit, *descriptorLimit};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
       }
       ::execve(args[0], args.data(), env.data());
       ::_exit(127);
@@ -106,6 +109,10 @@ class WatchedRun {
     ::closedir(dir);
     return offset;
   }
+
+  // What the child has written so far.
+  std::string outSoFar() const { return readAll(out_); }
+  std::string errSoFar() const { return readAll(err_); }
 
   bool running() {
     if (done_) return false;

@@ -126,12 +126,15 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char(' '))));
   }
 
+  // The captions as they are seen, without their mnemonics' marks.
   void fileMenuHoldsAdvancedBeforeExit() {
     MainWindow main(app_->logic);
+    const auto seen = [](QString caption) { return caption.remove(QLatin1Char('&')); };
     QStringList items;
-    for (const QAction* action : main.findChild<QMenu*>(QStringLiteral("File"))->actions()) items << action->text();
+    for (const QAction* action : main.findChild<QMenu*>(QStringLiteral("File"))->actions())
+      items << seen(action->text());
     QCOMPARE(items, (QStringList{"Directory", "Advanced...", "Exit"}));
-    QCOMPARE(main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->text(), QStringLiteral("Advanced..."));
+    QCOMPARE(seen(main.findChild<QAction*>(QStringLiteral("mnuAdvanced"))->text()), QStringLiteral("Advanced..."));
   }
 
   // Every way out enables the main window again and destroys the window; only OK stores.

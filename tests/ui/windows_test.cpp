@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -260,6 +261,46 @@ class WindowsTest : public QObject {
     QCOMPARE(list->item(0)->text(), QStringLiteral("a.mp3"));
     QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), dir.path() + "/");
     QCOMPARE(app_->logic.options().markedExtensions.entries.size(), std::size_t(10));
+  }
+
+  // The window program given a directory lists it without the dialog; "Directory" asks as always.
+  void aDirectoryGivenIsListedWithoutTheDialog() {
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
+    MainWindow main(app_->logic);
+    main.startUpIn(dir.path().toStdString() + "/");
+    QCOMPARE(app_->dialogs.shown, 0);
+    auto* list = child<QListWidget>(&main, "File1");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), dir.path() + "/");
+    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), dir.path() + "/");
+    QTemporaryDir other;
+    app_->dialogs.script = {std::nullopt, testing::chosen(other.path().toStdString(), "x")};
+    main.findChild<QAction*>(QStringLiteral("Directory"))->trigger();
+    QCOMPARE(app_->dialogs.shown, 2);
+    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), other.path() + "/");
+  }
+
+  // Alt+F opens the File menu, its items answer to their letters, Ctrl+Q is Exit.
+  void fileMenuKeys() {
+    app_->dialogs.script = {testing::chosen("/", "x")};
+    MainWindow main(app_->logic);
+    main.startUp();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto* file = main.findChild<QMenu*>(QStringLiteral("File"));
+    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(file->isVisible());
+    QSignalSpy directory(main.findChild<QAction*>(QStringLiteral("Directory")), &QAction::triggered);
+    app_->dialogs.script = {testing::chosen("/", "x")};
+    QTest::keyClick(file, Qt::Key_D);
+    QCOMPARE(directory.count(), 1);
+    QTRY_VERIFY(!file->isVisible());
+    QSignalSpy exit(main.findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered);
+    QTest::keyClick(&main, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(exit.count(), 1);
   }
 
   void listClickShowsTheDetailsAndSearchingKeepsThemQuiet() {

@@ -1,7 +1,5 @@
 #include "app/main_logic.h"
 
-#include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "app/auto_html.h"
@@ -34,6 +32,8 @@ MainLogic::MainLogic(AppServices services, std::string ownDirectory)
 
 void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, ownDirectory_); }
 
+void MainLogic::startupIn(std::string_view directory) { runStartupIn(state_, options_, services_.files, directory); }
+
 void MainLogic::chooseDirectoryAgain() {
   state_.directoryShown = state_.directory;
   startup();
@@ -52,8 +52,6 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
   const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
   GeneratorServices generator{services_.files,    services_.page, services_.clock, services_.shell, services_.messages,
                               services_.playlist, facts};
-  generator.batch = services_.batch;
-  generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));

@@ -21,6 +21,8 @@ class MainLogic {
 
   // Start-up at program start and again from the "Directory" menu item.
   void startup();
+  // The start-up at program start when the program was given a directory (with its trailing "/").
+  void startupIn(std::string_view directory);
   void chooseDirectoryAgain();
   void refresh();                       // "refresh"
   void fileClicked(std::size_t index);  // the list's click, by the user or by the program

@@ -41,6 +41,18 @@ void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view ownDire
   }
 }
 
+// Before the directory is chosen: the default texts, five more extensions.
+void beginStartup(AppState& state, PageOptions& options) {
+  state.texts = PageTexts{};
+  appendStartupExtensions(options.markedExtensions);
+}
+
+void finishStartup(AppState& state, FileSystem& files) {
+  state.startupDone = true;
+  state.listing.directory = state.directory;
+  rereadFileList(state.listing, files);
+}
+
 }  // namespace
 
 void rereadFileList(FileList& list, FileSystem& files) {
@@ -54,12 +66,15 @@ void rereadFileList(FileList& list, FileSystem& files) {
 
 void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
                 std::string_view ownDirectory) {
-  state.texts = PageTexts{};
-  appendStartupExtensions(options.markedExtensions);
+  beginStartup(state, options);
   chooseDirectory(state, dialogs, ownDirectory);
-  state.startupDone = true;
-  state.listing.directory = state.directory;
-  rereadFileList(state.listing, files);
+  finishStartup(state, files);
+}
+
+void runStartupIn(AppState& state, PageOptions& options, FileSystem& files, std::string_view directory) {
+  beginStartup(state, options);
+  setDirectory(state, directory);
+  finishStartup(state, files);
 }
 
 void refreshFileList(AppState& state, FileSystem& files) {

@@ -18,6 +18,10 @@ inline constexpr std::string_view kStartupExtensions[] = {"html", "htm", "shtml"
 void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
                 std::string_view ownDirectory);
 
+// The start-up of a window program given a directory (with its trailing "/"): the same, but
+// that directory is taken without asking for one.
+void runStartupIn(AppState& state, PageOptions& options, FileSystem& files, std::string_view directory);
+
 // Lists the list's directory again; a listing that fails leaves the list empty. No entry is current after.
 void rereadFileList(FileList& list, FileSystem& files);
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "generator/page_confinement.h"
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
 #include "ports/file_system.h"
-#include "ports/page_batch.h"
 #include "ports/page_file.h"
 #include "ports/shell.h"
 #include "ports/silent_services.h"
@@ -14,23 +14,32 @@ namespace mp3tohtml {
 
 namespace {
 
-// Pages and playlists of a tree are written below its starting directory only, for the length
-// of the run, however it ends.
-class Confinement {
- public:
-  Confinement(GeneratorServices& services, std::string_view root) : services_(services) { confine(root); }
-  ~Confinement() { confine(""); }
-  Confinement(const Confinement&) = delete;
-  Confinement& operator=(const Confinement&) = delete;
+GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress, RunTrace& trace,
+                           Directory& directory) {
+  const PageConfinement confined(services, request.directory);
+  PageTree tree(directory, request);
+  const PageExtras top = tree.start();
+  PageServices starting{services, directory, progress, trace};
+  GenerationResult result = writeOnePage(request, top, starting);
+  if (!result.written) return result;
 
- private:
-  void confine(std::string_view root) {
-    services_.page.confineBelow(root);
-    if (services_.playlist) services_.playlist->confineBelow(root);
-    if (services_.batch) services_.batch->confineBelow(root);
-  }
-  GeneratorServices& services_;
-};
+  // The pages below the starting one show no message box and go to no shell: the result's reports
+  // tell what became of them.
+  SilentShell noShell;
+  SilentMessages noMessages;
+  NoProgress unwatched;
+  GeneratorServices below{services.files, services.page,     services.clock, noShell,
+                          noMessages,     services.playlist, services.facts};
+  tree.writeBelow([&](const PageRequest& page, const PageExtras& extras, Directory& inside) {
+    RunTrace untraced;
+    PageServices beneath{below, inside, unwatched, untraced};
+    return writeOnePage(page, extras, beneath);
+  });
+  result.subpages = tree.written();
+  result.reports = tree.reports();
+  result.subdirectoryFailed = tree.failed();
+  return result;
+}
 
 // The run's failure before anything was written: the old page stays, the message box tells.
 GenerationResult notWritten(const PageRequest& request, GeneratorServices& services, std::string reason) {
@@ -49,12 +58,7 @@ GenerationResult writePages(const PageRequest& request, GeneratorServices& servi
   DirectoryOpening opened = services.files.openDirectory(request.directory);
   if (!opened.directory) return notWritten(request, services, std::move(opened.error));
   Directory& directory = *opened.directory;
-  if (request.options.advanced.recursive) {
-    if (services.batch == nullptr) return notWritten(request, services, "no batch to write the tree's pages with");
-    const Confinement confined(services, request.directory);
-    PageTree tree(directory, request, services);
-    return tree.run(progress, trace);
-  }
+  if (request.options.advanced.recursive) return writeTree(request, services, progress, trace, directory);
   PageServices page{services, directory, progress, trace};
   return writeOnePage(request, PageExtras{}, page);
 }

@@ -1,8 +1,6 @@
 #include "generator/page_run.h"
 
-#include <memory>
 #include <optional>
-#include <utility>
 
 #include "generator/link_address.h"
 #include "generator/page_layout.h"
@@ -15,18 +13,30 @@
 
 namespace mp3tohtml {
 
-class PageRun::Run {
+namespace {
+
+class Run {
  public:
-  Run(const PageRequest& request, PageServices& services)
-      : request_(request), options_(request.options), services_(services.run), directory_(services.directory),
-        progress_(services.progress), trace_(services.trace),
+  Run(const PageRequest& request, const PageExtras& extras, PageServices& services)
+      : request_(request), options_(request.options), extras_(extras), services_(services.run),
+        directory_(services.directory), progress_(services.progress), trace_(services.trace),
         outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
         modern_(options_.advanced.style == PageStyle::modern),
         page_(services_.page, options_.advanced.utf8 || modern_ ? PageEncoding::utf8 : PageEncoding::windows1252),
-        standardLinks_(linksAreStandard(options_.advanced)) {}
+        standardLinks_(linksAreStandard(options_.advanced)), addressPrefix_(addressPrefixOf(options_.advanced, extras)),
+        context_{request,
+                 extras,
+                 outputName_,
+                 addressPrefix_,
+                 standardLinks_,
+                 options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
+                 services_.files,
+                 services_.clock,
+                 trace_},
+        layout_(modern_ ? makeModernLayout(context_) : makeClassicLayout(context_)) {}
 
-  // Checks the request and opens the page's files.
-  std::optional<GenerationResult> begin() {
+  // Writes the page (and its playlist); handing it to the shell is the caller's.
+  GenerationResult go() {
     trace_.stage = RunTrace::Stage::begun;
     result_.pagePath = joinPath(request_.directory, outputName_);
     if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
@@ -47,18 +57,6 @@ class PageRun::Run {
       playlist_.emplace(*services_.playlist);
     }
     trace_.stage = RunTrace::Stage::pageOpened;
-    return std::nullopt;
-  }
-
-  // Writes the page (and its playlist); handing it to the shell is the caller's.
-  GenerationResult finish(const PageExtras& extras) {
-    extras_ = &extras;
-    addressPrefix_ = addressPrefixOf(options_.advanced, extras);
-    const PageContext& context = context_.emplace(PageContext{
-        request_, extras, outputName_, addressPrefix_, standardLinks_,
-        options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
-        services_.files, services_.clock, trace_});
-    layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
 
     layout_->writeOpening(page_);
     if (!page_.ok()) return fail(page_.error());
@@ -69,7 +67,7 @@ class PageRun::Run {
     if (!page_.ok()) return fail(page_.error());
     // The playlist first, so that no page links to a playlist that is not there.
     if (playlist_) {
-      if (extras_->recognised) playlist_->recognitionLine();
+      if (extras_.recognised) playlist_->recognitionLine();
       playlist_->flush();
       if (!playlist_->ok()) return fail(playlist_->error());
       const IoStatus listCommitted = services_.playlist->commit();
@@ -79,7 +77,6 @@ class PageRun::Run {
     if (!committed) return fail(committed.message);
 
     result_.written = true;
-    result_.unchanged = services_.page.leftUnchanged() && (!playlist_ || services_.playlist->leftUnchanged());
     result_.rows = trace_.rows;
     return result_;
   }
@@ -115,12 +112,12 @@ class PageRun::Run {
     writeRow(name, file);
   }
 
-  // With either option, and always on the modern page, a page lists neither itself nor its
-  // playlist (this run's, or one that a run wrote before under either name), so that every run
-  // after the first writes the same page. The classic page lists all it finds.
+  // With either option, watched, and always on the modern page, a page lists neither itself nor
+  // its playlist (this run's, or one that a run wrote before under either name), so that every
+  // run after the first writes the same page. The classic page lists all it finds.
   bool isOwnFile(std::string_view name) const {
     const AdvancedOptions& advanced = options_.advanced;
-    if (!advanced.recursive && !advanced.playlist && !modern_) return false;
+    if (!advanced.recursive && !advanced.playlist && !modern_ && !request_.watched) return false;
     if (name == outputName_ || (advanced.playlist && name == kPlaylistName)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
@@ -133,7 +130,7 @@ class PageRun::Run {
   }
 
   void writeDirectoryRows() {
-    for (const std::string& name : extras_->directories) {
+    for (const std::string& name : extras_.directories) {
       std::string address = addressPrefix_;
       appendLinkSegment(address, name, standardLinks_);
       address += '/';
@@ -159,7 +156,7 @@ class PageRun::Run {
 
   const PageRequest& request_;
   const PageOptions& options_;
-  const PageExtras* extras_ = nullptr;
+  const PageExtras& extras_;
   GeneratorServices& services_;
   Directory& directory_;
   Progress& progress_;
@@ -171,23 +168,16 @@ class PageRun::Run {
   std::string entryTitle_;
   bool standardLinks_;
   std::string addressPrefix_;  // encoded, empty or ending with "/": every address of the page starts with it
-  std::optional<PageContext> context_;
+  PageContext context_;
   std::unique_ptr<PageLayout> layout_;
   GenerationResult result_;
 };
 
-PageRun::PageRun(const PageRequest& request, PageServices& services) : run_(std::make_unique<Run>(request, services)) {}
-
-PageRun::~PageRun() = default;
-
-std::optional<GenerationResult> PageRun::begin() { return run_->begin(); }
-
-GenerationResult PageRun::finish(const PageExtras& extras) { return run_->finish(extras); }
+}  // namespace
 
 GenerationResult writeOnePage(const PageRequest& request, const PageExtras& extras, PageServices& services) {
-  PageRun run(request, services);
-  if (std::optional<GenerationResult> failed = run.begin()) return std::move(*failed);
-  return run.finish(extras);
+  Run run(request, extras, services);
+  return run.go();
 }
 
 }  // namespace mp3tohtml

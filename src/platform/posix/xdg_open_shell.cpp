@@ -1,6 +1,7 @@
 #include "platform/posix/xdg_open_shell.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -10,20 +11,28 @@
 #include <unistd.h>
 
 #include "platform/posix/descriptor_limit.h"
+#include "platform/posix/error_text.h"
 
 extern char** environ;
 
 namespace mp3tohtml {
 
-namespace {
-
-// Double fork: the opener outlives us without ever being our zombie.
-void launchDetached(const std::string& argument) {
+// Double fork: the opener outlives us without ever being our zombie. The middle child's exit
+// status is posix_spawnp's error number, 0 once the opener runs.
+void XdgOpenShell::launchDetached(const std::string& argument) {
+  startFailure_.clear();
   const pid_t child = ::fork();
-  if (child < 0) return;
+  if (child < 0) {
+    startFailure_ = systemMessage(errno);
+    return;
+  }
   if (child == 0) {
     ::setsid();
     restoreDescriptorLimit();
+    // A watch blocks the signals it reads itself; the desktop's programs get them as usual.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     // Our standard output carries the program's own result line only.
@@ -33,14 +42,18 @@ void launchDetached(const std::string& argument) {
     char* const argv[] = {program.data(), const_cast<char*>(argument.c_str()), nullptr};
     pid_t opener = 0;
     const int failed = ::posix_spawnp(&opener, "xdg-open", &actions, nullptr, argv, environ);
-    ::_exit(failed == 0 ? 0 : 1);
+    ::_exit(failed & 0xFF);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  if (!WIFEXITED(status)) {
+    startFailure_ = "stopped by a signal";
+  } else if (WEXITSTATUS(status) != 0) {
+    startFailure_ = systemMessage(WEXITSTATUS(status));
   }
 }
-
-}  // namespace
 
 void XdgOpenShell::openFile(std::string_view path) {
   std::error_code error;

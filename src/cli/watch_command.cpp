@@ -1,0 +1,64 @@
+#include "cli/watch_command.h"
+
+#include <cstdio>
+
+#include "cli/generation_command.h"
+#include "cli/result_lines.h"
+#include "generator/threaded_facts_source.h"
+#include "platform/posix/atomic_page_file.h"
+#include "platform/posix/inotify_change_source.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/steady_clock.h"
+#include "platform/posix/usable_cpus.h"
+#include "platform/taglib/taglib_audio_reader.h"
+#include "ports/silent_services.h"
+#include "watch/page_watch.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+class PrintedReports final : public WatchReports {
+ public:
+  void written(const WrittenPage& page) override { printWritten(page.path, page.rows); }
+  void report(std::string_view line) override { printReport(line); }
+};
+
+}  // namespace
+
+int runWatchCommand(const CommandLine& line, Clock& clock) {
+  // Each line as it is written, for whoever follows the output.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // First of all: the signals it takes are blocked before any thread starts.
+  InotifyChangeSource changes;
+  if (!changes.failure().empty()) {
+    printError(changes.failure());
+    return kExitFailed;
+  }
+  const TaglibAudioReader audio;
+  PosixFileSystem files(&audio);
+  AtomicPageFile page;
+  AtomicPageFile playlist;
+  SilentShell noShell;
+  SilentMessages messages;  // the reports tell
+  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(usableCpus())};
+  SteadyClock steady;
+  PrintedReports reports;
+  WatchServices watching{changes, steady, reports};
+  const WatchRequest request{line.directory, line.options, line.texts, line.output};
+  PageWatch watch(request, services, watching);
+
+  if (const std::optional<std::string> failed = watch.start()) {
+    printError(*failed);
+    return kExitFailed;
+  }
+  const int first = runGenerationCommand(line, clock);
+  if (first != kExitWritten) return first;
+  if (const std::optional<std::string> ended = watch.run()) {
+    printError(*ended);
+    return kExitFailed;
+  }
+  return kExitWritten;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,110 @@
+#include "watch/page_watch.h"
+
+#include <algorithm>
+
+#include "generator/facts_source.h"
+#include "generator/playlist_writer.h"
+#include "ports/file_system.h"
+#include "ports/monotonic_clock.h"
+
+namespace mp3tohtml {
+
+PageWatch::PageWatch(const WatchRequest& request, GeneratorServices& services, WatchServices& watch)
+    : watch_(watch), options_(request.options), pages_(request, services, watch) {}
+
+std::optional<std::string> PageWatch::start() {
+  try {
+    return pages_.watchAll();
+  } catch (const ReadingStopped& stopped) {
+    return stopped.what();
+  }
+}
+
+std::optional<std::string> PageWatch::run() {
+  for (;;) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (const std::optional<MonotonicClock::TimePoint> due = schedule_.nextDue()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - watch_.clock.now());
+      timeout = std::max(left, std::chrono::milliseconds(0));
+    }
+    take(watch_.changes.wait(timeout));
+    if (!interrupted()) writeDue();
+    if (end_) return end_;
+    if (stop_) return std::nullopt;
+    if (rescan_) rescan();
+  }
+}
+
+void PageWatch::take(const std::vector<ChangeEvent>& events) {
+  const MonotonicClock::TimePoint now = watch_.clock.now();
+  for (const ChangeEvent& event : events) take(event, now);
+}
+
+void PageWatch::take(const ChangeEvent& event, MonotonicClock::TimePoint now) {
+  switch (event.kind) {
+    case ChangeEvent::Kind::stop: stop_ = true; return;
+    case ChangeEvent::Kind::overflow:
+    case ChangeEvent::Kind::rescan: rescan_ = true; return;
+    case ChangeEvent::Kind::gone: {
+      WatchedDirectory* gone = pages_.tree().find(event.watch);
+      if (!gone) return;
+      if (gone == pages_.tree().top()) {
+        end_ = goneReason(gone->path, event.gone);
+        return;
+      }
+      // Its rows leave the page above with the change its parent saw.
+      schedule_.forget(static_cast<std::uint64_t>(gone->watch));
+      pages_.drop(*gone);
+      return;
+    }
+    case ChangeEvent::Kind::entry:
+      if (WatchedDirectory* changed = pages_.tree().find(event.watch); changed && counts(event)) {
+        schedule_.changed(static_cast<std::uint64_t>(changed->watch), now);
+      }
+      return;
+  }
+}
+
+// Only what a page can show: a hidden name (the page's own temporary files among them) is never
+// listed, nor the page and its playlist, nor a partial download, nor a directory on a page of
+// files alone.
+bool PageWatch::counts(const ChangeEvent& event) const {
+  const std::string_view name = event.name;
+  if (name.empty() || name.front() == '.') return false;
+  if (name == pages_.outputName() || (options_.advanced.playlist && name == kPlaylistName)) return false;
+  if (event.directory) return pages_.recursive();
+  return !isSkippedEntry(name, options_.ignoreUnderscoreAmpersand);
+}
+
+// Deepest first, so that a new subdirectory's page is there before its parent links it.
+void PageWatch::writeDue() {
+  std::vector<WatchedDirectory*> due;
+  for (const std::uint64_t key : schedule_.takeDue(watch_.clock.now())) {
+    if (WatchedDirectory* directory = pages_.tree().find(static_cast<WatchId>(key))) due.push_back(directory);
+  }
+  std::sort(due.begin(), due.end(), [](const WatchedDirectory* a, const WatchedDirectory* b) {
+    return a->depth != b->depth ? a->depth > b->depth : a->path < b->path;
+  });
+  std::vector<WatchId> order;
+  for (const WatchedDirectory* directory : due) order.push_back(directory->watch);
+  for (const WatchId watch : order) {
+    // A page written before may have dropped it.
+    WatchedDirectory* directory = pages_.tree().find(watch);
+    if (!directory) continue;
+    end_ = pages_.rewrite(*directory);
+    if (end_) return;
+    take(watch_.changes.wait(std::chrono::milliseconds(0)));
+    if (interrupted()) return;
+  }
+}
+
+void PageWatch::rescan() {
+  rescan_ = false;
+  schedule_.clear();
+  end_ = pages_.watchAgain();
+  if (end_) return;
+  pages_.rewriteAll();
+  take(watch_.changes.wait(std::chrono::milliseconds(0)));
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,288 @@
+#include "watch/watched_pages.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "generator/link_address.h"
+#include "generator/page_confinement.h"
+#include "generator/page_run.h"
+#include "generator/page_tree.h"
+#include "ports/change_source.h"
+#include "ports/page_file.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+NameList oneName(std::string_view name) {
+  NameList names;
+  names.add(name);
+  return names;
+}
+
+bool listed(const NameList& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string goneReason(std::string_view path, ChangeEvent::Gone gone) {
+  const std::string directory(path);
+  switch (gone) {
+    case ChangeEvent::Gone::deleted: return directory + ": the directory was deleted";
+    case ChangeEvent::Gone::moved: return directory + ": the directory was moved away";
+    case ChangeEvent::Gone::unmounted: return directory + ": its file system was unmounted";
+  }
+  return directory;
+}
+
+WatchedPages::WatchedPages(const WatchRequest& request, GeneratorServices& services, WatchServices& watch)
+    : request_(request), services_(services), watch_(watch),
+      outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
+      settings_{outputName_, request.options.advanced.playlist, request.options.advanced.force} {}
+
+// No directory is held open between changes: one held would keep the system from telling that
+// it was deleted.
+std::optional<std::string> WatchedPages::watchAll() {
+  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
+  if (!opened.directory) return std::move(opened.error);
+  WatchAdding added;
+  WatchedDirectory* top =
+      adopt(*opened.directory, nullptr, Place{std::string(request_.directory), "", {}, 0}, "", added);
+  if (!top) return std::move(added.error);
+  if (!recursive()) return std::nullopt;
+  std::optional<std::string> failed = watchBelow(*opened.directory, *top, true);
+  if (failed) drop(*top);
+  return failed;
+}
+
+std::optional<std::string> WatchedPages::watchAgain() {
+  WatchedDirectory* top = tree_.top();
+  if (!top) return std::nullopt;
+  // Its going may be among the changes lost.
+  const OpenedTop opened = openTop();
+  if (opened.gone) return opened.gone;
+  if (!recursive()) return std::nullopt;
+  while (!top->children.empty()) drop(*top->children.begin()->second);
+  try {
+    watchBelow(*opened.directory, *top, false);
+  } catch (const ReadingStopped& stopped) {
+    // What is not watched now is at the next rescan.
+    watch_.reports.report(stopped.what());
+  }
+  return std::nullopt;
+}
+
+// The starting directory by its path, as a run opens it; gone when the path names no directory,
+// or another one, and the system has not told yet (something else holds the directory open).
+WatchedPages::OpenedTop WatchedPages::openTop() const {
+  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
+  if (!opened.directory) return OpenedTop{nullptr, std::move(opened.error)};
+  if (opened.directory->identity() != tree_.top()->identity) {
+    return OpenedTop{nullptr, goneReason(request_.directory, ChangeEvent::Gone::moved)};
+  }
+  return OpenedTop{std::move(opened.directory), std::nullopt};
+}
+
+WatchedDirectory* WatchedPages::adopt(Directory& directory, WatchedDirectory* parent, const Place& place,
+                                      const std::string& name, WatchAdding& added) {
+  added = watch_.changes.watch(directory, place.path);
+  if (!added.watch) return nullptr;
+  // The same directory reached twice (a bind mount inside the tree) keeps its first place.
+  return tree_.add(WatchedDirectory{
+      *added.watch, name, place.path, place.relativeAddress, place.depth, directory.identity(), parent, {}});
+}
+
+// The subdirectories that get pages, and theirs, each watched before it is looked into. Too few
+// watches end the start, and are reported later on; what cannot be listed or opened is the pages'
+// to report.
+std::optional<std::string> WatchedPages::watchBelow(Directory& directory, WatchedDirectory& node, bool failOnShortage) {
+  if (node.depth >= kMaxDepth) return std::nullopt;
+  const ListResult names = directory.listDirectories();
+  if (!names.error.empty()) return std::nullopt;
+  const std::vector<Subdirectory> level =
+      planSubdirectories(directory, node.path, names.names, node.depth + 1, settings_);
+  for (const Subdirectory& sub : level) {
+    if (sub.fate != Subdirectory::Fate::page) continue;
+    DirectoryOpening opened = directory.openSubdirectory(sub.name);
+    if (!opened.directory || opened.directory->identity() != sub.identity) continue;
+    WatchAdding added;
+    WatchedDirectory* child = adopt(*opened.directory, &node, placeBelow(placeOf(node), sub.name), sub.name, added);
+    if (!child) {
+      if (added.failure == WatchAdding::Failure::tooFewWatches && failOnShortage) return std::move(added.error);
+      if (!added.watch) watch_.reports.report(added.error);
+      continue;
+    }
+    if (std::optional<std::string> failed = watchBelow(*opened.directory, *child, failOnShortage)) return failed;
+  }
+  return std::nullopt;
+}
+
+void WatchedPages::drop(WatchedDirectory& directory) {
+  for (const WatchId watch : tree_.remove(directory)) watch_.changes.unwatch(watch);
+}
+
+std::optional<std::string> WatchedPages::rewrite(WatchedDirectory& directory) {
+  return guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, directory);
+}
+
+void WatchedPages::rewriteAll() {
+  if (WatchedDirectory* top = tree_.top()) guarded(&WatchedPages::rewriteFlat, *top);
+}
+
+// Whatever stops a page leaves the old one, reported; the next change tries again.
+std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirectory&),
+                                                 WatchedDirectory& directory) {
+  try {
+    const OpenedTop top = openTop();
+    if (top.gone) return top.gone;
+    const PageConfinement confined(services_, request_.directory);
+    (this->*write)(*top.directory, directory);
+    return std::nullopt;
+  } catch (const ReadingStopped& stopped) {
+    watch_.reports.report(stopped.what());
+  } catch (const std::bad_alloc&) {
+    watch_.reports.report("out of memory");
+  }
+  services_.page.abandon();
+  if (services_.playlist) services_.playlist->abandon();
+  return std::nullopt;
+}
+
+// As the command line's run: the directory listed by its path, every page of the run written.
+void WatchedPages::rewriteFlat(Directory&, WatchedDirectory&) {
+  ListResult listed = listFilesIn(services_.files, request_.directory);
+  if (!listed.error.empty()) {
+    watch_.reports.report(listed.error);
+    return;
+  }
+  const PageRequest request{request_.directory, listed.names, request_.options, request_.texts, outputName_, true};
+  NoProgress unwatched;
+  tell(generateIndexPage(request, services_, unwatched));
+}
+
+void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
+  if (&directory == tree_.top()) return rewriteTop(top);
+  // Reached from the starting directory one real directory at a time, as the pages' run reaches it.
+  std::vector<const WatchedDirectory*> way;
+  for (const WatchedDirectory* at = directory.parent; at != tree_.top(); at = at->parent) way.push_back(at);
+  std::vector<std::unique_ptr<Directory>> held;
+  Directory* parent = &top;
+  for (auto at = way.rbegin(); at != way.rend(); ++at) {
+    DirectoryOpening opened = parent->openSubdirectory((*at)->name);
+    // Gone or replaced on the way: its own changes tell.
+    if (!opened.directory || opened.directory->identity() != (*at)->identity) return;
+    parent = opened.directory.get();
+    held.push_back(std::move(opened.directory));
+  }
+  WatchedDirectory& above = *directory.parent;
+  writeSubdirectory(*parent, placeOf(above), &above, directory.name, &directory);
+}
+
+void WatchedPages::rewriteTop(Directory& top) {
+  const ListResult files = top.listFiles();
+  const ListResult below = files.error.empty() ? top.listDirectories() : ListResult{};
+  const std::string& error = files.error.empty() ? below.error : files.error;
+  if (!error.empty()) {
+    watch_.reports.report(error);
+    return;
+  }
+  writePage(top, placeOf(*tree_.top()), tree_.top(), files.names, below.names);
+}
+
+void WatchedPages::writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,
+                                     const std::string& name, WatchedDirectory* node) {
+  std::vector<Subdirectory> planned =
+      planSubdirectories(parent, parentPlace.path, oneName(name), parentPlace.depth + 1, settings_);
+  Subdirectory& sub = planned.front();
+  if (sub.fate != Subdirectory::Fate::page) {
+    watch_.reports.report(sub.report);
+    return;
+  }
+  DirectoryOpening opened = parent.openSubdirectory(name);
+  if (!opened.directory) {
+    watch_.reports.report(opened.error);
+    return;
+  }
+  if (opened.directory->identity() != sub.identity) {
+    watch_.reports.report(sub.directory + ": replaced by another directory since it was listed");
+    return;
+  }
+  if (node && node->identity != sub.identity) {
+    drop(*node);
+    node = nullptr;
+  }
+  const Place place = placeBelow(parentPlace, name);
+  if (!node && parentNode) {
+    WatchAdding added;
+    node = adopt(*opened.directory, parentNode, place, name, added);
+    // Still paged, though not followed; its parent's next change tries again.
+    if (!added.watch) watch_.reports.report(added.error);
+  }
+  writePage(*opened.directory, place, node, sub.files, sub.subdirectories);
+}
+
+void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDirectory* node, const NameList& files,
+                             const NameList& subdirectories) {
+  const std::vector<Subdirectory> below =
+      planSubdirectories(directory, place.path, subdirectories, place.depth + 1, settings_);
+  if (node) {
+    std::vector<WatchedDirectory*> gone;
+    for (const auto& [name, child] : node->children) {
+      if (!listed(subdirectories, name)) gone.push_back(child);
+    }
+    for (WatchedDirectory* child : gone) drop(*child);
+  }
+  for (const Subdirectory& sub : below) {
+    if (sub.fate != Subdirectory::Fate::page) {
+      watch_.reports.report(sub.report);
+      continue;
+    }
+    WatchedDirectory* child = nullptr;
+    if (node) {
+      const auto at = node->children.find(sub.name);
+      if (at != node->children.end()) child = at->second;
+    }
+    // A watched one's own changes bring its page; a new one gets its pages before this page links it.
+    if (child && child->identity == sub.identity) continue;
+    writeSubdirectory(directory, place, node, sub.name, child);
+  }
+
+  const PageRequest request{place.path, files, request_.options, request_.texts, outputName_, true};
+  const PageExtras extras = treePageExtras(below, place.relativeAddress, place.trail);
+  NoProgress unwatched;
+  RunTrace untraced;
+  PageServices services{services_, directory, unwatched, untraced};
+  tell(writeOnePage(request, extras, services));
+}
+
+void WatchedPages::tell(const GenerationResult& result) {
+  if (!result.written) {
+    watch_.reports.report(result.error);
+    return;
+  }
+  watch_.reports.written(WrittenPage{result.pagePath, result.rows});
+  for (const WrittenPage& below : result.subpages) watch_.reports.written(below);
+  for (const std::string& report : result.reports) watch_.reports.report(report);
+}
+
+WatchedPages::Place WatchedPages::placeBelow(const Place& parent, std::string_view name) const {
+  Place place{joinPath(parent.path, name),
+              subdirectoryAddress(parent.relativeAddress, name, linksAreStandard(request_.options.advanced)),
+              parent.trail, parent.depth + 1};
+  place.trail.emplace_back(name);
+  return place;
+}
+
+WatchedPages::Place WatchedPages::placeOf(const WatchedDirectory& node) {
+  Place place{node.path, node.relativeAddress, {}, node.depth};
+  for (const WatchedDirectory* at = &node; at->parent; at = at->parent) place.trail.push_back(at->name);
+  std::reverse(place.trail.begin(), place.trail.end());
+  return place;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator/generate_index_page.h"
+#include "generator/subdirectory_plan.h"
+#include "watch/watch_request.h"
+#include "watch/watched_tree.h"
+
+namespace mp3tohtml {
+
+// Why a watch ends when its starting directory at `path` goes.
+std::string goneReason(std::string_view path, ChangeEvent::Gone gone);
+
+// The watched directories and their pages. Each page is written again on its own, as a run of the
+// same options writes it; a directory is watched before it is listed, so that nothing added after
+// its listing goes unseen, and a new subdirectory gets its pages before the page that links it.
+class WatchedPages {
+ public:
+  WatchedPages(const WatchRequest& request, GeneratorServices& services, WatchServices& watch);
+
+  // Opens the starting directory and watches it, in a tree with every directory below it that
+  // gets a page. The reason when that fails, or too few watches are left: then nothing is watched.
+  std::optional<std::string> watchAll();
+  // Every directory below the starting one watched anew, for when changes were lost; the reason
+  // when the starting directory itself is gone.
+  std::optional<std::string> watchAgain();
+
+  // The page of a watched directory, from what the directory holds now; the reason when the
+  // starting directory turns out to be gone.
+  std::optional<std::string> rewrite(WatchedDirectory& directory);
+  // Every page, as a run of the same options writes them.
+  void rewriteAll();
+
+  // Stops watching the directory and all below it.
+  void drop(WatchedDirectory& directory);
+
+  const WatchedTree& tree() const { return tree_; }
+  bool recursive() const { return request_.options.advanced.recursive; }
+  std::string_view outputName() const { return outputName_; }
+
+ private:
+  struct Place {
+    std::string path;
+    std::string relativeAddress;
+    std::vector<std::string> trail;  // the names from the starting directory down
+    unsigned depth = 0;
+  };
+
+  WatchedDirectory* adopt(Directory& directory, WatchedDirectory* parent, const Place& place, const std::string& name,
+                          WatchAdding& added);
+  std::optional<std::string> watchBelow(Directory& directory, WatchedDirectory& node, bool failOnShortage);
+  void writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,
+                         const std::string& name, WatchedDirectory* node);
+  void writePage(Directory& directory, const Place& place, WatchedDirectory* node, const NameList& files,
+                 const NameList& subdirectories);
+  struct OpenedTop {
+    std::unique_ptr<Directory> directory;
+    std::optional<std::string> gone;
+  };
+  OpenedTop openTop() const;
+  std::optional<std::string> guarded(void (WatchedPages::*write)(Directory& top, WatchedDirectory&),
+                                     WatchedDirectory& directory);
+  void rewriteBelow(Directory& top, WatchedDirectory& directory);
+  void rewriteFlat(Directory& top, WatchedDirectory& directory);
+  void rewriteTop(Directory& top);
+  void tell(const GenerationResult& result);
+  Place placeBelow(const Place& parent, std::string_view name) const;
+  static Place placeOf(const WatchedDirectory& node);
+
+  const WatchRequest& request_;
+  GeneratorServices& services_;
+  WatchServices& watch_;
+  std::string_view outputName_;
+  PlanSettings settings_;
+  WatchedTree tree_;
+};
+
+}  // namespace mp3tohtml

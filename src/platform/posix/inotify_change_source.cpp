@@ -1,0 +1,210 @@
+#include "platform/posix/inotify_change_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <fstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/error_text.h"
+#include "platform/posix/posix_directory.h"
+#include "ports/file_system.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+// Not IN_EXCL_UNLINK, which would hide the close of an unnamed file that was given a name.
+constexpr std::uint32_t kWatched = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_CREATE |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+sigset_t watchedSignals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, SIGINT);
+  ::sigaddset(&set, SIGTERM);
+  ::sigaddset(&set, SIGHUP);
+  return set;
+}
+
+std::string sysctlValue(const char* path) {
+  std::ifstream file(path);
+  std::string value;
+  file >> value;
+  return value.empty() ? "?" : value;
+}
+
+std::string tooFewWatches(std::string_view path) {
+  return std::string(path) + ": too few inotify watches (fs.inotify.max_user_watches is " +
+         sysctlValue("/proc/sys/fs/inotify/max_user_watches") +
+         "); raise it, e.g. with sysctl fs.inotify.max_user_watches=1048576";
+}
+
+// "#" and the inode's number: the name the kernel shows for an unnamed file of the directory.
+std::optional<std::uint64_t> unnamedInode(std::string_view name) {
+  if (name.size() < 2 || name.front() != '#') return std::nullopt;
+  std::uint64_t inode = 0;
+  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), inode);
+  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+  return inode;
+}
+
+}  // namespace
+
+InotifyChangeSource::InotifyChangeSource() {
+  const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (changes < 0) {
+    failure_ = errno == EMFILE ? "too many inotify instances (fs.inotify.max_user_instances is " +
+                                     sysctlValue("/proc/sys/fs/inotify/max_user_instances") + ")"
+                               : errorText("inotify", errno);
+    return;
+  }
+  inotify_ = FileDescriptor(changes);
+  const sigset_t set = watchedSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const int signals = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signals < 0) {
+    failure_ = errorText("signalfd", errno);
+    return;
+  }
+  signals_ = FileDescriptor(signals);
+}
+
+WatchAdding InotifyChangeSource::watch(Directory& directory, std::string_view path) {
+  WatchAdding added;
+  const auto* held = dynamic_cast<const PosixDirectory*>(&directory);
+  if (!held || !inotify_.valid()) {
+    added.failure = WatchAdding::Failure::other;
+    added.error = errorText(path, EBADF);
+    return added;
+  }
+  // The descriptor's own directory, never a path: "/proc/self/fd/N" is passed on the way, which
+  // leads to the opened directory itself, and the "." after it is nothing to follow.
+  const std::string self = "/proc/self/fd/" + std::to_string(held->descriptor()) + "/.";
+  const int watch = ::inotify_add_watch(inotify_.get(), self.c_str(), kWatched);
+  if (watch < 0) {
+    const int error = errno;
+    added.failure = error == ENOSPC ? WatchAdding::Failure::tooFewWatches : WatchAdding::Failure::other;
+    added.error = error == ENOSPC ? tooFewWatches(path) : errorText(path, error);
+    return added;
+  }
+  added.watch = watch;
+  paths_[watch] = std::string(path);
+  return added;
+}
+
+void InotifyChangeSource::unwatch(WatchId watch) {
+  // Gone already when its directory was deleted: then the kernel has dropped it itself.
+  ::inotify_rm_watch(inotify_.get(), watch);
+  paths_.erase(watch);
+}
+
+std::vector<ChangeEvent> InotifyChangeSource::wait(std::optional<std::chrono::milliseconds> timeout) {
+  std::vector<ChangeEvent> events;
+  std::array<pollfd, 2> polled{{{inotify_.get(), POLLIN, 0}, {signals_.get(), POLLIN, 0}}};
+  const int waitMs =
+      timeout ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 1 << 30)) : -1;
+  int ready = 0;
+  do {
+    ready = ::poll(polled.data(), polled.size(), waitMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return events;
+  if (polled[1].revents != 0) readSignals(events);
+  if (polled[0].revents != 0) readChanges(events);
+  return events;
+}
+
+void InotifyChangeSource::readSignals(std::vector<ChangeEvent>& events) {
+  signalfd_siginfo info{};
+  while (::read(signals_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    ChangeEvent event;
+    event.kind = info.ssi_signo == SIGHUP ? ChangeEvent::Kind::rescan : ChangeEvent::Kind::stop;
+    events.push_back(event);
+  }
+}
+
+void InotifyChangeSource::readChanges(std::vector<ChangeEvent>& events) {
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t length = ::read(inotify_.get(), buffer, sizeof buffer);
+    if (length <= 0) return;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      translate(*event, events);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+void InotifyChangeSource::translate(const inotify_event& raw, std::vector<ChangeEvent>& events) {
+  ChangeEvent event;
+  event.watch = raw.wd;
+  if (raw.mask & IN_Q_OVERFLOW) {
+    event.kind = ChangeEvent::Kind::overflow;
+    events.push_back(event);
+    return;
+  }
+  if (raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+    event.kind = ChangeEvent::Kind::gone;
+    if (raw.mask & IN_MOVE_SELF) event.gone = ChangeEvent::Gone::moved;
+    if (raw.mask & IN_UNMOUNT) event.gone = ChangeEvent::Gone::unmounted;
+    events.push_back(event);
+    return;
+  }
+  if (raw.len == 0) return;  // the directory's own attributes: nothing a page shows
+  const auto path = paths_.find(raw.wd);
+  if (path == paths_.end()) return;
+  event.name = raw.name;  // padded with '\0' up to len
+  event.directory = (raw.mask & IN_ISDIR) != 0;
+  // An unnamed file's changes (its mode set, its close) show under "#" and its inode, a name that
+  // is not in the directory; they are no change of it, unless a name was given to it.
+  if (const std::optional<std::uint64_t> inode = unnamedInode(event.name); inode && !event.directory) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, joinPath(path->second, event.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (raw.mask & IN_CLOSE_WRITE) {
+        if (std::optional<ChangeEvent> named = namedUnnamedFile(*inode)) events.push_back(std::move(*named));
+      }
+      return;
+    }
+  }
+  if (!event.directory && (raw.mask & IN_CREATE) && !isWholeNewFile(event, path->second)) return;
+  events.push_back(std::move(event));
+}
+
+// A plain file that was just made is still being written, and counts once it is closed; a link,
+// or an unnamed file closed before it got its name, is whole as it appears.
+bool InotifyChangeSource::isWholeNewFile(const ChangeEvent& created, const std::string& path) {
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, joinPath(path, created.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return true;
+  const auto inode = static_cast<std::uint64_t>(st.st_ino);
+  const auto closed = std::find(closedUnnamed_.begin(), closedUnnamed_.end(), inode);
+  if (closed != closedUnnamed_.end()) {
+    *closed = 0;
+    return true;
+  }
+  created_[nextCreated_] = Created{inode, created};
+  nextCreated_ = (nextCreated_ + 1) % created_.size();
+  return false;
+}
+
+// The name an unnamed file closed now was given before, if any; else it is noted for a name to come.
+std::optional<ChangeEvent> InotifyChangeSource::namedUnnamedFile(std::uint64_t inode) {
+  for (Created& created : created_) {
+    if (created.inode == inode) {
+      created.inode = 0;
+      return std::move(created.event);
+    }
+  }
+  closedUnnamed_[nextClosed_] = inode;
+  nextClosed_ = (nextClosed_ + 1) % closedUnnamed_.size();
+  return std::nullopt;
+}
+
+}  // namespace mp3tohtml

@@ -1,0 +1,344 @@
+// --watch on real directories with real inotify. Every wait is bounded: a page that does not show
+// what it should within 20 s fails the test, and the run is killed at the end whatever happened.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "faults/directory_fixture.h"
+#include "faults/watched_run.h"
+#include "support/cli_runner.h"
+#include "support/mp3_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml::testing {
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(20);
+
+std::vector<std::string> watchArgs(std::vector<std::string> options, const std::string& dir) {
+  options.insert(options.begin(), {MP3TOHTML_CLI, "--watch"});
+  options.push_back(dir);
+  return options;
+}
+
+// Whether `done` came true before the bound, or before the run ended.
+bool waitFor(WatchedRun& run, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    if (!run.running()) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+std::string pageIn(const std::string& dir) {
+  std::error_code missing;
+  if (!std::filesystem::exists(dir + "/index.html", missing)) return "";
+  return readFile(dir + "/index.html");
+}
+
+bool lists(const std::string& page, const std::string& address) {
+  return page.find("HREF=\"" + address + "\"") != std::string::npos;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+  return found;
+}
+
+std::size_t written(const WatchedRun& run) { return count(run.outSoFar(), "Wrote "); }
+
+bool stopsCleanly(WatchedRun& run) {
+  run.kill(SIGTERM);
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  return outcome.exitCode == 0;
+}
+
+TEST(CliWatchTest, FilesCopiedInAppearAndDeletedOrRenamedOnesLeave) {
+  TempDir dir;
+  dir.write("old.mp3", "123");
+  WatchedRun run(watchArgs({}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  ASSERT_NO_THROW(std::filesystem::copy_file(dir.file("old.mp3"), dir.file("copy.mp3")));
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/copy.mp3"); }));
+  std::filesystem::remove(dir.file("old.mp3"));
+  EXPECT_TRUE(waitFor(run, [&] { return !lists(pageIn(dir.path()), "/old.mp3"); }));
+  std::filesystem::rename(dir.file("copy.mp3"), dir.file("renamed.mp3"));
+  EXPECT_TRUE(waitFor(run, [&] {
+    const std::string page = pageIn(dir.path());
+    return lists(page, "/renamed.mp3") && !lists(page, "/copy.mp3");
+  }));
+  // With --watch the page never lists itself.
+  EXPECT_FALSE(lists(pageIn(dir.path()), "/index.html"));
+  stopsCleanly(run);
+}
+
+TEST(CliWatchTest, ANewSubdirectoryGetsItsPageAndARowInItsParentAndIsFollowed) {
+  TempDir dir;
+  WatchedRun run(watchArgs({"--recursive"}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  dir.mkdir("new");
+  dir.write("new/first.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] {
+    return lists(pageIn(dir.path()), "/new/index.html") && lists(pageIn(dir.file("new")), "/new/first.mp3");
+  })) << run.outSoFar();
+  dir.write("new/second.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.file("new")), "/new/second.mp3"); }));
+  std::filesystem::remove_all(dir.file("new"));
+  EXPECT_TRUE(waitFor(run, [&] { return !lists(pageIn(dir.path()), "/new/index.html"); }));
+  stopsCleanly(run);
+}
+
+TEST(CliWatchTest, APartialDownloadNeverAppearsUntilItHasItsName) {
+  TempDir dir;
+  WatchedRun run(watchArgs({}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  const int partial = ::open(dir.file("_song.mp3").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(partial, 0);
+  ASSERT_EQ(::write(partial, "half", 4), 4);
+  dir.write("other.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/other.mp3"); }));
+  ASSERT_EQ(::write(partial, " and the rest", 13), 13);
+  ::close(partial);
+  dir.write("third.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/third.mp3"); }));
+  EXPECT_EQ(pageIn(dir.path()).find("song.mp3"), std::string::npos);
+
+  std::filesystem::rename(dir.file("_song.mp3"), dir.file("song.mp3"));
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/song.mp3"); }));
+  stopsCleanly(run);
+}
+
+TEST(CliWatchTest, ABurstOfTenThousandFilesEndsWithThePageOfARun) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path());
+  WatchedRun run(watchArgs({}, path), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  makeTracks(path, 10'000);
+  const std::string last = "Wrote " + path + "/index.html (10000 rows)\n";
+  ASSERT_TRUE(waitFor(run, [&] { return run.outSoFar().ends_with(last); })) << run.outSoFar().substr(0, 2000);
+  ASSERT_TRUE(stopsCleanly(run));
+
+  const std::string watched = readFile(path + "/index.html");
+  std::filesystem::remove(path + "/index.html");
+  const ChildResult normal = runCli({path}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  EXPECT_EQ(watched, readFile(path + "/index.html"));
+}
+
+struct StyleCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* out) { *out << c.name; }
+
+class CliWatchStyleTest : public ::testing::TestWithParam<StyleCase> {};
+
+// Files added, a directory made and a file removed: every page the watch leaves is the page a
+// run of the same options writes over the tree as it ends.
+TEST_P(CliWatchStyleTest, ItsPagesAreThoseOfARunOverTheTreeAsItEnds) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path());
+  dir.write("gone.mp3", "123");
+  dir.mkdir("sub");
+  dir.write("sub/kept.mp3", "123");
+  std::vector<std::string> options = GetParam().options;
+  options.push_back("--recursive");
+  WatchedRun run(watchArgs(options, path), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+
+  dir.write("sub/added.mp3", "123");
+  dir.mkdir("new");
+  dir.write("new/first.mp3", "123");
+  std::filesystem::remove(path + "/gone.mp3");
+  ASSERT_TRUE(waitFor(run, [&] {
+    const std::string top = pageIn(path);
+    return top.find("new/") != std::string::npos && top.find("gone.mp3") == std::string::npos &&
+           pageIn(path + "/sub").find("added.mp3") != std::string::npos &&
+           pageIn(path + "/new").find("first.mp3") != std::string::npos;
+  })) << run.outSoFar();
+  ASSERT_TRUE(stopsCleanly(run));
+
+  const bool playlists = std::find(options.begin(), options.end(), "--playlist") != options.end();
+  std::vector<std::string> pages;
+  for (const std::string directory : {"", "/sub", "/new"}) {
+    pages.push_back(directory + "/index.html");
+    if (playlists) pages.push_back(directory + "/index.m3u");
+  }
+  std::vector<std::string> watched;
+  for (const std::string& page : pages) watched.push_back(readFile(path + page));
+  options.push_back(path);
+  const ChildResult normal = runCli(options, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(watched[i], readFile(path + pages[i])) << pages[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, CliWatchStyleTest,
+                         ::testing::Values(StyleCase{"Classic", {}}, StyleCase{"Modern", {"--style", "modern"}},
+                                           StyleCase{"ModernWithPlaylists", {"--style", "modern", "--playlist"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file still being written gets no row from its changes; a rescan lists what stands there.
+TEST(CliWatchTest, AHangUpWritesEveryPageAgainFromWhatIsThere) {
+  TempDir dir;
+  dir.mkdir("sub");
+  WatchedRun run(watchArgs({"--recursive"}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+
+  const int held = ::open(dir.file("sub/held.mp3").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "12345", 5), 5);
+  run.kill(SIGHUP);
+  EXPECT_TRUE(waitFor(run, [&] { return written(run) == 4; })) << run.outSoFar();
+  EXPECT_TRUE(lists(pageIn(dir.file("sub")), "/sub/held.mp3"));
+  ::close(held);
+  stopsCleanly(run);
+}
+
+TEST(CliWatchTest, TerminatedMidBurstItExitsZeroAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path());
+  WatchedRun run(watchArgs({"--playlist"}, path), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  std::atomic<bool> halfway = false;
+  std::thread burst([&] {
+    makeTracks(path, 5'000, "first half");
+    halfway = true;
+    makeTracks(path, 5'000, "second half");
+  });
+  while (!halfway) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  run.kill(SIGTERM);
+  const WatchedOutcome outcome = run.wait(kBound);
+  burst.join();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  for (const std::string& name : entriesOf(path)) EXPECT_NE(name.front(), '.') << name;
+  EXPECT_TRUE(readFile(path + "/index.html").ends_with("</BODY></HTML>\r\n"));
+}
+
+// Each change costs one page: its own page, playlist and temporary files are no change.
+TEST(CliWatchTest, ItsOwnWritesDoNotLoop) {
+  TempDir dir;
+  dir.mkdir("sub");
+  WatchedRun run(watchArgs({"--recursive", "--playlist"}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+
+  dir.write("sub/song.mp3", "123");
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 3; }));
+  // Long enough for a write of its own to come back several times over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(written(run), 3u) << run.outSoFar();
+  dir.write("top.mp3", "123");
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 4; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(run.outSoFar(), "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() +
+                                "/sub/index.html (0 rows)\nWrote " + dir.path() + "/sub/index.html (1 row)\nWrote " +
+                                dir.path() + "/index.html (1 row)\n");
+  stopsCleanly(run);
+}
+
+TEST(CliWatchTest, TheDirectoryRemovedEndsTheRunWithExitOne) {
+  TempDir dir;
+  const std::string watched = dir.mkdir("watched");
+  dir.write("watched/song.mp3", "123");
+  WatchedRun run(watchArgs({"--recursive"}, watched), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  std::filesystem::remove_all(watched);
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "Unexpected Error: " + watched + ": the directory was deleted\n");
+}
+
+// The signals the watch reads itself are blocked in it, never in the programs it starts.
+TEST(CliWatchTest, TheDesktopsOpenerGetsSignalsAsUsual) {
+  TempDir dir;
+  const std::string bin = dir.mkdir("bin");
+  const std::string music = dir.mkdir("music");
+  const std::string log = dir.file("bin/xdg-open.blocked");
+  // Not a shell, which would unblock them itself.
+  dir.write("bin/xdg-open", R"(#!/usr/bin/python3
+import os, sys
+blocked = [line for line in open('/proc/self/status') if line.startswith('SigBlk')]
+open(sys.argv[0] + '.new', 'w').write(blocked[0])
+os.rename(sys.argv[0] + '.new', sys.argv[0] + '.blocked')
+)");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  WatchedRun run(watchArgs({"--open"}, music), {kFixedEpoch, "PATH=" + bin + ":/usr/bin:/bin"});
+  EXPECT_TRUE(waitFor(run, [&] { return std::filesystem::exists(log); })) << run.errSoFar();
+  EXPECT_EQ(readFile(log), "SigBlk:\t0000000000000000\n");
+  stopsCleanly(run);
+}
+
+// In a user namespace of its own, whose limit on watches leaves the machine's alone.
+std::vector<std::string> withWatchLimit(int limit, std::vector<std::string> argv) {
+  argv.insert(argv.begin(),
+              {"/usr/bin/unshare", "--user", "--map-root-user", "/bin/sh", "-c",
+               "echo " + std::to_string(limit) + " >/proc/sys/user/max_inotify_watches && exec \"$@\"", "sh"});
+  return argv;
+}
+
+bool userNamespacesWork() { return runTool({"unshare", "--user", "--map-root-user", "true"}) == 0; }
+
+TEST(CliWatchTest, TooFewWatchesAtTheStartWriteNothingAndExitOne) {
+  if (!userNamespacesWork()) GTEST_SKIP() << "no user namespace can be made here";
+  TempDir dir;
+  dir.mkdir("a");
+  dir.mkdir("b");
+  WatchedRun run(withWatchLimit(2, watchArgs({"--recursive"}, dir.path())), {kFixedEpoch});
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(outcome.err.starts_with("Unexpected Error: " + dir.path() +
+                                      "/b: too few inotify watches (fs.inotify.max_user_watches is "))
+      << outcome.err;
+  EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a", "b"}));
+}
+
+TEST(CliWatchTest, TooFewWatchesLaterAreReportedAndTheRestStaysWatched) {
+  if (!userNamespacesWork()) GTEST_SKIP() << "no user namespace can be made here";
+  TempDir dir;
+  dir.mkdir("a");
+  WatchedRun run(withWatchLimit(2, watchArgs({"--recursive"}, dir.path())), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+
+  dir.mkdir("b");
+  EXPECT_TRUE(waitFor(run, [&] { return count(run.errSoFar(), "too few inotify watches") == 1; }));
+  // Paged all the same, and linked.
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/b/index.html"); }));
+  dir.write("a/song.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.file("a")), "/a/song.mp3"); }));
+  run.kill(SIGTERM);
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_EQ(outcome.exitCode, 0);
+  std::string limit = readFile("/proc/sys/fs/inotify/max_user_watches");
+  limit.pop_back();
+  EXPECT_EQ(outcome.err, "mp3tohtml: " + dir.path() + "/b: too few inotify watches (fs.inotify.max_user_watches is " +
+                             limit + "); raise it, e.g. with sysctl fs.inotify.max_user_watches=1048576\n");
+}
+
+}  // namespace
+}  // namespace mp3tohtml::testing
