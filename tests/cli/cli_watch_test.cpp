@@ -259,6 +259,28 @@ TEST(CliWatchTest, ItsOwnWritesDoNotLoop) {
   stopsCleanly(run);
 }
 
+TEST(CliWatchTest, APageThatCannotBeWrittenIsReportedAndWrittenAtTheNextChange) {
+  TempDir dir;
+  dir.write("a.mp3", "123");
+  WatchedRun run(watchArgs({}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  std::filesystem::remove(dir.file("index.html"));
+  dir.mkdir("index.html");
+  dir.write("index.html/held", "");
+  dir.write("b.mp3", "123");
+  const std::string report = "mp3tohtml: " + dir.path() + "/index.html: Is a directory\n";
+  ASSERT_TRUE(waitFor(run, [&] { return run.errSoFar() == report; })) << run.errSoFar();
+  std::filesystem::remove_all(dir.file("index.html"));
+  dir.write("c.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+  EXPECT_EQ(run.outSoFar(),
+            "Wrote " + dir.path() + "/index.html (1 row)\nWrote " + dir.path() + "/index.html (3 rows)\n");
+  EXPECT_EQ(run.errSoFar(), report);
+  run.kill(SIGTERM);
+  EXPECT_EQ(run.wait(kBound).exitCode, 0);
+}
+
 TEST(CliWatchTest, TheDirectoryRemovedEndsTheRunWithExitOne) {
   TempDir dir;
   const std::string watched = dir.mkdir("watched");
