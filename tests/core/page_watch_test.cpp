@@ -265,6 +265,18 @@ TEST_F(PageWatchTest, ADirectoryThatWentIsNoLongerWatchedNorPaged) {
   EXPECT_EQ(changes.idOf(gone), -1);
 }
 
+// A file system unmounted from a subdirectory: the subdirectory's watch goes, its parent sees
+// nothing, and the parent's page is written all the same.
+TEST_F(PageWatchTest, ADirectoryThatWentTakesItsParentsPageAlong) {
+  options.advanced.recursive = true;
+  const std::string mounted = dir.mkdir("mounted");
+  changes.add(Scripted{200, ChangeEvent::Kind::gone, mounted});
+  ASSERT_EQ(watch().start(), std::nullopt);
+  EXPECT_EQ(watch().run(), std::nullopt);
+  EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(mounted), 450}, {pageOf(top()), 450}}));
+  EXPECT_NE(changes.idOf(mounted), -1);
+}
+
 TEST_F(PageWatchTest, TheStartingDirectoryGoneEndsTheWatch) {
   changes.add(entry(100, top(), "b.mp3"));
   changes.add(Scripted{200, ChangeEvent::Kind::gone, top()});

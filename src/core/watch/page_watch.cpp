@@ -52,8 +52,10 @@ void PageWatch::take(const ChangeEvent& event, MonotonicClock::TimePoint now) {
         end_ = goneReason(gone->path, event.gone);
         return;
       }
-      // Its rows leave the page above with the change its parent saw.
+      // Its rows leave the page above, which sees no change of its own when a file system
+      // mounted there goes.
       schedule_.forget(static_cast<std::uint64_t>(gone->watch));
+      schedule_.changed(static_cast<std::uint64_t>(gone->parent->watch), now);
       pages_.drop(*gone);
       return;
     }
