@@ -376,6 +376,19 @@ TEST_F(PageWatchTest, RunningOutOfDescriptorsIsReportedAndTriedAgainAtTheNextCha
   EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 1250}}));
 }
 
+TEST_F(PageWatchTest, ARescanShortOfDescriptorsIsReportedAndTheWatchGoesOn) {
+  options.advanced.recursive = true;
+  const std::string a = dir.mkdir("a");
+  changes.add(Scripted{200, ChangeEvent::Kind::overflow, ""});
+  changes.add(entry(1000, a, "b.mp3"));
+  ASSERT_EQ(watch().start(), std::nullopt);
+  files.shortOfDescriptors = true;
+  reports.onReport = [&] { files.shortOfDescriptors = false; };
+  EXPECT_EQ(watch().run(), std::nullopt);
+  EXPECT_EQ(reports.lines, std::vector<std::string>{top() + ": Too many open files"});
+  EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 200}, {pageOf(a), 200}, {pageOf(a), 1250}}));
+}
+
 TEST_F(PageWatchTest, RunningOutOfMemoryIsReportedAndTriedAgainAtTheNextChange) {
   options.advanced.recursive = true;
   const std::string a = dir.mkdir("a");

@@ -63,16 +63,18 @@ std::optional<std::string> WatchedPages::watchAll() {
 std::optional<std::string> WatchedPages::watchAgain() {
   WatchedDirectory* top = tree_.top();
   if (!top) return std::nullopt;
-  // Its going may be among the changes lost.
-  const OpenedTop opened = openTop();
-  if (opened.gone) return opened.gone;
-  if (!recursive()) return std::nullopt;
-  while (!top->children.empty()) drop(*top->children.begin()->second);
   try {
+    // Its going may be among the changes lost.
+    const OpenedTop opened = openTop();
+    if (opened.gone) return opened.gone;
+    if (!recursive()) return std::nullopt;
+    while (!top->children.empty()) drop(*top->children.begin()->second);
     watchBelow(*opened.directory, *top, false);
   } catch (const ReadingStopped& stopped) {
     // What is not watched now is at the next rescan.
     watch_.reports.report(stopped.what());
+  } catch (const std::bad_alloc&) {
+    watch_.reports.report("out of memory");
   }
   return std::nullopt;
 }
