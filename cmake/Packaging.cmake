@@ -12,6 +12,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_MP3TOHTML_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagedPrograms.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL mp3tohtml)
 if(MP3TOHTML_GUI)
@@ -37,7 +39,8 @@ web servers give standard link addresses, pages in UTF-8, playlists and pages
 for a whole tree of directories.
 
 This package holds the mp3tohtml command, for servers and scripts; it needs
-no display.")
+no display. With --watch it keeps the pages current as files arrive, go and
+change, also as the systemd service mp3tohtml-watch@.")
 set(CPACK_DEBIAN_MP3TOHTML-GUI_PACKAGE_NAME mp3tohtml-gui)
 set(CPACK_COMPONENT_MP3TOHTML-GUI_DEPENDS mp3tohtml)
 # Qt's SVG icon engine draws the window's icon at any size; without it the window has the 48 pixel one.

@@ -50,7 +50,7 @@ for program in "$root"/usr/bin/*; do
   grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$headers" || fail "$name is not bound now"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
   grep -qE ' __[a-z]+_chk(@|$)' <<<"$symbols" || fail "$name has no fortified functions"
-  ! grep -qE ' \.symtab | \.debug_' <<<"$headers" || fail "$name is not stripped"
+  ! grep -qE ' \.(symtab|debug_[a-z]+|comment) ' <<<"$headers" || fail "$name is not stripped as dh_strip strips"
 done
 
 "$here/installed_test.sh" "$root/usr" || failed=1
