@@ -236,11 +236,17 @@ test('everything works from the keyboard alone, with a visible focus ring', asyn
     await playingAfter(page, nameOf.T10);
     await page.keyboard.press('p');
     await playingAfter(page, nameOf.U);
-    // N on a focused control is that control's.
-    await page.focus('#filter');
-    await page.keyboard.press('n');
-    assert.equal((await playing(page)).name, nameOf.U);
-    assert.equal(await page.inputValue('#filter'), 'n');
+    // On a button, a link or a text field the keys are that control's: no step, no pause.
+    for (const control of ['#shuffle', `#rows a >> text=${nameOf.L}`, '#filter']) {
+      await page.focus(control);
+      for (const key of ['n', 'p', 'Space']) {
+        await page.keyboard.press(key);
+        const now = await playing(page);
+        assert.deepEqual([now.name, now.paused], [nameOf.U, false], `${key} on ${control}`);
+      }
+    }
+    assert.equal(await page.getAttribute('#shuffle', 'aria-pressed'), 'true', 'Space pressed the button');
+    assert.equal(await page.inputValue('#filter'), 'np ', 'the letters went into the field');
     await noComplaints(page, record);
   } finally {
     await context.close();

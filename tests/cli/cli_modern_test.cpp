@@ -53,5 +53,24 @@ TEST(CliModernTest, RecursiveRunsOfEitherStyleReplaceEachOthersPages) {
             std::string::npos);
 }
 
+// The page's rows never hold the page or its playlist, so the second run writes what the first did.
+TEST(CliModernTest, ThePageListsNeitherItselfNorItsPlaylist) {
+  TempDir dir;
+  dir.write("a.mp3", "123");
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const ChildResult result =
+        runCli({"--style", "modern", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readFile(dir.file("index.html"));
+    EXPECT_NE(page.find(R"(<a href="a.mp3">a.mp3</a>)"), std::string::npos);
+    EXPECT_EQ(page.find(R"(<a href="index.html">)"), std::string::npos) << run;
+    EXPECT_EQ(page.find(R"(<a href="index.m3u">)"), std::string::npos) << run;
+    if (run == 0) first = page;
+    else EXPECT_EQ(page, first);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("index.m3u")));
+}
+
 }  // namespace
 }  // namespace mp3tohtml

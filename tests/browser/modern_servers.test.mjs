@@ -1,0 +1,188 @@
+// The modern page served below /music/ by servers nobody here wrote, python's http.server and
+// Debian's nginx on 127.0.0.1, and opened from disk: used in every way a visitor uses it, it asks
+// for nothing outside its own directory, by the browser's record and by the servers' logs; a name
+// of ill-formed UTF-8 plays from its link's exact bytes.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser } from './harness.mjs';
+import { lameMp3, makeTree, ready, recordedPage, writeModernPage } from './modern_harness.mjs';
+import { songEntries } from './modern_fixtures.mjs';
+
+const BAD_NAME = Buffer.concat([Buffer.from('bad'), Buffer.from([0xff]), Buffer.from(' byte.mp3')]);
+const BAD_SHOWN = 'bad\ufffd byte.mp3';
+const JPEG = Buffer.from('/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP//////////////////////////////////////////////////' +
+  '////////////////////////////////////wgALCAABAAEBAREA/8QAFBABAAAAAAAAAAAAAAAAAAAAAP/aAAgBAQABPxA=', 'base64');
+
+let browser;
+let root;
+const servers = {};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+const accepts = (port) => new Promise((resolve) => {
+  const client = net.connect(port, '127.0.0.1');
+  client.once('connect', () => {
+    client.destroy();
+    resolve(true);
+  });
+  client.once('error', () => resolve(false));
+});
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 200; ++i) {
+    if (await check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${what} did not start`);
+}
+
+// python's server, its requests read from its log on stderr: '"GET /music/x HTTP/1.1" 200'.
+async function startPython() {
+  const port = await freePort();
+  const log = [];
+  const child = spawn('/usr/bin/python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', root,
+    String(port)], { stdio: ['ignore', 'ignore', 'pipe'] });
+  child.stderr.setEncoding('latin1');
+  child.stderr.on('data', (text) => log.push(text));
+  await waitFor(() => accepts(port), "python's http.server");
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    asked: () => [...log.join('').matchAll(/"[A-Z]+ (\S+) HTTP\/[0-9.]+" (\d+)/g)].map((m) => `${m[1]} ${m[2]}`),
+    stop: () => child.kill(),
+  };
+}
+
+async function startNginx() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-nginx-'));
+  const port = await freePort();
+  const temp = ['body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((t) => `${t}_temp_path ${work}/${t};`).join(' ');
+  fs.writeFileSync(path.join(work, 'nginx.conf'), `worker_processes 1; pid ${work}/nginx.pid;
+events { worker_connections 64; }
+http { include /etc/nginx/mime.types; default_type application/octet-stream;
+  log_format requests '$request_uri $status'; access_log ${work}/access.log requests; client_${temp}
+  server { listen 127.0.0.1:${port}; root ${root}; } }
+`);
+  const child = spawn('nginx', ['-p', work, '-c', path.join(work, 'nginx.conf'), '-e', path.join(work, 'error.log'),
+    '-g', 'daemon off;'], { stdio: 'ignore' });
+  await waitFor(async () => fs.existsSync(path.join(work, 'nginx.pid')) && accepts(port), 'nginx');
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    asked: () => fs.readFileSync(path.join(work, 'access.log'), 'latin1').split('\n').filter(Boolean),
+    stop: () => {
+      child.kill();
+      fs.rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+before(async () => {
+  browser = await launchBrowser(['--autoplay-policy=no-user-gesture-required']);
+  // The served tree: the page's directory /music/, a neighbour it must never reach for, and a
+  // picture at the root that a browser would take for the site's icon.
+  root = makeTree([
+    ...songEntries().map((entry) => ({ ...entry, name: Buffer.concat([Buffer.from('music/'), entry.name]) })),
+    { name: Buffer.concat([Buffer.from('music/'), BAD_NAME]), data: lameMp3(2, 96) },
+    { name: Buffer.from('music/folder.jpg'), data: JPEG },
+    { name: Buffer.from('other/index.html'), data: Buffer.from('<p>elsewhere</p>') },
+    { name: Buffer.from('favicon.ico'), data: JPEG },
+  ]);
+  writeModernPage(path.join(root, 'music'), ['--playlist']);
+  // nginx's workers run as nobody.
+  for (const dir of [root, path.join(root, 'music'), path.join(root, 'other')]) {
+    fs.chmodSync(dir, 0o755);
+    for (const name of fs.readdirSync(dir, { encoding: 'buffer' })) {
+      const file = Buffer.concat([Buffer.from(`${dir}/`), name]);
+      if (fs.statSync(file).isFile()) fs.chmodSync(file, 0o644);
+    }
+  }
+  servers.python = await startPython();
+  servers.nginx = await startNginx();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const server of Object.values(servers)) server.stop();
+  if (root) fs.rmSync(root, { recursive: true, force: true });
+});
+
+const playButton = (page, name) =>
+  page.locator('#rows tr', { has: page.getByRole('link', { name, exact: true }) }).getByRole('button');
+
+async function playingAfter(page, name) {
+  await page.waitForFunction((wanted) => {
+    const row = document.querySelector('#rows tr[aria-current]');
+    return row?.cells[2].textContent === wanted && document.getElementById('audio').currentTime > 0.2;
+  }, name, { timeout: 15000 });
+}
+
+// Everything a visitor does: sort, filter, play a row and let it move on, step both ways, Play
+// all, the theme, with the cover shown and given to the media session.
+async function useThePage(page, { badName }) {
+  assert.ok(await page.evaluate(() => document.querySelector('.cover').naturalWidth > 0), 'the cover shows');
+  await page.click('thead button[data-key="length"]'); // T2 (1 s), the bad name and U (2 s), T10, L
+  await page.fill('#filter', 'track');
+  await playButton(page, 'Track 2.mp3').click();
+  await playingAfter(page, 'Track 2.mp3');
+  // The lock screen's and media keys' view: the tags, and the cover as the artwork.
+  assert.deepEqual(await page.evaluate(() => {
+    const { title, artist, album, artwork } = navigator.mediaSession.metadata;
+    return [title, artist, album, artwork.map((picture) => picture.src)];
+  }), ["Don't Stop", 'Beyonc\u00e9', 'Best', [new URL('folder.jpg', page.url()).href]]);
+  await playingAfter(page, 'Track 10.mp3'); // it ended, and the next row the filter leaves plays
+  await page.fill('#filter', '');
+  await page.click('#next');
+  await playingAfter(page, 'Live at Home.mp3');
+  await page.click('#previous');
+  await playingAfter(page, 'Track 10.mp3');
+  await page.click('#theme');
+  if (badName) {
+    await playButton(page, BAD_SHOWN).click();
+    await playingAfter(page, BAD_SHOWN);
+  }
+  await page.click('#play-all');
+  await playingAfter(page, 'Track 2.mp3');
+}
+
+for (const kind of ['python', 'nginx', 'disk']) {
+  test(`${kind}: the page asks for nothing outside its own directory`, async () => {
+    const address = kind === 'disk' ? `file://${root}/music/index.html` : `${servers[kind].origin}/music/index.html`;
+    const context = await browser.newContext({ timezoneId: 'UTC' });
+    const { page, record } = await recordedPage(context);
+    try {
+      await page.goto(address, { waitUntil: 'load' });
+      await ready(page);
+      // python's server cannot serve a name that is not UTF-8, whatever the link says.
+      await useThePage(page, { badName: kind !== 'python' });
+      const base = new URL('.', address).href;
+      assert.deepEqual(record.requests.filter((url) => !url.startsWith(base)), [], 'the browser\'s requests');
+      assert.deepEqual(record.errors, [], 'script or console errors');
+      assert.deepEqual(await page.evaluate(() => window.policyViolations ?? []), [], 'policy violations');
+      if (kind !== 'disk') {
+        const asked = servers[kind].asked();
+        assert.ok(asked.some((line) => line.startsWith('/music/Track%202.mp3 ')), asked.join('\n'));
+        assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'what the server was asked');
+        const failed = asked.filter((line) => !/ (200|206|304)$/.test(line));
+        assert.deepEqual(failed, [], 'what the server could not answer');
+      }
+      const playlist = await page.getAttribute('a[download]', 'href');
+      assert.equal(new URL(playlist, address).href, new URL('index.m3u', address).href);
+    } finally {
+      await context.close();
+    }
+  });
+}
