@@ -106,7 +106,8 @@ export async function ready(page) {
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
 }
 
-// The rows' names, in the order shown, hidden rows left out.
+// The rows' names, in the order shown, rows out of sight by their style left out.
 export function shownNames(page) {
-  return page.$$eval('#rows tr', (rows) => rows.filter((row) => !row.hidden).map((row) => row.cells[2].textContent));
+  return page.$$eval('#rows tr', (rows) => rows.filter((row) => row.checkVisibility())
+    .map((row) => row.cells[2].textContent));
 }

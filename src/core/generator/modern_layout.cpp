@@ -125,6 +125,8 @@ class ModernLayout final : public PageLayout {
     const bool ownTitle = !texts_.title.empty() && texts_.title != defaults.title;
     page.line("<title>" + (ownTitle ? texts_.title : directoryName) + "</title>");
     page.line("<style>" + std::string(kModernStyle) + "</style>");
+    // In the head, so that the rows are laid out as the script shows them from the first on.
+    if (script_) page.line("<script>" + std::string(kModernScript) + "</script>");
     page.line("</head>");
     page.line("<body>");
 
@@ -185,7 +187,6 @@ class ModernLayout final : public PageLayout {
     }
     page.line("</footer>");
     writePlayer(page);
-    if (script_) page.line("<script>" + std::string(kModernScript) + "</script>");
     page.line("</body>");
     page.line("</html>");
     if (context_.extras.recognised) page.line(kRecognitionComment);
