@@ -253,6 +253,20 @@ test('everything works from the keyboard alone, with a visible focus ring', asyn
   }
 });
 
+test('modification times show in the visitor\'s own zone, the machine-readable one as written', async () => {
+  for (const [zone, shown] of [['UTC', '2019-07-04 12:00'], ['America/New_York', '2019-07-04 08:00'],
+    ['Asia/Kolkata', '2019-07-04 17:30'], ['Pacific/Kiritimati', '2019-07-05 02:00']]) {
+    const { context, page } = await open(server.url('index.html'), { timezoneId: zone });
+    try {
+      const time = page.locator('#rows tr', { has: page.getByRole('link', { name: nameOf.L }) }).locator('time');
+      assert.deepEqual([await time.textContent(), await time.getAttribute('datetime')], [shown, '2019-07-04T12:00Z'],
+        zone);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 const background = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 
 test('dark and light follow the system, and the toggle is remembered', async () => {

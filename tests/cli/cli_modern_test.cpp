@@ -1,6 +1,8 @@
 // --style on the command line: its words, and recursive runs that replace pages of either style.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/cli_runner.h"
@@ -53,10 +55,12 @@ TEST(CliModernTest, RecursiveRunsOfEitherStyleReplaceEachOthersPages) {
             std::string::npos);
 }
 
-// The page's rows never hold the page or its playlist, so the second run writes what the first did.
+// The page's rows never hold the page or its playlist, so the second run writes what the first did;
+// and the run writes those two files only.
 TEST(CliModernTest, ThePageListsNeitherItselfNorItsPlaylist) {
   TempDir dir;
   dir.write("a.mp3", "123");
+  dir.write("cover.jpg", "jpeg");
   std::string first;
   for (int run = 0; run < 2; ++run) {
     const ChildResult result =
@@ -69,7 +73,10 @@ TEST(CliModernTest, ThePageListsNeitherItselfNorItsPlaylist) {
     if (run == 0) first = page;
     else EXPECT_EQ(page, first);
   }
-  EXPECT_TRUE(std::filesystem::exists(dir.file("index.m3u")));
+  // Nothing else is written: no picture taken out of a tag, no file beside the page and playlist.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"a.mp3", "cover.jpg", "index.html", "index.m3u"}));
 }
 
 }  // namespace
