@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Grabs the five windows (offscreen platform) and a headless Chromium view of the sample
-# directory's page into build/screenshots/: form1.png ... form5.png, cdmain.png, page.png, and
-# page-advanced.png (the same directory with a subdirectory, standard links, UTF-8, a playlist).
+# directory's page into build/screenshots/: form1.png ... form5.png, cdmain.png, page.png,
+# page-advanced.png (the same directory with a subdirectory, standard links, UTF-8, a playlist),
+# and the modern page's modern-light.png, modern-dark.png, modern-phone.png, modern-playing.png and
+# modern-recursive.png.
 #   tools/screenshots.sh [BUILD_DIR]   (default build/release, built here when missing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,3 +42,7 @@ chromium --headless --disable-gpu --no-first-run --disable-background-networking
   --hide-scrollbars --screenshot="$out/page-advanced.png" --window-size=800,420 \
   "file://$advanced/index.html" 2>/dev/null
 echo "wrote $out/page-advanced.png"
+
+# The modern page: light, dark, a phone's width, a row playing, a recursive page's breadcrumb.
+(cd "$here/tests/browser" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+node "$here/tools/modern-screenshots.mjs" "$build/src/cli/mp3tohtml" "$out"
