@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -174,6 +175,141 @@ TEST(ThreadedFactsSourceTest, StopsWhenTheWalkEndsEarly) {
   }
   EXPECT_LT(files.calls.load(), 3000);
 }
+
+// Entries named by their list position ("t12", or "_12" for a partial download, which a walk
+// that skips partial names never asks for): each one's length is its position. Records what the
+// pool reads against how far the walk has come, and fails the entry it is told to.
+class PositionFileSystem final : public testing::PathFileSystem {
+ public:
+  ListResult listFiles(std::string_view) override { return {}; }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return std::nullopt; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
+  }
+  FileFacts readFacts(std::string_view, std::string_view name, FactsWanted) override {
+    const std::size_t position = std::stoull(std::string(name.substr(1)));
+    reads.fetch_add(1);
+    if (name.front() == '_') partialReads.fetch_add(1);
+    const std::size_t walk = walkAt.load();
+    const std::size_t ahead = position > walk ? position - walk : 0;
+    for (std::size_t seen = furthestAhead.load(); ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead);) {
+    }
+    if (position == failing) throw ReadingStopped(std::string(name) + ": Too many open files");
+    FileFacts facts;
+    facts.length = position;
+    return facts;
+  }
+
+  std::size_t failing = static_cast<std::size_t>(-1);
+  std::atomic<std::size_t> walkAt{0};  // the entry the walk asks for, or last asked for
+  std::atomic<int> reads{0};
+  std::atomic<int> partialReads{0};
+  std::atomic<std::size_t> furthestAhead{0};
+};
+
+// Runs of partial names between the entries the walk asks for, some longer than any window.
+NameList positionNames(std::size_t count) {
+  NameList names;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool partial = (i / 100) % 3 == 1 || (i >= 9000 && i < 14000);
+    names.add((partial ? "_" : "t") + std::to_string(i));
+  }
+  return names;
+}
+
+struct BoundCase {
+  const char* name;
+  ThreadedFactsConfig config;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadedFactsBoundTest : public ::testing::TestWithParam<BoundCase> {};
+
+// A walk slower than the pool: the pool reads each entry asked for once, no partial name at all,
+// and nothing as far as a window past the walk, however far ahead it would run.
+TEST_P(ThreadedFactsBoundTest, ReadsWhatTheWalkAsksForOnceAndNoFurtherAheadThanTheWindow) {
+  const ThreadedFactsConfig config = GetParam().config;
+  const std::size_t window = config.window;
+  const NameList names = positionNames(20'000);
+  PositionFileSystem files;
+  const FactsPlan plan{names, FactsWanted{}, true};
+  const DirectoryOpening dir = files.openDirectory("dir");
+  int asked = 0;
+  {
+    ThreadedFactsSource source(*dir.directory, plan, config);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (isSkippedEntry(names[i], true)) continue;
+      files.walkAt = i;
+      ASSERT_EQ(source.at(i).length, i);
+      if (++asked % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  EXPECT_EQ(files.partialReads.load(), 0);
+  EXPECT_EQ(files.reads.load(), asked);
+  EXPECT_LT(files.furthestAhead.load(), window);
+}
+
+const BoundCase kBounds[] = {
+    {"SmallWindow", {4, 64}},
+    {"OneThread", {1, 32}},
+    {"WindowOfAThousand", {8, 1000}},
+    {"DefaultPool", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, ThreadedFactsBoundTest, ::testing::ValuesIn(kBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  FactsSourceFactory facts;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FactsFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// An entry that cannot be read fails the walk when it asks for that entry, with what reading it
+// threw, and not before: every entry before it comes with its own facts.
+TEST_P(FactsFailureTest, ReachesTheWalkAtTheEntryThatFailed) {
+  const NameList names = positionNames(3000);
+  PositionFileSystem files;
+  files.failing = 2005;
+  const FactsPlan plan{names, FactsWanted{}, true};
+  const DirectoryOpening dir = files.openDirectory("dir");
+  const std::unique_ptr<FactsSource> source = GetParam().facts(*dir.directory, plan);
+  for (std::size_t i = 0; i < files.failing; ++i) {
+    if (isSkippedEntry(names[i], true)) continue;
+    ASSERT_EQ(source->at(i).length, i);
+  }
+  try {
+    source->at(files.failing);
+    ADD_FAILURE() << "no failure";
+  } catch (const ReadingStopped& stopped) {
+    EXPECT_STREQ(stopped.what(), "t2005: Too many open files");
+  }
+}
+
+// One the walk does not ask for (as the page's own file) never reaches it, as with the serial
+// source, however near the entries it asks for.
+TEST_P(FactsFailureTest, NeverReachesAWalkThatDoesNotAskForTheEntry) {
+  const NameList names = positionNames(3000);
+  PositionFileSystem files;
+  files.failing = 2005;
+  const FactsPlan plan{names, FactsWanted{}, true};
+  const DirectoryOpening dir = files.openDirectory("dir");
+  const std::unique_ptr<FactsSource> source = GetParam().facts(*dir.directory, plan);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (isSkippedEntry(names[i], true) || i == files.failing) continue;
+    ASSERT_EQ(source->at(i).length, i);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FactsFailureTest,
+                         ::testing::Values(FailureCase{"Serial", makeSerialFactsSource},
+                                           FailureCase{"ThreadedSmallWindow", threadedFactsSourceFactory({4, 64})},
+                                           FailureCase{"ThreadedDefault", makeThreadedFactsSource}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mp3tohtml

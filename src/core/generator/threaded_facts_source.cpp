@@ -1,7 +1,6 @@
 #include "generator/threaded_facts_source.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <system_error>
 
@@ -10,9 +9,8 @@ namespace mp3tohtml {
 namespace {
 
 constexpr unsigned kMostThreads = 16;
-constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max() / 2;
 
-// One gathering thread a core; the walk's thread gathers too when it finds a chunk untaken.
+// One gathering thread a core; the walk's thread gathers too while it waits for a window.
 unsigned defaultThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return std::clamp(cores, 1u, kMostThreads);
@@ -22,22 +20,21 @@ unsigned defaultThreads() {
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
     : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial) {
-  const std::size_t listChunks = std::max<std::size_t>(1, (names_.size() + kChunk - 1) / kChunk);
-  const std::size_t ringChunks = std::min(std::max<std::size_t>(2, config.window / kChunk), listChunks);
-  capacity_ = ringChunks * kChunk;
-  releaseStep_ = std::max<std::size_t>(1, ringChunks / 4) * kChunk;
-  ring_.resize(capacity_);
-  slots_.resize(ringChunks);
+  const std::size_t listShare = (names_.size() + kWindows - 1) / kWindows;  // a short list takes no more room
+  windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
+  room_.resize(kWindows * windowSize_);
+  const std::size_t listChunks = (names_.size() + kChunk - 1) / kChunk;
   const unsigned wanted = config.threads != 0 ? config.threads : defaultThreads();
   const auto count = static_cast<unsigned>(std::min<std::size_t>(wanted, listChunks));
+  shares_ = 2 * (std::size_t{count} + 1);
+  postNext();
   threads_.reserve(count);
   try {
     for (unsigned t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
-    // Fewer threads than asked for; the walk gathers what no thread takes.
+    // Fewer threads than asked for; the walk's thread gathers what they leave.
   } catch (const std::bad_alloc&) {
-    // The same: out of this constructor, the started threads would wait for a walk that never
-    // comes, and their join for them.
+    // The same: out of this constructor, the started threads would never be joined.
   }
 }
 
@@ -45,92 +42,103 @@ ThreadedFactsSource::~ThreadedFactsSource() {
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;
-    released_ = kNoLimit;
   }
-  roomMade_.notify_all();
-  slotFreed_.notify_all();
-  threads_.clear();  // joins
+  claimable_.notify_one();  // each thread that leaves wakes the next
+  threads_.clear();         // joins, once each thread is through the chunk it holds
 }
 
 const FileFacts& ThreadedFactsSource::at(std::size_t index) {
-  const std::size_t c = index / kChunk;
-  if (c == current_) return ring_[index % capacity_];
-  current_ = c;
+  // A run of skipped entries passes whole windows, where nothing is read.
+  while (index >= readEnd_) advance();
+  const Entry& entry = read_[index - readBegin_];
+  if (entry.error) std::rethrow_exception(entry.error);
+  return entry.facts;
+}
+
+void ThreadedFactsSource::advance() {
+  const std::size_t next = windowsTaken_;
   std::unique_lock lock(mutex_);
-  // Release first: after a long run of skipped entries the chunk asked for may lie beyond the
-  // ring's room, and its thread waits for exactly this. A quarter ring at a time wakes the
-  // waiting threads a few times a window instead of once a chunk.
-  const std::size_t reached = c * kChunk - c * kChunk % releaseStep_;
-  if (reached > released_) {
-    released_ = reached;
-    roomMade_.notify_all();
+  passed_ = next;
+  postNext();
+  if (idle_ > 0 && hasWork()) {
+    lock.unlock();
+    claimable_.notify_one();
+    lock.lock();
   }
-  while (slotOf(c).done != c + 1) {
-    std::size_t next = nextChunk_.load(std::memory_order_relaxed);
-    if (next <= c) {
-      // Not taken yet (the pool is starting, or behind): gathered here instead of waited for.
-      if (!nextChunk_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) continue;
-      if (!waitToWrite(next, lock)) break;
-      lock.unlock();
-      gather(next);
-      lock.lock();
-      continue;
-    }
-    walkWaitsFor_ = c;
-    chunkDone_.wait(lock, [&] { return slotOf(c).done == c + 1; });
-    walkWaitsFor_ = kNone;
+  while (posted_ == next + 1 && gatherChunk(lock)) {
   }
-  if (const std::exception_ptr error = slotOf(c).error) std::rethrow_exception(error);
-  return ring_[index % capacity_];
+  const Window& window = windowAt(next);
+  completed_.wait(lock, [&] { return posted_ > next && window.complete(); });
+  ++windowsTaken_;
+  read_ = placeOf(next);
+  readBegin_ = window.begin;
+  readEnd_ = window.end;
 }
 
 void ThreadedFactsSource::work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    const std::size_t c = nextChunk_.fetch_add(1, std::memory_order_relaxed);
-    if (c * kChunk >= names_.size()) return;
-    {
-      std::unique_lock lock(mutex_);
-      if (!waitToWrite(c, lock)) return;
+    ++idle_;
+    claimable_.wait(lock, [this] { return hasWork(); });
+    --idle_;
+    // Out once the list's last entry is claimed (windows only move on), so that the walk's end
+    // need not wait for the threads to wake. They leave one after another: threads that leave
+    // at once each set up a malloc arena of their own to free their start's state in.
+    if (stop_ || claimed_ == names_.size()) {
+      const bool wake = idle_ > 0;
+      lock.unlock();
+      if (wake) claimable_.notify_one();
+      return;
     }
-    gather(c);
+    gatherChunk(lock);
   }
 }
 
-bool ThreadedFactsSource::waitToWrite(std::size_t c, std::unique_lock<std::mutex>& lock) {
-  roomMade_.wait(lock, [&] { return stop_ || chunkEnd(c) <= released_ + capacity_; });
-  const std::size_t before = c >= slots_.size() ? c - slots_.size() + 1 : 0;
-  if (!stop_ && slotOf(c).done != before) {
-    ++slotWaiters_;
-    slotFreed_.wait(lock, [&] { return stop_ || slotOf(c).done == before; });
-    --slotWaiters_;
-  }
-  return !stop_;
+bool ThreadedFactsSource::hasWork() const {
+  return stop_ || claimed_ == names_.size() || claimed_ < windowAt(posted_ - 1).end;
 }
 
-void ThreadedFactsSource::gather(std::size_t c) {
-  std::exception_ptr error;
-  try {
-    for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
-      if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
-      ring_[i % capacity_] = directory_.readFacts(names_[i], wantedFor(wanted_, names_[i]));
+void ThreadedFactsSource::postNext() {
+  std::size_t begin = 0;
+  if (posted_ > 0) {
+    const Window& last = windowAt(posted_ - 1);
+    if (claimed_ < last.end || last.end == names_.size()) return;
+    begin = last.end;
+  }
+  if (posted_ >= passed_ + kWindows) return;
+  windowAt(posted_) = Window{begin, std::min(begin + windowSize_, names_.size()), 0};
+  ++posted_;
+  claimed_ = begin;
+}
+
+bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock) {
+  const std::size_t number = posted_ - 1;
+  Window& window = windowAt(number);
+  if (claimed_ >= window.end) return false;
+  const std::size_t from = claimed_;
+  const std::size_t chunk = std::clamp<std::size_t>((names_.size() - from) / shares_, 1, kChunk);
+  const std::size_t to = std::min(from + chunk, window.end);
+  claimed_ = to;
+  if (to == window.end) postNext();  // the pool goes on without waiting for the walk
+  Entry* const entries = placeOf(number) + (from - window.begin);
+  const bool wake = idle_ > 0 && hasWork();
+  lock.unlock();
+  if (wake) claimable_.notify_one();
+  for (std::size_t i = from; i < to; ++i) {
+    if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
+    Entry& entry = entries[i - from];
+    try {
+      entry.facts = directory_.readFacts(names_[i], wantedFor(wanted_, names_[i]));
+      entry.error = nullptr;
+    } catch (...) {
+      entry.error = std::current_exception();
     }
-  } catch (...) {
-    error = std::current_exception();  // the walk meets it where the serial walk would
   }
-  bool wakeWalk = false;
-  bool wakeThreads = false;
-  {
-    const std::lock_guard lock(mutex_);
-    slotOf(c).done = c + 1;
-    slotOf(c).error = error;
-    wakeWalk = walkWaitsFor_ == c;
-    wakeThreads = slotWaiters_ > 0;
-  }
-  if (wakeWalk) chunkDone_.notify_one();
-  if (wakeThreads) slotFreed_.notify_all();
+  lock.lock();
+  window.gathered += to - from;
+  if (window.complete()) completed_.notify_one();
+  return true;
 }
-
-std::size_t ThreadedFactsSource::chunkEnd(std::size_t c) const { return std::min((c + 1) * kChunk, names_.size()); }
 
 std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan) {
   return std::make_unique<ThreadedFactsSource>(directory, plan, ThreadedFactsConfig{});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -15,13 +15,13 @@ namespace mp3tohtml {
 
 struct ThreadedFactsConfig {
   unsigned threads = 0;       // 0: as many as the cores, at most 16
-  std::size_t window = 4096;  // entries gathered ahead of the walk, at most
+  std::size_t window = 4096;  // entries gathered ahead of the walk or read by it, at most
 };
 
-// Gathers the entries' facts ahead of the walk on a small pool of threads, a window of list
-// positions at a time, and hands them over in list order: the walk, and so the page, is the same
-// as with the serial source. The walk's thread gathers a chunk no thread has taken yet itself and
-// waits only for one a thread is gathering.
+// Gathers the entries' facts a window of list positions at a time, a few windows ahead of the
+// walk: a small pool of threads splits each window between them in chunks, and once a window is
+// complete the walk reads it in list order. The walk, and so the page, is the same as with the
+// serial source; a failure to read an entry reaches the walk when it asks for that entry.
 class ThreadedFactsSource final : public FactsSource {
  public:
   ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config);
@@ -32,44 +32,63 @@ class ThreadedFactsSource final : public FactsSource {
   const FileFacts& at(std::size_t index) override;
 
  private:
-  // Entries are claimed and handed over in chunks, so the threads meet once per chunk, not per file.
+  // The walk's window and those gathered ahead of it, each in its own place in the room.
+  static constexpr std::size_t kWindows = 4;
+  // Entries are claimed in chunks, so the threads meet once per chunk, not per file; the
+  // chunks shrink towards the list's end, so that the walk does not wait there for a long one.
   static constexpr std::size_t kChunk = 32;
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // One chunk's place in the ring; the chunks c, c + ringChunks, ... take it in turn.
-  struct Slot {
-    std::size_t done = 0;  // the number + 1 of the last chunk gathered into it
-    std::exception_ptr error;
+  struct Entry {
+    FileFacts facts;
+    std::exception_ptr error;  // what reading the entry threw
+  };
+
+  struct Window {
+    std::size_t begin = 0;  // list positions [begin, end)
+    std::size_t end = 0;
+    std::size_t gathered = 0;  // entries whose chunk is complete
+    bool complete() const { return gathered == end - begin; }
   };
 
   void work();
-  // Waits until chunk c may be written: the walk has moved far enough, and the chunk before it
-  // in its slot is complete (a chunk the walk jumped over may still be finishing). False: stop.
-  bool waitToWrite(std::size_t c, std::unique_lock<std::mutex>& lock);
-  void gather(std::size_t c);
-  std::size_t chunkEnd(std::size_t c) const;
-  Slot& slotOf(std::size_t c) { return slots_[c % slots_.size()]; }
+  // The walk moves on to its next window, once that is complete.
+  void advance();
+  // Posts the window after the one claimed, once that is claimed whole and the walk is through
+  // the window whose place the new one takes.
+  void postNext();
+  // Gathers one unclaimed chunk; false when none is left.
+  bool gatherChunk(std::unique_lock<std::mutex>& lock);
+  // A chunk to claim, or the pool's end. A waiting thread is woken by the one before it that
+  // took a chunk or left, so that no one thread (the walk's least) pays to wake them all.
+  bool hasWork() const;
+  Entry* placeOf(std::size_t window) { return room_.data() + window % kWindows * windowSize_; }
+  Window& windowAt(std::size_t window) { return windows_[window % kWindows]; }
+  const Window& windowAt(std::size_t window) const { return windows_[window % kWindows]; }
 
   Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
   bool skipPartial_;
-  std::size_t capacity_ = 0;               // entries in the ring: a whole number of chunks
-  std::size_t releaseStep_ = 0;            // the walk frees entries in steps of this many
-  std::vector<FileFacts> ring_;            // entry i lives at i % capacity_
-  std::atomic<std::size_t> nextChunk_{0};  // the next chunk nobody has taken
+  std::size_t windowSize_ = 0;  // entries in a window, at most
+  std::vector<Entry> room_;
+  std::size_t shares_ = 1;  // the list's rest is claimed in chunks of rest / shares_, at most
 
-  std::mutex mutex_;  // guards what follows
-  std::vector<Slot> slots_;
-  std::size_t released_ = 0;  // entries below this are handed over; their places are free
+  // The window the walk reads, for the walk's thread.
+  std::size_t windowsTaken_ = 0;  // the one read is the last of them
+  const Entry* read_ = nullptr;
+  std::size_t readBegin_ = 0;
+  std::size_t readEnd_ = 0;
+
+  std::mutex mutex_;                      // guards what follows
+  std::array<Window, kWindows> windows_;  // window w at w % kWindows
+  std::size_t posted_ = 0;                // windows posted; the last is the one claimed
+  std::size_t claimed_ = 0;               // positions of that window below this are taken
+  std::size_t passed_ = 0;                // windows the walk is through, whose places are free
+  unsigned idle_ = 0;                     // threads waiting for a chunk
   bool stop_ = false;
-  std::size_t walkWaitsFor_ = kNone;
-  std::size_t slotWaiters_ = 0;
-  std::condition_variable roomMade_;   // released_ moved, or stop_
-  std::condition_variable slotFreed_;  // a chunk was completed that a thread waits on
-  std::condition_variable chunkDone_;  // the chunk the walk waits for is complete
+  std::condition_variable claimable_;  // a chunk is there to claim, or stop_
+  std::condition_variable completed_;  // a window was completed
 
-  std::size_t current_ = kNone;  // the chunk the walk reads; the walk's thread only
   std::vector<std::jthread> threads_;
 };
 
