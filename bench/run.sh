@@ -77,7 +77,7 @@ argv_of() {
   esac
 }
 
-declare -A median peak round_peak names_bytes page_bytes
+declare -A median peak round_peak names_bytes page_bytes column
 for n in $sizes; do
   dir=$data/$n
   stamp=$data/$n.stamp
@@ -106,8 +106,9 @@ for n in $sizes; do
     [ ${#commands[@]} -gt 0 ] && commands+=(:::)
     commands+=("${argv[@]}")
   done
-  mapfile -t lines < <("$timeit" "$size_rounds" "${commands[@]}")
+  mapfile -t lines < <(TIMEIT_ROUNDS=$data/rounds-$n.txt "$timeit" "$size_rounds" "${commands[@]}")
   for i in "${!runs[@]}"; do
+    column[$n,${runs[$i]}]=$((i + 1))
     median[$n,${runs[$i]}]=$(cut -d' ' -f1 <<<"${lines[$i]}")
     round_peak[$n,${runs[$i]}]=$(cut -d' ' -f3 <<<"${lines[$i]}")
   done
@@ -146,18 +147,26 @@ for n in $sizes; do
 done
 echo
 
+# The quartiles of this tree's time over a revision's, taken round by round: the spread of the
+# ratio the medians give, with most of the machine's drift between rounds taken out.
+paired() {
+  awk -v a="$2" -v b="$3" '{ print $a / $b }' "$data/rounds-$1.txt" | sort -g |
+    awk '{ r[NR] = $1 } END { q = int((NR + 3) / 4); printf "%.2f-%.2f", r[q], r[NR + 1 - q] }'
+}
+
 # This tree against each revision, timed in the same rounds; peak RSS is the largest of the rounds.
 if [ ${#against[@]} -gt 0 ]; then
   printf '%-8s %-10s %10s %12s' files run "this ms" "this RSS KB"
-  for id in "${against[@]}"; do printf ' %12s %9s %12s' "$id ms" "/ $id" "$id RSS KB"; done
+  for id in "${against[@]}"; do printf ' %12s %9s %11s %12s' "$id ms" "/ $id" "paired IQR" "$id RSS KB"; done
   echo
   for n in $sizes; do
     for run in defaults all accurate; do
       [ -n "${median[$n,$run]:-}" ] || continue
       printf '%-8s %-10s %10s %12s' "$n" "$run" "$(ms "${median[$n,$run]}")" "${round_peak[$n,$run]}"
       for id in "${against[@]}"; do
-        printf ' %12s %9s %12s' "$(ms "${median[$n,$run@$id]}")" \
-          "$(ratio "${median[$n,$run]}" "${median[$n,$run@$id]}")" "${round_peak[$n,$run@$id]}"
+        printf ' %12s %9s %11s %12s' "$(ms "${median[$n,$run@$id]}")" \
+          "$(ratio "${median[$n,$run]}" "${median[$n,$run@$id]}")" \
+          "$(paired "$n" "${column[$n,$run]}" "${column[$n,$run@$id]}")" "${round_peak[$n,$run@$id]}"
       done
       echo
     done

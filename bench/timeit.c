@@ -5,8 +5,11 @@
  * still be going to the disk). Standard
  * output of the commands goes to /dev/null. Prints one line per command, in the order given:
  *   median_seconds min_seconds peak_rss_kb
- * the peak being the largest ru_maxrss over the runs (the figure GNU time shows as %M). */
+ * the peak being the largest ru_maxrss over the runs (the figure GNU time shows as %M).
+ * With TIMEIT_ROUNDS=FILE it also writes FILE: one line per round, each command's seconds in the
+ * order given, for figures that pair the commands round by round. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -101,6 +104,19 @@ int main(int argc, char **argv) {
       times[c][r] = runOnce(commands[c], &maxRss[c]);
       if (times[c][r] < 0) return 1;
     }
+  }
+  const char *roundsFile = getenv("TIMEIT_ROUNDS");
+  if (roundsFile && *roundsFile) {
+    FILE *out = fopen(roundsFile, "w");
+    if (!out) {
+      fprintf(stderr, "timeit: cannot write %s: %s\n", roundsFile, strerror(errno));
+      return 1;
+    }
+    for (int r = 0; r < rounds; ++r) {
+      for (int c = 0; c < count; ++c) fprintf(out, c ? " %.6f" : "%.6f", times[c][r]);
+      fputc('\n', out);
+    }
+    if (fclose(out) != 0) return 1;
   }
   for (int c = 0; c < count; ++c) {
     qsort(times[c], (size_t)rounds, sizeof times[c][0], compareDoubles);
