@@ -18,9 +18,13 @@ inline std::string releaseCli() {
     throw std::runtime_error(std::string("MP3TOHTML_RELEASE_CLI names no file: ") + given);
   }
   const std::string build = std::string(MP3TOHTML_SOURCE_DIR) + "/build/hard-release";
-  if (runTool({"cmake", "-S", MP3TOHTML_SOURCE_DIR, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-               "-DMP3TOHTML_GUI=OFF", "-DMP3TOHTML_TESTS=OFF", "-DMP3TOHTML_SANITIZE=OFF"}) != 0 ||
-      runTool({"cmake", "--build", build, "--target", "mp3tohtml"}) != 0) {
+  // Under a lock: the tests that need it run in parallel, and two configures at once leave a torn build.ninja.
+  std::filesystem::create_directories(build);
+  const std::string lock = build + "/.lock";
+  if (runTool({"flock", lock, "cmake", "-S", MP3TOHTML_SOURCE_DIR, "-B", build, "-G", "Ninja",
+               "-DCMAKE_BUILD_TYPE=Release", "-DMP3TOHTML_GUI=OFF", "-DMP3TOHTML_TESTS=OFF",
+               "-DMP3TOHTML_SANITIZE=OFF"}) != 0 ||
+      runTool({"flock", lock, "cmake", "--build", build, "--target", "mp3tohtml"}) != 0) {
     throw std::runtime_error("cannot build the Release command line in " + build);
   }
   return build + "/src/cli/mp3tohtml";
