@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/progress_line.h"
@@ -10,6 +11,7 @@
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/usable_cpus.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
@@ -39,18 +41,26 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(usableCpus())};
+  const unsigned cpus = usableCpus();
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus)};
+  // A tree's pages go in place in batches, and those that did not change are left alone; a single
+  // page is written and synced on its own, as it always was.
+  std::optional<SyncedPageBatch> batch;
+  if (line.options.advanced.recursive || line.watch) {
+    services.batch = &batch.emplace();
+    services.threads = cpus;
+  }
   ProgressLine progress(listed.names.size());
 
   const GenerationResult result = generateIndexPage(request, services, progress);
   progress.finish();
+  if (result.written) printWritten(result.pagePath, result.rows, result.unchanged);
+  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows, below.unchanged);
+  for (const std::string& report : result.reports) printReport(report);
   if (!result.written) {
     printError(result.error);
     return kExitFailed;
   }
-  printWritten(result.pagePath, result.rows);
-  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows);
-  for (const std::string& report : result.reports) printReport(report);
   // The page stands whether or not the desktop could be asked to show it.
   if (line.open && !desktop.startFailure().empty()) {
     std::fprintf(stderr, "mp3tohtml: could not start xdg-open: %s\n", desktop.startFailure().c_str());

@@ -9,6 +9,7 @@
 #include "platform/posix/inotify_change_source.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/steady_clock.h"
+#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/usable_cpus.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
@@ -20,7 +21,7 @@ namespace {
 
 class PrintedReports final : public WatchReports {
  public:
-  void written(const WrittenPage& page) override { printWritten(page.path, page.rows); }
+  void written(const WrittenPage& page) override { printWritten(page.path, page.rows, page.unchanged); }
   void report(std::string_view line) override { printReport(line); }
 };
 
@@ -41,7 +42,12 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
   AtomicPageFile playlist;
   SilentShell noShell;
   SilentMessages messages;  // the reports tell
-  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(usableCpus())};
+  const unsigned cpus = usableCpus();
+  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus)};
+  // Every page of the watch goes through the batch, so that one that has not changed is left alone.
+  SyncedPageBatch batch;
+  services.batch = &batch;
+  services.threads = cpus;
   SteadyClock steady;
   PrintedReports reports;
   WatchServices watching{changes, steady, reports};

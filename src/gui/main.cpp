@@ -12,6 +12,7 @@
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/display_presence.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/usable_cpus.h"
 #include "platform/qt/qt_directory_dialog.h"
@@ -58,11 +59,12 @@ int main(int argc, char* argv[]) {
   mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
+  mp3tohtml::SyncedPageBatch batch;
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
   mp3tohtml::QtMessages messages;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus()},
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch},
                              QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::MainWindow window(logic);

@@ -61,7 +61,10 @@ std::size_t count(const std::string& text, const std::string& part) {
   return found;
 }
 
-std::size_t written(const WatchedRun& run) { return count(run.outSoFar(), "Wrote "); }
+// Pages written, or found as they would be written and left alone.
+std::size_t written(const WatchedRun& run) {
+  return count(run.outSoFar(), "Wrote ") + count(run.outSoFar(), "Unchanged ");
+}
 
 bool stopsCleanly(WatchedRun& run) {
   run.kill(SIGTERM);

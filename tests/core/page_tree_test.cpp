@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
+#include "support/page_batches.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -75,6 +77,7 @@ struct Bench {
     EXPECT_EQ(listed.error, "");
     state.listing.entries = std::move(listed.names);
     GeneratorServices services{files, page, clock, shell, messages, list};
+    services.batch = &batch;
     return runAutoHtml(state, options, header, services, progress);
   }
   GenerationResult run() { return run(&playlist); }
@@ -89,6 +92,7 @@ struct Bench {
   PageOptions options;
   TreePageFile page;
   AtomicPageFile playlist;
+  testing::RefusingPageBatch batch;  // a recursive run's pages, the starting one too
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
@@ -558,7 +562,7 @@ TEST(PageTreeTest, FailingSubdirectoriesAreReportedAndTheOthersWritten) {
   b.options.advanced.recursive = true;
   for (const char* d : {"a", "a/inner", "b", "c", "c/inner"}) b.dir.mkdir(d);
   b.files.refused.insert(b.dir.file("b"));
-  b.page.refused.insert(b.dir.file("c"));
+  b.batch.refused.insert(b.dir.file("c"));
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written);
   EXPECT_TRUE(result.subdirectoryFailed);
@@ -567,14 +571,15 @@ TEST(PageTreeTest, FailingSubdirectoriesAreReportedAndTheOthersWritten) {
   for (const char* page : {"a/index.html", "a/inner/index.html", "c/inner/index.html"})
     EXPECT_TRUE(b.exists(page)) << page;
   EXPECT_FALSE(b.exists("b/index.html"));
-  // A directory that could not be listed gets no row; one whose page could not be written
-  // was linked before that was known.
-  EXPECT_EQ(b.at("index.html"),
-            kTop + kKey + dirRow("/a/index.html", "a") + dirRow("/c/index.html", "c") + kEnd + kMark);
+  // Neither a directory that could not be listed nor one whose page could not be written gets
+  // a row: no page links a page that is not there.
+  EXPECT_EQ(b.at("index.html"), kTop + kKey + dirRow("/a/index.html", "a") + kEnd + kMark);
   EXPECT_TRUE(b.messages.reasons.empty());
   EXPECT_EQ(b.shell.files, std::vector<std::string>{b.dir.file("index.html")});
-  EXPECT_EQ(b.page.opened, (std::vector<std::string>{b.dir.path(), b.dir.file("a"), b.dir.file("a/inner"),
-                                                     b.dir.file("c"), b.dir.file("c/inner")}));
+  std::vector<std::string> opened = b.batch.opened;
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{b.dir.path(), b.dir.file("a"), b.dir.file("a/inner"), b.dir.file("c"),
+                                              b.dir.file("c/inner")}));
 }
 
 TEST(PageTreeTest, SubpagesKeepTheWindowsStateAndOptionsAsTheStartingPageLeftThem) {

@@ -17,6 +17,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "ports/silent_services.h"
 #include "support/generator_fakes.h"
+#include "support/page_batches.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml {
@@ -186,7 +187,12 @@ class PageWatchTest : public ::testing::Test {
   testing::FixedClock wallClock{DateTime{}};
   SilentShell shell;
   SilentMessages messages;
-  GeneratorServices services{files, page, wallClock, shell, messages, &playlist};
+  testing::MemoryPageBatch batch;
+  GeneratorServices services = [this] {
+    GeneratorServices made{files, page, wallClock, shell, messages, &playlist};
+    made.batch = &batch;
+    return made;
+  }();
   WatchServices watching{changes, clock, reports};
   WatchRequest request{dir.path(), options, texts, ""};
 
@@ -358,8 +364,8 @@ TEST_F(PageWatchTest, TooFewWatchesLaterAreReportedAndTheRestStaysWatched) {
 TEST_F(PageWatchTest, APageThatCannotBeWrittenIsReportedAndTriedAgainAtTheNextChange) {
   changes.add(entry(100, top(), "b.mp3"));
   changes.add(entry(1000, top(), "c.mp3"));
-  page.failOpen = true;
-  reports.onReport = [&] { page.failOpen = false; };
+  batch.failOpen = true;
+  reports.onReport = [&] { batch.failOpen = false; };
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(reports.lines, std::vector<std::string>{"index.html: Permission denied"});
   EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 1250}}));

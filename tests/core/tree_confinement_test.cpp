@@ -11,6 +11,7 @@
 #include "app/auto_html.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/atomic_page_file.h"
+#include "platform/posix/synced_page_batch.h"
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/temp_dir.h"
@@ -76,7 +77,9 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
+  SyncedPageBatch batch;
   GeneratorServices services{files, page, clock, shell, messages, &playlist};
+  services.batch = &batch;
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
 
   ASSERT_TRUE(result.written);
@@ -103,7 +106,9 @@ TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
+  SyncedPageBatch batch;
   GeneratorServices services{files, page, clock, shell, messages};
+  services.batch = &batch;
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   ASSERT_TRUE(result.written);
   EXPECT_FALSE(result.subdirectoryFailed);

@@ -20,36 +20,11 @@
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"
+#include "support/page_batches.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml::testing {
 namespace {
-
-// Every page a run commits, by directory, kept in memory: a page that the real page file would
-// refuse to write through a symlink is still seen here.
-class RecordingPages final : public PageFile {
- public:
-  IoStatus open(std::string_view directory, std::string_view) override {
-    directory_ = directory;
-    pending_.clear();
-    return {};
-  }
-  IoStatus write(std::string_view bytes) override {
-    pending_.append(bytes);
-    return {};
-  }
-  IoStatus commit() override {
-    committed.emplace_back(directory_, std::move(pending_));
-    return {};
-  }
-  void abandon() noexcept override { pending_.clear(); }
-
-  std::vector<std::pair<std::string, std::string>> committed;
-
- private:
-  std::string directory_;
-  std::string pending_;
-};
 
 TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
   TempDir top;
@@ -79,12 +54,14 @@ TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
     PageOptions options;
     options.advanced.recursive = true;
     HeaderReadings header;
-    RecordingPages pages;
+    MemoryPageFile page;
+    MemoryPageBatch pages;
     FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
     RecordingShell shell;
     RecordingMessages messages;
     RecordingProgress progress;
-    GeneratorServices services{files, pages, clock, shell, messages, nullptr, makeThreadedFactsSource};
+    GeneratorServices services{files, page, clock, shell, messages, nullptr, makeThreadedFactsSource};
+    services.batch = &pages;
     const GenerationResult result = runAutoHtml(state, options, header, services, progress);
     ASSERT_TRUE(result.written) << result.error;
     for (const auto& [directory, page] : pages.committed) {

@@ -39,8 +39,10 @@ class WatchedRun {
   // Starts argv[0] with the suite's environment, `extraEnvironment` added or put in place of the
   // suite's variables of the same names, output to memory files.
   // A fileSizeLimit sets RLIMIT_FSIZE with SIGXFSZ ignored, so writes past it fail with EFBIG.
+  // A descriptorLimit sets RLIMIT_NOFILE, soft and hard.
   explicit WatchedRun(const std::vector<std::string>& argv, std::vector<std::string> extraEnvironment = {},
-                      std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                      std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                      std::optional<rlim_t> descriptorLimit = std::nullopt) {
     out_ = ::memfd_create("out", MFD_CLOEXEC);
     err_ = ::memfd_create("err", MFD_CLOEXEC);
     if (out_ < 0 || err_ < 0) throw std::runtime_error("memfd_create failed");
@@ -68,6 +70,10 @@ class WatchedRun {
         ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes fail instead of killing
         const rlimit limit{*fileSizeLimit, *fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      }
+      if (descriptorLimit) {
+        const rlimit limit{*descriptorLimit, *descriptorLimit};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
       }
       ::execve(args[0], args.data(), env.data());
       ::_exit(127);

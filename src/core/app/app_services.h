@@ -8,6 +8,7 @@ class Shell;
 class Messages;
 class Clock;
 class PageFile;
+class PageBatch;
 
 // The platform services one run of the windows works through; tests hand in fakes.
 struct AppServices {
@@ -19,6 +20,7 @@ struct AppServices {
   PageFile& page;
   PageFile* playlist = nullptr;  // index.m3u, written when playlists are on
   unsigned cpus = 0;             // the CPUs a run may keep busy; 0: as many as the machine has
+  PageBatch* batch = nullptr;    // the pages of a recursive run
 };
 
 }  // namespace mp3tohtml

@@ -1,5 +1,7 @@
 #include "app/main_logic.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "app/auto_html.h"
@@ -52,6 +54,8 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
   const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
   GeneratorServices generator{services_.files,    services_.page, services_.clock, services_.shell, services_.messages,
                               services_.playlist, facts};
+  generator.batch = services_.batch;
+  generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));

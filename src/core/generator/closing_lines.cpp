@@ -21,7 +21,7 @@ void writeBottomMarquee(PageWriter& page, const PageOptions& options) {
 }
 
 void writeCreationLine(PageWriter& page, const DateTime& when) {
-  page.line("<P><CENTER><TT>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</TT></CENTER><P>");
+  page.timeLine("<P><CENTER><TT>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</TT></CENTER><P>");
 }
 
 void writeEndLine(PageWriter& page) { page.line("</BODY></HTML>"); }

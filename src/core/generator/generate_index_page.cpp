@@ -14,33 +14,6 @@ namespace mp3tohtml {
 
 namespace {
 
-GenerationResult writeTree(const PageRequest& request, GeneratorServices& services, Progress& progress, RunTrace& trace,
-                           Directory& directory) {
-  const PageConfinement confined(services, request.directory);
-  PageTree tree(directory, request);
-  const PageExtras top = tree.start();
-  PageServices starting{services, directory, progress, trace};
-  GenerationResult result = writeOnePage(request, top, starting);
-  if (!result.written) return result;
-
-  // The pages below the starting one show no message box and go to no shell: the result's reports
-  // tell what became of them.
-  SilentShell noShell;
-  SilentMessages noMessages;
-  NoProgress unwatched;
-  GeneratorServices below{services.files, services.page,     services.clock, noShell,
-                          noMessages,     services.playlist, services.facts};
-  tree.writeBelow([&](const PageRequest& page, const PageExtras& extras, Directory& inside) {
-    RunTrace untraced;
-    PageServices beneath{below, inside, unwatched, untraced};
-    return writeOnePage(page, extras, beneath);
-  });
-  result.subpages = tree.written();
-  result.reports = tree.reports();
-  result.subdirectoryFailed = tree.failed();
-  return result;
-}
-
 // The run's failure before anything was written: the old page stays, the message box tells.
 GenerationResult notWritten(const PageRequest& request, GeneratorServices& services, std::string reason) {
   services.page.abandon();
@@ -58,8 +31,15 @@ GenerationResult writePages(const PageRequest& request, GeneratorServices& servi
   DirectoryOpening opened = services.files.openDirectory(request.directory);
   if (!opened.directory) return notWritten(request, services, std::move(opened.error));
   Directory& directory = *opened.directory;
-  if (request.options.advanced.recursive) return writeTree(request, services, progress, trace, directory);
+  if (request.options.advanced.recursive) {
+    if (services.batch == nullptr) return notWritten(request, services, "no batch to write the tree's pages with");
+    const PageConfinement confined(services, request.directory);
+    PageTree tree(directory, request, services);
+    return tree.run(progress, trace);
+  }
   PageServices page{services, directory, progress, trace};
+  // A watch's page that has not changed is left alone; a run's single page is written as always.
+  if (request.watched) return writeBatchedPage(request, PageExtras{}, page);
   return writeOnePage(request, PageExtras{}, page);
 }
 

@@ -17,6 +17,7 @@ namespace mp3tohtml {
 
 class FileSystem;
 class PageFile;
+class PageBatch;
 class Clock;
 class Shell;
 class Messages;
@@ -46,6 +47,10 @@ struct GeneratorServices {
   PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
   // Gathers the entries' facts; the page is byte for byte the same whichever source does.
   FactsSourceFactory facts = makeSerialFactsSource;
+  // The pages of a recursive run, which needs one; its pages that have not changed are left alone.
+  // The starting page goes through it too then, and `page` and `playlist` are not used.
+  PageBatch* batch = nullptr;
+  unsigned threads = 1;  // a recursive run works on this many directories at once
 };
 
 // What a window or a terminal follows of a run; nothing on the page depends on it.
@@ -80,16 +85,19 @@ struct RunTrace {
 struct WrittenPage {
   std::string path;  // directory, "/", output name
   std::uint64_t rows = 0;
+  bool unchanged = false;  // left as it was
 };
 
 struct GenerationResult {
-  bool written = false;
+  bool written = false;    // the page stands complete: new, or as it was when unchanged
+  bool unchanged = false;  // left as it was: its bytes (and its playlist's) were those at its name
   std::uint64_t rows = 0;
   std::string pagePath;  // directory, "/", output name
   std::string error;     // the reason, when not written
   // One line each for subdirectories a recursive run left alone or could not write.
   std::vector<std::string> reports;
-  // A recursive run's pages below the starting one, in the order written.
+  // A recursive run's pages below the starting one, in the tree's order (each directory's page
+  // before those of its subdirectories, in list order).
   std::vector<WrittenPage> subpages;
   bool subdirectoryFailed = false;  // some subdirectory could not be listed or written
   RunTrace trace;

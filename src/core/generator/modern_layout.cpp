@@ -183,7 +183,7 @@ class ModernLayout final : public PageLayout {
     if (!texts_.foot.empty()) page.line("<p>" + footerText() + "</p>");
     if (options_.includeCreationTime) {
       const DateTime when = context_.clock.now();
-      page.line("<p>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</p>");
+      page.timeLine("<p>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</p>");
     }
     page.line("</footer>");
     writePlayer(page);

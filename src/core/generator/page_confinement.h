@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "generator/generate_index_page.h"
+#include "ports/page_batch.h"
 #include "ports/page_file.h"
 
 namespace mp3tohtml {
@@ -20,6 +21,7 @@ class PageConfinement {
   void confine(std::string_view root) {
     services_.page.confineBelow(root);
     if (services_.playlist) services_.playlist->confineBelow(root);
+    if (services_.batch) services_.batch->confineBelow(root);
   }
   GeneratorServices& services_;
 };

@@ -1,6 +1,8 @@
 #include "generator/page_run.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "generator/link_address.h"
 #include "generator/page_layout.h"
@@ -9,34 +11,23 @@
 #include "generator/subdirectory_plan.h"
 #include "ports/file_system.h"
 #include "ports/messages.h"
+#include "ports/page_batch.h"
 #include "ports/page_file.h"
 
 namespace mp3tohtml {
 
-namespace {
-
-class Run {
+class PageRun::Run {
  public:
-  Run(const PageRequest& request, const PageExtras& extras, PageServices& services)
-      : request_(request), options_(request.options), extras_(extras), services_(services.run),
-        directory_(services.directory), progress_(services.progress), trace_(services.trace),
+  Run(const PageRequest& request, PageServices& services)
+      : request_(request), options_(request.options), services_(services.run), directory_(services.directory),
+        progress_(services.progress), trace_(services.trace),
         outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
         modern_(options_.advanced.style == PageStyle::modern),
         page_(services_.page, options_.advanced.utf8 || modern_ ? PageEncoding::utf8 : PageEncoding::windows1252),
-        standardLinks_(linksAreStandard(options_.advanced)), addressPrefix_(addressPrefixOf(options_.advanced, extras)),
-        context_{request,
-                 extras,
-                 outputName_,
-                 addressPrefix_,
-                 standardLinks_,
-                 options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
-                 services_.files,
-                 services_.clock,
-                 trace_},
-        layout_(modern_ ? makeModernLayout(context_) : makeClassicLayout(context_)) {}
+        standardLinks_(linksAreStandard(options_.advanced)) {}
 
-  // Writes the page (and its playlist); handing it to the shell is the caller's.
-  GenerationResult go() {
+  // Checks the request and opens the page's files.
+  std::optional<GenerationResult> begin() {
     trace_.stage = RunTrace::Stage::begun;
     result_.pagePath = joinPath(request_.directory, outputName_);
     if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
@@ -57,6 +48,18 @@ class Run {
       playlist_.emplace(*services_.playlist);
     }
     trace_.stage = RunTrace::Stage::pageOpened;
+    return std::nullopt;
+  }
+
+  // Writes the page (and its playlist); handing it to the shell is the caller's.
+  GenerationResult finish(const PageExtras& extras) {
+    extras_ = &extras;
+    addressPrefix_ = addressPrefixOf(options_.advanced, extras);
+    const PageContext& context = context_.emplace(PageContext{
+        request_, extras, outputName_, addressPrefix_, standardLinks_,
+        options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
+        services_.files, services_.clock, trace_});
+    layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
 
     layout_->writeOpening(page_);
     if (!page_.ok()) return fail(page_.error());
@@ -67,7 +70,7 @@ class Run {
     if (!page_.ok()) return fail(page_.error());
     // The playlist first, so that no page links to a playlist that is not there.
     if (playlist_) {
-      if (extras_.recognised) playlist_->recognitionLine();
+      if (extras_->recognised) playlist_->recognitionLine();
       playlist_->flush();
       if (!playlist_->ok()) return fail(playlist_->error());
       const IoStatus listCommitted = services_.playlist->commit();
@@ -77,6 +80,7 @@ class Run {
     if (!committed) return fail(committed.message);
 
     result_.written = true;
+    result_.unchanged = services_.page.leftUnchanged() && (!playlist_ || services_.playlist->leftUnchanged());
     result_.rows = trace_.rows;
     return result_;
   }
@@ -130,7 +134,7 @@ class Run {
   }
 
   void writeDirectoryRows() {
-    for (const std::string& name : extras_.directories) {
+    for (const std::string& name : extras_->directories) {
       std::string address = addressPrefix_;
       appendLinkSegment(address, name, standardLinks_);
       address += '/';
@@ -156,7 +160,7 @@ class Run {
 
   const PageRequest& request_;
   const PageOptions& options_;
-  const PageExtras& extras_;
+  const PageExtras* extras_ = nullptr;
   GeneratorServices& services_;
   Directory& directory_;
   Progress& progress_;
@@ -168,16 +172,50 @@ class Run {
   std::string entryTitle_;
   bool standardLinks_;
   std::string addressPrefix_;  // encoded, empty or ending with "/": every address of the page starts with it
-  PageContext context_;
+  std::optional<PageContext> context_;
   std::unique_ptr<PageLayout> layout_;
   GenerationResult result_;
 };
 
-}  // namespace
+PageRun::PageRun(const PageRequest& request, PageServices& services) : run_(std::make_unique<Run>(request, services)) {}
+
+PageRun::~PageRun() = default;
+
+std::optional<GenerationResult> PageRun::begin() { return run_->begin(); }
+
+GenerationResult PageRun::finish(const PageExtras& extras) { return run_->finish(extras); }
+
+GenerationResult writeBatchedPage(const PageRequest& request, const PageExtras& extras, PageServices& services) {
+  GeneratorServices& run = services.run;
+  if (run.batch == nullptr) return writeOnePage(request, extras, services);
+  PageBatch& batch = *run.batch;
+  const std::unique_ptr<PageFile> page = batch.newFile(services.directory);
+  const std::unique_ptr<PageFile> playlist =
+      request.options.advanced.playlist ? batch.newFile(services.directory) : nullptr;
+  GeneratorServices through{run.files, *page, run.clock, run.shell, run.messages, playlist.get(), run.facts};
+  PageServices batched{through, services.directory, services.progress, services.trace};
+  GenerationResult result = writeOnePage(request, extras, batched);
+  if (!result.written || result.unchanged) return result;
+  CommitGroup group;  // the playlist first: no page links a playlist that is not there
+  for (PageFile* file : {playlist.get(), page.get()}) {
+    if (file && !file->leftUnchanged()) group.push_back(file);
+  }
+  const std::vector<CommitGroup> groups{group};
+  const std::vector<IoStatus> placed = batch.commit(groups);
+  batch.settle();
+  if (placed.empty() || !placed.front()) {
+    result.written = false;
+    result.rows = 0;
+    result.error = placed.empty() ? "the page was not put in place" : placed.front().message;
+    run.messages.unexpectedError(result.error);
+  }
+  return result;
+}
 
 GenerationResult writeOnePage(const PageRequest& request, const PageExtras& extras, PageServices& services) {
-  Run run(request, extras, services);
-  return run.go();
+  PageRun run(request, services);
+  if (std::optional<GenerationResult> failed = run.begin()) return std::move(*failed);
+  return run.finish(extras);
 }
 
 }  // namespace mp3tohtml

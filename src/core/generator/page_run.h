@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "generator/generate_index_page.h"
 #include "generator/page_tree.h"
 
@@ -17,5 +20,29 @@ struct PageServices {
 // earlier page and playlist are replaced only once both are complete; handing the page to the
 // shell is the caller's.
 GenerationResult writeOnePage(const PageRequest& request, const PageExtras& extras, PageServices& services);
+
+// The same as a batch of its own when the services have a batch (see PageBatch): in place before
+// anything written after it, and left alone when its bytes are those at its name already. Without
+// a batch, as writeOnePage().
+GenerationResult writeBatchedPage(const PageRequest& request, const PageExtras& extras, PageServices& services);
+
+// The same in two steps, so that a tree's starting page is known to be writable before anything
+// below it is written, and written last, once its extras are known.
+class PageRun {
+ public:
+  PageRun(const PageRequest& request, PageServices& services);
+  ~PageRun();
+  PageRun(const PageRun&) = delete;
+  PageRun& operator=(const PageRun&) = delete;
+
+  // Checks the request and opens the page's files: nothing, or the run's failure.
+  std::optional<GenerationResult> begin();
+  // Writes and commits the page and its playlist; once, after a begin() that did not fail.
+  GenerationResult finish(const PageExtras& extras);
+
+ private:
+  class Run;
+  std::unique_ptr<Run> run_;
+};
 
 }  // namespace mp3tohtml

@@ -1,30 +1,401 @@
 #include "generator/page_tree.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "generator/link_address.h"
+#include "generator/page_run.h"
+#include "generator/playlist_writer.h"
+#include "generator/subdirectory_plan.h"
+#include "ports/page_batch.h"
+#include "ports/silent_services.h"
 
 namespace mp3tohtml {
 
-PageTree::PageTree(Directory& top, const PageRequest& start)
-    : top_(top), start_(start),
-      outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName), settings_{
-                                                                                       outputName_,
-                                                                                       start.options.advanced.playlist,
-                                                                                       start.options.advanced.force} {}
+namespace {
 
-PageExtras PageTree::start() {
-  ListResult below = top_.listDirectories();
-  if (!below.error.empty()) {
-    // The starting page is still written, without rows for what could not be seen.
-    fail(std::move(below.error));
-    return treePageExtras(topLevel_, "", {});
+// A directory with fewer entries than this gathers its facts on the thread that writes its page:
+// a pool of its own would cost more to start than the files take, and the tree's threads are
+// busy with other directories anyway.
+constexpr std::size_t kOwnPoolFrom = 512;
+
+// One directory of the tree.
+struct Node {
+  enum class Outcome { pending, written, unchanged, failed };
+
+  Node* parent = nullptr;
+  std::string name;
+  std::string path;
+  std::string address;  // below the starting directory, encoded, "/" after each segment
+  unsigned depth = 0;
+  SubdirectoryPlan::Fate fate = SubdirectoryPlan::Fate::page;
+  bool hadPage = false;
+  std::string report;  // why it was left alone, or why it or its page failed
+  DirectoryIdentity identity;
+  std::unique_ptr<Directory> owned;
+  Directory* directory = nullptr;  // open: `owned`, or the starting directory
+  NameList files;
+  NameList below;  // the subdirectories' names, until they are nodes
+  std::vector<std::unique_ptr<Node>> children;
+  std::size_t unplanned = 0;  // children not yet opened from this one
+  std::size_t unsettled = 0;  // children whose pages are not in place, left alone or failed yet
+  Outcome outcome = Outcome::pending;
+  std::uint64_t rows = 0;
+  CommitGroup waiting;  // the files of its page that wait for the batch, the playlist first
+  std::vector<std::unique_ptr<PageFile>> openFiles;  // those of `waiting`
+
+  // Whether the page above links to this directory, once it is settled.
+  bool linked() const {
+    switch (fate) {
+      case SubdirectoryPlan::Fate::leftAlone: return hadPage;
+      case SubdirectoryPlan::Fate::failed: return false;
+      case SubdirectoryPlan::Fate::page: break;
+    }
+    return outcome == Outcome::written || outcome == Outcome::unchanged || (outcome == Outcome::failed && hadPage);
   }
-  topLevel_ = planSubdirectories(top_, start_.directory, below.names, 1, settings_);
-  return treePageExtras(topLevel_, "", {});
-}
+};
 
-void PageTree::writeBelow(const TreePageWriter& write) { writeLevel(top_, topLevel_, "", {}, 1, write); }
+}  // namespace
+
+class PageTree::Work {
+ public:
+  Work(Directory& top, const PageRequest& start, GeneratorServices& services, const PageBatch::Room& room)
+      : start_(start), services_(services), batch_(*services.batch),
+        outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName),
+        settings_{outputName_, start.options.advanced.playlist, start.options.advanced.force},
+        filesPerPage_(start.options.advanced.playlist ? 2 : 1), room_(std::max(room.files, filesPerPage_)),
+        batchFiles_(std::max(room_ / 2, filesPerPage_)), heldMost_(room.directories) {
+    root_.path = start.directory;
+    root_.directory = &top;
+  }
+
+  // Every page below the starting one, on `threads` threads; throws what stopped a thread.
+  void run(unsigned threads) {
+    ListResult below = root_.directory->listDirectories();
+    if (!below.error.empty()) {
+      // The starting page is still written, without rows for what could not be seen.
+      topReport_ = std::move(below.error);
+      return;
+    }
+    root_.below = std::move(below.names);
+    expand(root_);
+    if (root_.unsettled == 0) return;
+    for (auto& child : root_.children) plans_.push_back(child.get());
+    std::vector<std::jthread> helpers;
+    try {
+      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads: the others, and this one, do it all.
+    }
+    work();
+    helpers.clear();  // joins
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  PageExtras extrasOf(const Node& node) const {
+    PageExtras extras;
+    extras.relativeAddress = node.address;
+    for (const Node* at = &node; at != &root_; at = at->parent) extras.trail.push_back(at->name);
+    std::reverse(extras.trail.begin(), extras.trail.end());
+    extras.recognised = true;
+    for (const auto& child : node.children) {
+      if (child->linked()) extras.directories.push_back(child->name);
+    }
+    return extras;
+  }
+
+  const Node& root() const { return root_; }
+
+  // The subpages and reports, in the tree's order.
+  void collect(GenerationResult& result) const {
+    if (!topReport_.empty()) {
+      result.reports.push_back(topReport_);
+      result.subdirectoryFailed = true;
+    }
+    collect(root_, result);
+  }
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  void collect(const Node& node, GenerationResult& result) const {
+    for (const auto& child : node.children) {
+      if (child->fate != SubdirectoryPlan::Fate::page || child->outcome == Node::Outcome::failed) {
+        result.reports.push_back(child->report);
+        if (child->fate != SubdirectoryPlan::Fate::leftAlone) result.subdirectoryFailed = true;
+      } else {
+        result.subpages.push_back(
+            WrittenPage{joinPath(child->path, outputName_), child->rows, child->outcome == Node::Outcome::unchanged});
+      }
+      collect(*child, result);
+    }
+  }
+
+  // The node's subdirectories as nodes, each to be planned. The caller holds the node alone, or
+  // the lock.
+  void expand(Node& node) {
+    node.children.reserve(node.below.size());
+    for (std::size_t i = 0; i < node.below.size(); ++i) {
+      auto child = std::make_unique<Node>();
+      child->parent = &node;
+      child->name = node.below[i];
+      child->path = joinPath(node.path, child->name);
+      child->address = subdirectoryAddress(node.address, child->name, linksAreStandard(start_.options.advanced));
+      child->depth = node.depth + 1;
+      node.children.push_back(std::move(child));
+    }
+    node.below = NameList{};
+    node.unplanned = node.unsettled = node.children.size();
+  }
+
+  void work() {
+    Lock lock(mutex_);
+    for (;;) {
+      if (stop_ || root_.unsettled == 0) break;
+      if (mayCommit()) {
+        commit(lock);
+      } else if (mayWrite()) {
+        Node* node = pages_.back();
+        pages_.pop_back();
+        filesOpen_ += filesPerPage_;
+        perform(lock, [&] { writePage(*node); });
+      } else if (mayPlan() || (!plans_.empty() && stuck())) {
+        // Past the room for directories only when nothing else can go on: then running out of
+        // descriptors is the run's honest end.
+        Node* node = plans_.back();
+        plans_.pop_back();
+        ++held_;  // the directory it opens, until it turns out to open none
+        perform(lock, [&] { plan(*node); });
+      } else {
+        changed_.wait(lock);
+      }
+    }
+    changed_.notify_all();
+  }
+
+  bool mayWrite() const { return !pages_.empty() && filesOpen_ + filesPerPage_ <= room_; }
+  bool mayPlan() const { return !plans_.empty() && held_ < heldMost_; }
+  bool stuck() const { return running_ == 0 && !mayWrite() && !mayPlan() && (committing_ || queued_.empty()); }
+
+  // A batch goes once it is full, or when nothing else can start before one does.
+  bool mayCommit() const {
+    if (committing_ || queued_.empty()) return false;
+    if (queuedFiles_ >= batchFiles_) return true;
+    return !mayWrite() && !mayPlan() && running_ == 0;
+  }
+
+  template <typename Task>
+  void perform(Lock& lock, Task task) {
+    ++running_;
+    lock.unlock();
+    try {
+      task();
+    } catch (...) {
+      const std::lock_guard stopped(mutex_);
+      if (!error_) error_ = std::current_exception();
+      stop_ = true;
+    }
+    lock.lock();
+    --running_;
+    changed_.notify_all();
+  }
+
+  void plan(Node& node) {
+    SubdirectoryPlan planned =
+        planSubdirectory(*node.parent->directory, node.parent->path, node.name, node.depth, settings_);
+    node.fate = planned.fate;
+    node.hadPage = planned.hadPage;
+    node.report = std::move(planned.report);
+    if (planned.directory) {
+      node.identity = planned.directory->identity();
+      node.owned = std::move(planned.directory);
+      node.directory = node.owned.get();
+      node.files = std::move(planned.files);
+      node.below = std::move(planned.subdirectories);
+      expand(node);
+    }
+    const Lock lock(mutex_);
+    if (!node.owned) --held_;
+    if (--node.parent->unplanned == 0) releaseIfWaiting(*node.parent);
+    if (node.fate != SubdirectoryPlan::Fate::page) {
+      settle(node);
+      return;
+    }
+    if (node.children.empty()) {
+      pages_.push_back(&node);
+    } else {
+      for (auto& child : node.children) plans_.push_back(child.get());
+    }
+  }
+
+  // A directory whose subdirectories are all opened waits for their pages without its descriptor
+  // when too many are held: its page opens it again.
+  void releaseIfWaiting(Node& node) {
+    if (&node == &root_ || node.unsettled == 0 || held_ < heldMost_ || !node.owned) return;
+    node.owned.reset();
+    node.directory = nullptr;
+    --held_;
+  }
+
+  // The node's directory again, from the starting one down; it must be the one listed.
+  std::unique_ptr<Directory> reopen(const Node& node, std::string& error) const {
+    std::vector<const Node*> chain;
+    for (const Node* at = &node; at != &root_; at = at->parent) chain.push_back(at);
+    std::unique_ptr<Directory> held;
+    Directory* at = root_.directory;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+      DirectoryOpening opened = at->openSubdirectory((*step)->name);
+      if (!opened.directory) {
+        error = std::move(opened.error);
+        return nullptr;
+      }
+      held = std::move(opened.directory);
+      at = held.get();
+    }
+    if (held->identity() != node.identity) {
+      error = node.path + ": replaced by another directory since it was listed";
+      return nullptr;
+    }
+    return held;
+  }
+
+  void writePage(Node& node) {
+    std::unique_ptr<Directory> reopened;
+    Directory* directory = node.directory;
+    if (!directory) {
+      std::string error;
+      reopened = reopen(node, error);
+      if (!reopened) {
+        node.hadPage = false;  // what stands there now is not what was listed
+        const Lock lock(mutex_);
+        failed(node, std::move(error));
+        return;
+      }
+      directory = reopened.get();
+    }
+    const PageExtras extras = extrasOf(node);
+    auto page = batch_.newFile(*directory);
+    auto playlist = settings_.playlist ? batch_.newFile(*directory) : nullptr;
+    SilentShell noShell;
+    SilentMessages noMessages;
+    NoProgress unwatched;
+    RunTrace untraced;
+    const FactsSourceFactory& facts = node.files.size() < kOwnPoolFrom ? kSerialFacts : services_.facts;
+    GeneratorServices below{services_.files, *page, services_.clock, noShell, noMessages, playlist.get(), facts};
+    PageServices beneath{below, *directory, unwatched, untraced};
+    const PageRequest request{node.path, node.files, start_.options, start_.texts, outputName_, start_.watched};
+    const GenerationResult result = writeOnePage(request, extras, beneath);
+    node.files = NameList{};
+
+    const Lock lock(mutex_);
+    if (node.owned) {
+      node.owned.reset();
+      node.directory = nullptr;
+      --held_;
+    }
+    if (!result.written) {
+      failed(node, result.error);
+      return;
+    }
+    node.rows = result.rows;
+    for (auto* file : {playlist.get(), page.get()}) {
+      if (file && !file->leftUnchanged()) node.waiting.push_back(file);
+    }
+    if (node.waiting.empty()) {
+      filesOpen_ -= filesPerPage_;
+      node.outcome = Node::Outcome::unchanged;
+      settle(node);
+      return;
+    }
+    filesOpen_ -= filesPerPage_ - node.waiting.size();
+    if (playlist && playlist->leftUnchanged()) playlist.reset();
+    if (page->leftUnchanged()) page.reset();
+    if (playlist) node.openFiles.push_back(std::move(playlist));
+    if (page) node.openFiles.push_back(std::move(page));
+    queuedFiles_ += node.waiting.size();
+    queued_.push_back(&node);
+  }
+
+  void failed(Node& node, std::string error) {
+    filesOpen_ -= filesPerPage_;
+    node.outcome = Node::Outcome::failed;
+    node.report = std::move(error);
+    settle(node);
+  }
+
+  // Puts one batch in place, groups in the order their pages were written: a parent's page is
+  // never written before its subdirectories' pages are settled, so never in their batch.
+  void commit(Lock& lock) {
+    std::vector<Node*> nodes;
+    std::vector<CommitGroup> groups;
+    std::size_t files = 0;
+    while (!queued_.empty() && (nodes.empty() || files + queued_.front()->waiting.size() <= batchFiles_)) {
+      Node* node = queued_.front();
+      queued_.pop_front();
+      files += node->waiting.size();
+      nodes.push_back(node);
+      groups.push_back(node->waiting);
+    }
+    queuedFiles_ -= files;
+    committing_ = true;
+    std::vector<IoStatus> statuses;
+    perform(lock, [&] { statuses = batch_.commit(groups); });
+    committing_ = false;
+    if (statuses.size() != nodes.size())
+      statuses.resize(nodes.size(), IoStatus::failure("the batch was not put in place"));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      Node& node = *nodes[i];
+      node.outcome = statuses[i] ? Node::Outcome::written : Node::Outcome::failed;
+      if (!statuses[i]) node.report = std::move(statuses[i].message);
+      filesOpen_ -= node.waiting.size();
+      node.waiting.clear();
+      node.openFiles.clear();
+      settle(node);
+    }
+    changed_.notify_all();
+  }
+
+  // The node's page is in place, left alone or failed: its parent may be written once it is the
+  // last of its parent's to get there.
+  void settle(Node& node) {
+    Node& parent = *node.parent;
+    if (--parent.unsettled == 0 && &parent != &root_) pages_.push_back(&parent);
+  }
+
+  static inline const FactsSourceFactory kSerialFacts = makeSerialFactsSource;
+
+  const PageRequest& start_;
+  GeneratorServices& services_;
+  PageBatch& batch_;
+  std::string_view outputName_;
+  PlanSettings settings_;
+  std::size_t filesPerPage_;
+  std::size_t room_;        // files open at once, at most
+  std::size_t batchFiles_;  // files a batch puts in place, at most: half the room, so the next can be written meanwhile
+  std::size_t heldMost_;    // directories held open while they wait for their subdirectories
+  Node root_;
+  std::string topReport_;
+
+  std::mutex mutex_;  // guards what follows, and the nodes' counts and outcomes
+  std::condition_variable changed_;
+  std::vector<Node*> plans_;  // taken last first, so the tree is walked deep before wide
+  std::vector<Node*> pages_;
+  std::deque<Node*> queued_;  // pages waiting for the batch, in the order written
+  std::size_t queuedFiles_ = 0;
+  std::size_t filesOpen_ = 0;
+  std::size_t held_ = 0;
+  std::size_t running_ = 0;
+  bool committing_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+};
 
 PageExtras treePageExtras(const std::vector<Subdirectory>& level, std::string relativeAddress,
                           std::vector<std::string> trail) {
@@ -45,52 +416,42 @@ std::string subdirectoryAddress(std::string_view relative, std::string_view name
   return address;
 }
 
-void PageTree::writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
-                          const std::vector<std::string>& trail, unsigned depth, const TreePageWriter& write) {
-  for (Subdirectory& sub : level) {
-    if (sub.fate == Subdirectory::Fate::leftAlone) {
-      reports_.push_back(std::move(sub.report));
-      continue;
-    }
-    if (sub.fate == Subdirectory::Fate::failed) {
-      fail(std::move(sub.report));
-      continue;
-    }
-    // Opened again, since a level may hold more subdirectories than there are descriptors; what
-    // is read must be what was listed.
-    const DirectoryOpening opened = parent.openSubdirectory(sub.name);
-    if (!opened.directory) {
-      fail(opened.error);
-      continue;
-    }
-    Directory& directory = *opened.directory;
-    if (directory.identity() != sub.identity) {
-      fail(sub.directory + ": replaced by another directory since it was listed");
-      continue;
-    }
-    const std::string address = subdirectoryAddress(relative, sub.name, linksAreStandard(start_.options.advanced));
-    std::vector<std::string> inner = trail;
-    inner.push_back(sub.name);
-    std::vector<Subdirectory> below =
-        planSubdirectories(directory, sub.directory, sub.subdirectories, depth + 1, settings_);
+PageTree::PageTree(Directory& top, const PageRequest& start, GeneratorServices& services)
+    : top_(top), start_(start), services_(services) {}
 
-    const NameList listing = std::move(sub.files);
-    const PageRequest request{sub.directory, listing, start_.options, start_.texts, outputName_};
-    const GenerationResult page = write(request, treePageExtras(below, address, inner), directory);
-    if (page.written) {
-      written_.push_back(WrittenPage{page.pagePath, page.rows});
-    } else {
-      // The pages further down are still wanted, and can still be written.
-      fail(page.error);
+PageTree::~PageTree() = default;
+
+GenerationResult PageTree::run(Progress& progress, RunTrace& trace) {
+  PageBatch& batch = *services_.batch;
+  std::unique_ptr<PageFile> page = batch.newFile(top_);
+  std::unique_ptr<PageFile> playlist = start_.options.advanced.playlist ? batch.newFile(top_) : nullptr;
+  GeneratorServices starting{services_.files,    *page,          services_.clock, services_.shell,
+                             services_.messages, playlist.get(), services_.facts};
+  PageServices pageServices{starting, top_, progress, trace};
+  PageRun top(start_, pageServices);
+  if (std::optional<GenerationResult> failed = top.begin()) return std::move(*failed);
+
+  const PageBatch::Room room = batch.room(std::max(services_.threads, 1u));
+  Work work(top_, start_, services_, room);
+  work.run(room.threads);
+  GenerationResult result = top.finish(work.extrasOf(work.root()));
+  if (result.written && !result.unchanged) {
+    CommitGroup group;
+    for (PageFile* file : {playlist.get(), page.get()}) {
+      if (file && !file->leftUnchanged()) group.push_back(file);
     }
-    sub = Subdirectory{};  // its listing is no longer needed on the way down
-    writeLevel(directory, below, address, inner, depth + 1, write);
+    const std::vector<CommitGroup> groups{group};
+    const std::vector<IoStatus> statuses = batch.commit(groups);
+    if (statuses.empty() || !statuses.front()) {
+      result.written = false;
+      result.rows = 0;
+      result.error = statuses.empty() ? "the page was not put in place" : statuses.front().message;
+      services_.messages.unexpectedError(result.error);
+    }
   }
-}
-
-void PageTree::fail(std::string report) {
-  reports_.push_back(std::move(report));
-  failed_ = true;
+  batch.settle();
+  work.collect(result);
+  return result;
 }
 
 }  // namespace mp3tohtml

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,41 +25,35 @@ PageExtras treePageExtras(const std::vector<Subdirectory>& level, std::string re
 // The address of the subdirectory `name` relative to the starting directory, below `relative`.
 std::string subdirectoryAddress(std::string_view relative, std::string_view name, bool standardLinks);
 
-// Writes one page of the tree as requested, its entries read through `directory`.
-using TreePageWriter =
-    std::function<GenerationResult(const PageRequest& request, const PageExtras& extras, Directory& directory)>;
+struct PageServices;
 
-// A recursive run below the starting directory `top`: every subdirectory planned before the page
-// above links it, then written pre-order in list order, each page with the starting page's
-// options and texts.
-// Each subdirectory is opened from its parent's descriptor without following a symlink; its page
-// is read through a directory that is the one its listing came from.
+// A recursive run below the starting directory `top`, every page with the starting page's
+// options and texts, through the services' page batch.
+// Each subdirectory is opened from its parent's descriptor without following a symlink, and its
+// page is written from the very directory its listing came from. Directories are worked on by
+// `threads` threads at once, and a directory's page is written only once the pages of its
+// subdirectories are in place (or failed), so that it links exactly those that are there: a
+// parent never links a subpage that its run could not write, unless an earlier page of that
+// subdirectory stays. The pages go in place in batches of many directories, the starting page
+// last; a page whose bytes have not changed is left as it is.
+// Running out of descriptors or memory (ReadingStopped, std::bad_alloc) stops the run: it is
+// thrown from run() once every thread has stopped, and the starting page is not written.
 class PageTree {
  public:
-  PageTree(Directory& top, const PageRequest& start);
+  PageTree(Directory& top, const PageRequest& start, GeneratorServices& services);
+  ~PageTree();
+  PageTree(const PageTree&) = delete;
+  PageTree& operator=(const PageTree&) = delete;
 
-  // Plans the starting directory's subdirectories; the extras of its page.
-  PageExtras start();
-  // Every page below the starting one.
-  void writeBelow(const TreePageWriter& write);
-
-  const std::vector<WrittenPage>& written() const { return written_; }
-  const std::vector<std::string>& reports() const { return reports_; }
-  bool failed() const { return failed_; }
+  // The starting page's result, with the subpages and reports of the tree below it. The starting
+  // page is written with the caller's messages, progress and trace, on the calling thread.
+  GenerationResult run(Progress& progress, RunTrace& trace);
 
  private:
-  void writeLevel(Directory& parent, std::vector<Subdirectory>& level, const std::string& relative,
-                  const std::vector<std::string>& trail, unsigned depth, const TreePageWriter& write);
-  void fail(std::string report);
-
+  class Work;
   Directory& top_;
   const PageRequest& start_;
-  std::string_view outputName_;
-  PlanSettings settings_;
-  std::vector<Subdirectory> topLevel_;
-  std::vector<WrittenPage> written_;
-  std::vector<std::string> reports_;
-  bool failed_ = false;
+  GeneratorServices& services_;
 };
 
 }  // namespace mp3tohtml

@@ -15,6 +15,14 @@ void PageWriter::line(std::string_view utf8) {
   endLine();
 }
 
+void PageWriter::timeLine(std::string_view utf8) {
+  if (!status_.ok) return;
+  const std::size_t start = buffer_.size();
+  append(utf8);
+  file_.allowDifference(handedOver_ + start, buffer_.size() - start);
+  endLine();
+}
+
 void PageWriter::append(std::string_view utf8) {
   if (encoding_ == PageEncoding::utf8) {
     appendWellFormedUtf8(buffer_, utf8);
@@ -31,6 +39,7 @@ void PageWriter::endLine() {
 void PageWriter::flush() {
   if (!status_.ok || buffer_.empty()) return;
   status_ = file_.write(buffer_);
+  handedOver_ += buffer_.size();
   buffer_.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class PageWriter {
 
   // One line as it stands.
   void line(std::string_view utf8);
+  // The page's creation time: a page that differs from the file at its name only in this line
+  // is the same page (see PageFile::allowDifference).
+  void timeLine(std::string_view utf8);
   // Hands over what is buffered.
   void flush();
 
@@ -38,6 +42,7 @@ class PageWriter {
   PageFile& file_;
   PageEncoding encoding_;
   std::string buffer_;
+  std::uint64_t handedOver_ = 0;  // bytes gone to the file before the buffer's
   IoStatus status_;
 };
 

@@ -17,55 +17,6 @@ std::string leftAloneReport(const std::string& path) {
   return "left alone: " + path + " (not written by mp3tohtml; --force replaces it)";
 }
 
-Subdirectory plan(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
-                  const PlanSettings& settings) {
-  Subdirectory sub;
-  sub.name = name;
-  sub.directory = joinPath(parentPath, name);
-
-  DirectoryOpening opened = parent.openSubdirectory(name);
-  if (!opened.directory) {
-    sub.fate = Subdirectory::Fate::failed;
-    sub.report = std::move(opened.error);
-    return sub;
-  }
-  Directory& directory = *opened.directory;
-  sub.identity = directory.identity();
-  ListResult listed = directory.listFiles();
-  if (listed.error.empty() && depth < kMaxDepth) {
-    ListResult below = directory.listDirectories();
-    if (!below.error.empty()) listed.error = std::move(below.error);
-    sub.subdirectories = std::move(below.names);
-  }
-  if (!listed.error.empty()) {
-    sub.fate = Subdirectory::Fate::failed;
-    sub.report = std::move(listed.error);
-    sub.subdirectories.clear();
-    return sub;
-  }
-
-  if (!settings.force) {
-    std::optional<std::string_view> foreign;
-    if (judgeOwnership(directory, settings.outputName, kPageRecognitionEnding) == Ownership::foreign) {
-      foreign = settings.outputName;
-    } else if (settings.playlist &&
-               judgeOwnership(directory, kPlaylistName, kPlaylistRecognitionEnding) == Ownership::foreign) {
-      foreign = kPlaylistName;
-    }
-    if (foreign) {
-      sub.fate = Subdirectory::Fate::leftAlone;
-      // Its own page stays and is linked; a foreign playlist alone leaves no page to link.
-      sub.linked = directory.entryExists(settings.outputName);
-      sub.report = leftAloneReport(joinPath(sub.directory, *foreign));
-      sub.subdirectories.clear();
-      return sub;
-    }
-  }
-  sub.files = std::move(listed.names);
-  sub.linked = true;
-  return sub;
-}
-
 }  // namespace
 
 Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending) {
@@ -80,11 +31,72 @@ Ownership judgeOwnership(Directory& directory, std::string_view name, std::strin
   return bytes == ending ? Ownership::ours : Ownership::foreign;
 }
 
+SubdirectoryPlan planSubdirectory(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
+                                  const PlanSettings& settings) {
+  SubdirectoryPlan sub;
+  const std::string path = joinPath(parentPath, name);
+  DirectoryOpening opened = parent.openSubdirectory(name);
+  if (!opened.directory) {
+    sub.fate = SubdirectoryPlan::Fate::failed;
+    sub.report = std::move(opened.error);
+    return sub;
+  }
+  Directory& directory = *opened.directory;
+  ListResult listed = directory.listFiles();
+  if (listed.error.empty() && depth < kMaxDepth) {
+    ListResult below = directory.listDirectories();
+    if (!below.error.empty()) listed.error = std::move(below.error);
+    sub.subdirectories = std::move(below.names);
+  }
+  if (!listed.error.empty()) {
+    sub.fate = SubdirectoryPlan::Fate::failed;
+    sub.report = std::move(listed.error);
+    sub.subdirectories.clear();
+    return sub;
+  }
+
+  if (settings.force) {
+    sub.hadPage = directory.entryExists(settings.outputName);
+  } else {
+    const Ownership page = judgeOwnership(directory, settings.outputName, kPageRecognitionEnding);
+    sub.hadPage = page != Ownership::absent;
+    std::optional<std::string_view> foreign;
+    if (page == Ownership::foreign) {
+      foreign = settings.outputName;
+    } else if (settings.playlist &&
+               judgeOwnership(directory, kPlaylistName, kPlaylistRecognitionEnding) == Ownership::foreign) {
+      foreign = kPlaylistName;
+    }
+    if (foreign) {
+      // Its own page stays and is linked; a foreign playlist alone leaves no page to link.
+      sub.fate = SubdirectoryPlan::Fate::leftAlone;
+      sub.report = leftAloneReport(joinPath(path, *foreign));
+      sub.subdirectories.clear();
+      return sub;
+    }
+  }
+  sub.files = std::move(listed.names);
+  sub.directory = std::move(opened.directory);
+  return sub;
+}
+
 std::vector<Subdirectory> planSubdirectories(Directory& parent, std::string_view parentPath, const NameList& names,
                                              unsigned depth, const PlanSettings& settings) {
   std::vector<Subdirectory> subs;
   subs.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) subs.push_back(plan(parent, parentPath, names[i], depth, settings));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SubdirectoryPlan planned = planSubdirectory(parent, parentPath, names[i], depth, settings);
+    Subdirectory& sub = subs.emplace_back();
+    sub.name = names[i];
+    sub.directory = joinPath(parentPath, names[i]);
+    if (planned.directory) sub.identity = planned.directory->identity();
+    sub.fate = planned.fate;
+    sub.linked = planned.fate == SubdirectoryPlan::Fate::page ||
+                 (planned.fate == SubdirectoryPlan::Fate::leftAlone && planned.hadPage);
+    sub.files = std::move(planned.files);
+    sub.subdirectories = std::move(planned.subdirectories);
+    sub.report = std::move(planned.report);
+  }
   return subs;
 }
 

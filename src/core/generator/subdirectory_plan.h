@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,29 +26,46 @@ enum class Ownership { absent, ours, foreign };
 // foreign.
 Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending);
 
-// What becomes of one subdirectory, decided before the page above it links it.
-struct Subdirectory {
-  enum class Fate { page, leftAlone, failed };
-
-  std::string name;
-  std::string directory;       // the path its page is written in
-  DirectoryIdentity identity;  // of the directory listed, which its page must be read from too
-  Fate fate = Fate::page;
-  bool linked = false;  // gets a row on the page above: it gets a page, or keeps its own
-  NameList files;
-  NameList subdirectories;  // empty at the depth limit
-  std::string report;       // for the left-alone and the failed
-};
-
 struct PlanSettings {
   std::string_view outputName;
   bool playlist = false;
   bool force = false;
 };
 
-// The subdirectories `names` of `parent` (at the path `parentPath`), `depth` levels below the
-// starting directory, each opened from it, listed, judged and closed again: a level may hold
-// more subdirectories than a process may hold descriptors.
+// What becomes of one subdirectory, decided before the page above it is written.
+struct SubdirectoryPlan {
+  enum class Fate { page, leftAlone, failed };
+
+  Fate fate = Fate::page;
+  std::unique_ptr<Directory> directory;  // for a page: the directory listed, still open
+  NameList files;
+  NameList subdirectories;  // empty at the depth limit
+  // Something stood at the page's name: a row links it when the directory is left alone, or when
+  // its page cannot be written.
+  bool hadPage = false;
+  std::string report;  // for the left-alone and the failed
+};
+
+// The subdirectory `name` of `parent` (at the path `parentPath`), `depth` levels below the
+// starting directory: opened from it without following a symlink, listed and judged.
+SubdirectoryPlan planSubdirectory(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
+                                  const PlanSettings& settings);
+
+// What becomes of one subdirectory of a level, decided before the page above it links it.
+struct Subdirectory {
+  std::string name;
+  std::string directory;       // the path its page is written in
+  DirectoryIdentity identity;  // of the directory listed, which its page must be read from too
+  SubdirectoryPlan::Fate fate = SubdirectoryPlan::Fate::page;
+  bool linked = false;  // gets a row on the page above: it gets a page, or keeps its own
+  NameList files;
+  NameList subdirectories;  // empty at the depth limit
+  std::string report;       // for the left-alone and the failed
+  using Fate = SubdirectoryPlan::Fate;
+};
+
+// The subdirectories `names` of `parent`, each planned as planSubdirectory() does and closed
+// again: a level may hold more subdirectories than a process may hold descriptors.
 std::vector<Subdirectory> planSubdirectories(Directory& parent, std::string_view parentPath, const NameList& names,
                                              unsigned depth, const PlanSettings& settings);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,16 @@ class PageFile {
   // From now on a directory below root is reached without following a symlink on the way down
   // from root, so a subdirectory swapped for a link is never written through; "" lifts it.
   virtual void confineBelow(std::string_view root) { (void)root; }
+
+  // The `length` bytes written from `offset` on may differ from those at the same place of the
+  // file at the name without the page counting as changed: its creation time. Only a file that
+  // leaves unchanged pages alone (see PageBatch) looks at it.
+  virtual void allowDifference(std::uint64_t offset, std::size_t length) {
+    (void)offset;
+    (void)length;
+  }
+  // The last commit() found the bytes at the name already and left that file as it was.
+  virtual bool leftUnchanged() const { return false; }
 };
 
 }  // namespace mp3tohtml

@@ -9,6 +9,7 @@
 #include "generator/page_run.h"
 #include "generator/page_tree.h"
 #include "ports/change_source.h"
+#include "ports/page_batch.h"
 #include "ports/page_file.h"
 
 namespace mp3tohtml {
@@ -259,7 +260,7 @@ void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDi
   NoProgress unwatched;
   RunTrace untraced;
   PageServices services{services_, directory, unwatched, untraced};
-  tell(writeOnePage(request, extras, services));
+  tell(writeBatchedPage(request, extras, services));
 }
 
 void WatchedPages::tell(const GenerationResult& result) {
@@ -267,7 +268,7 @@ void WatchedPages::tell(const GenerationResult& result) {
     watch_.reports.report(result.error);
     return;
   }
-  watch_.reports.written(WrittenPage{result.pagePath, result.rows});
+  watch_.reports.written(WrittenPage{result.pagePath, result.rows, result.unchanged});
   for (const WrittenPage& below : result.subpages) watch_.reports.written(below);
   for (const std::string& report : result.reports) watch_.reports.report(report);
 }

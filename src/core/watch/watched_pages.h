@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator/generate_index_page.h"
+#include "generator/page_tree.h"
 #include "generator/subdirectory_plan.h"
 #include "watch/watch_request.h"
 #include "watch/watched_tree.h"

@@ -1,223 +1,34 @@
 #include "platform/posix/atomic_page_file.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/posix/error_text.h"
-#include "platform/posix/real_subdirectory.h"
-#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
-namespace {
-
-// A temporary name stays within NAME_MAX however long the page's name is.
-constexpr std::size_t kNameKept = 200;
-constexpr int kNameAttempts = 100;
-
-std::string randomSuffix() {
-  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 6> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) != static_cast<ssize_t>(bytes.size())) {
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
-  }
-  std::string suffix;
-  for (const unsigned char b : bytes) suffix.push_back(kLetters[b % kLetters.size()]);
-  return suffix;
-}
-
-std::string hiddenPrefix(std::string_view name) { return "." + std::string(name.substr(0, kNameKept)) + "."; }
-
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-}  // namespace
-
-AtomicPageFile::~AtomicPageFile() { abandon(); }
-
-IoStatus AtomicPageFile::failure(int error) const { return IoStatus::failure(errorText(targetPath_, error)); }
-
 IoStatus AtomicPageFile::open(std::string_view directory, std::string_view name) {
-  abandon();
-  directory_ = directory;
-  name_ = name;
-  targetPath_ = joinPath(directory, name);
-  // No valid file name, and "/", "." or ".." would reach outside the directory's own entries.
-  if (name.empty() || name.find('/') != std::string_view::npos) return failure(EINVAL);
-  if (name == "." || name == "..") return failure(EISDIR);
-
-  directoryFd_ = openDirectory();
-  if (directoryFd_ < 0) return IoStatus::failure(errorText(directory_, errno));
-  IoStatus judged = judgeTarget();
-  if (!judged) {
-    closeAll();
-    return judged;
-  }
-  IoStatus created = createTemporary();
+  const IoStatus opened = target_.open(root_, directory, name, -1, false);
+  if (!opened) return opened;
+  const IoStatus created = target_.createTemporary(temporary_);
   if (!created) abandon();
   return created;
 }
 
-// Below the confining root, each name on the way down must be a real directory: a symlink
-// there, put in after the tree was listed, could lead anywhere.
-int AtomicPageFile::openDirectory() const {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (root_.empty() || directory_ == root_) return ::open(directory_.c_str(), kFlags);
-  std::string_view below(directory_);
-  const bool under = below.starts_with(root_) && (root_.back() == '/' || below[root_.size()] == '/');
-  if (!under) {
-    errno = EXDEV;
-    return -1;
-  }
-  below.remove_prefix(root_.size());
-  int fd = ::open(root_.c_str(), kFlags);
-  while (fd >= 0) {
-    const std::size_t start = below.find_first_not_of('/');
-    if (start == std::string_view::npos) return fd;
-    below.remove_prefix(start);
-    const std::string name(below.substr(0, std::min(below.find('/'), below.size())));
-    below.remove_prefix(name.size());
-    int next = -1;
-    if (name == "." || name == "..") {
-      errno = EXDEV;
-    } else {
-      next = openRealSubdirectory(fd, name.c_str());
-    }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    fd = next;
-  }
-  return fd;
-}
-
-IoStatus AtomicPageFile::judgeTarget() {
-  struct stat target {};
-  keepMode_ = false;
-  if (::fstatat(directoryFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
-    return failure(errno);
-  }
-  if (S_ISLNK(target.st_mode)) return {};  // the link itself is replaced; what it names is left alone
-  if (S_ISDIR(target.st_mode)) return failure(EISDIR);
-  // A page the user may not write is not replaced behind their back.
-  if (::faccessat(directoryFd_, name_.c_str(), W_OK, 0) != 0) return failure(errno);
-  if (S_ISREG(target.st_mode)) {
-    keepMode_ = true;
-    mode_ = target.st_mode & 07777;
-    owner_ = target.st_uid;
-    group_ = target.st_gid;
-  }
-  return {};
-}
-
-IoStatus AtomicPageFile::createTemporary() {
-  // An unnamed file in the directory: a run that dies leaves nothing behind.
-  if (temporary_ == Temporary::unnamedFirst) fd_ = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    const int error = temporary_ == Temporary::unnamedFirst ? errno : EOPNOTSUPP;
-    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT) return failure(error);
-    // No O_TMPFILE here: a hidden named file instead.
-    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
-      const std::string candidate = hiddenPrefix(name_) + randomSuffix();
-      fd_ = ::openat(directoryFd_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ >= 0) {
-        temporaryName_ = candidate;
-      } else if (errno != EEXIST) {
-        return failure(errno);
-      }
-    }
-    if (fd_ < 0) return failure(EEXIST);
-    if (!keepMode_ && ::fchmod(fd_, 0666 & ~currentUmask()) != 0) return failure(errno);
-  }
-  if (keepMode_) {
-    // Owner first: a change of owner clears the set-id bits that the mode then puts back.
-    // A page that is not ours to give away stays ours.
-    [[maybe_unused]] const int chowned = ::fchown(fd_, owner_, group_);
-    if (::fchmod(fd_, mode_) != 0) return failure(errno);
-  }
-  return {};
-}
-
-IoStatus AtomicPageFile::write(std::string_view bytes) {
-  if (fd_ < 0) return failure(EBADF);
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno);
-    }
-    if (written == 0) return failure(EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-IoStatus AtomicPageFile::linkTemporary() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = hiddenPrefix(name_) + randomSuffix();
-    int linked = ::linkat(AT_FDCWD, self.c_str(), directoryFd_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) {
-      // No /proc: AT_EMPTY_PATH needs a privilege, but may be there.
-      linked = ::linkat(fd_, "", directoryFd_, candidate.c_str(), AT_EMPTY_PATH);
-    }
-    if (linked == 0) {
-      temporaryName_ = candidate;
-      return {};
-    }
-    if (errno != EEXIST) return failure(errno);
-  }
-  return failure(EEXIST);
-}
-
 IoStatus AtomicPageFile::commit() {
-  if (fd_ < 0) return failure(EBADF);
-  if (::fdatasync(fd_) != 0) {
-    const IoStatus failed = failure(errno);
+  if (!target_.hasTemporary()) return target_.failure(EBADF);
+  if (::fdatasync(target_.temporary()) != 0) {
+    const IoStatus failed = target_.failure(errno);
     abandon();
     return failed;
   }
-  if (temporaryName_.empty()) {
-    const IoStatus linked = linkTemporary();
-    if (!linked) {
-      abandon();
-      return linked;
-    }
-  }
-  if (::renameat(directoryFd_, temporaryName_.c_str(), directoryFd_, name_.c_str()) != 0) {
-    const IoStatus failed = failure(errno);
+  const IoStatus placed = target_.putInPlace();
+  if (!placed) {
     abandon();
-    return failed;
+    return placed;
   }
-  temporaryName_.clear();  // it is the page now
-  ::fsync(directoryFd_);   // the rename itself; a failure here loses nothing already written
-  closeAll();
+  ::fsync(target_.directory());  // the rename itself; a failure here loses nothing already written
+  target_.close();
   return {};
-}
-
-void AtomicPageFile::abandon() noexcept {
-  if (!temporaryName_.empty() && directoryFd_ >= 0) ::unlinkat(directoryFd_, temporaryName_.c_str(), 0);
-  temporaryName_.clear();
-  closeAll();
-}
-
-void AtomicPageFile::closeAll() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  if (directoryFd_ >= 0) ::close(directoryFd_);
-  fd_ = -1;
-  directoryFd_ = -1;
 }
 
 }  // namespace mp3tohtml

@@ -8,6 +8,7 @@
 #include "app/main_logic.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/dialogs.h"
@@ -43,7 +44,8 @@ struct FakeApp {
   ScriptedDialogs dialogs;
   RecordingMessages messages;
   AtomicPageFile playlist;
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist}, "/own/dir"};
+  SyncedPageBatch batch;
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 0, &batch}, "/own/dir"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").

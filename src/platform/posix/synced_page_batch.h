@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "platform/posix/descriptor_limit.h"
+#include "platform/posix/file_descriptor.h"
+#include "ports/page_batch.h"
+
+namespace mp3tohtml {
+
+// The page batch of the posix platform. Its files write into the very directory a PosixDirectory
+// holds (any other Directory: the one its path names); a commit calls syncfs once for each file
+// system its files are on, then links and renames them in order. The renames of one commit are
+// made durable by the sync of the next, or by settle(): a parent committed after its subpages
+// never reaches the disk before them.
+class SyncedPageBatch final : public PageBatch {
+ public:
+  // The room is shared out of the descriptors the process may hold: at most a quarter of them for
+  // the temporaries.
+  explicit SyncedPageBatch(std::size_t descriptors = descriptorLimit());
+  ~SyncedPageBatch() override { settle(); }
+  SyncedPageBatch(const SyncedPageBatch&) = delete;
+  SyncedPageBatch& operator=(const SyncedPageBatch&) = delete;
+
+  std::unique_ptr<PageFile> newFile(Directory& where) override;
+  Room room(unsigned threads) const override;
+  std::vector<IoStatus> commit(std::span<const CommitGroup> groups) override;
+  void settle() override;
+  void confineBelow(std::string_view root) override { root_ = root; }
+
+ private:
+  std::size_t descriptors_;
+  std::string root_;
+  std::map<dev_t, FileDescriptor> unsettled_;  // file systems with renames not yet synced, one descriptor on each
+};
+
+}  // namespace mp3tohtml
