@@ -19,7 +19,9 @@ struct CommandLine {
   std::string output = "index.html";  // the page's name; empty means index.html
   std::string directory;
   bool open = false;
-  bool watch = false;  // after the run, keep its pages current
+  bool watch = false;    // after the run, keep its pages current
+  std::string cache;     // the cache of stream facts; empty: the default place
+  bool noCache = false;  // every stream read, no cache opened or made
   UsageError error = UsageError::none;
   std::string message;  // one line, for a usage error
 };

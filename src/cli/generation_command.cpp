@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "cli/cache_choice.h"
 #include "cli/progress_line.h"
 #include "cli/result_lines.h"
 #include "generator/generate_index_page.h"
@@ -18,6 +20,26 @@
 #include "ports/silent_services.h"
 
 namespace mp3tohtml {
+
+namespace {
+
+// The cache's one warning, held until the progress line is gone.
+class CacheWarning {
+ public:
+  void take(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    text_ = text;
+  }
+  void print() const {
+    if (text_) printCacheWarning(*text_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> text_;
+};
+
+}  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
   const TaglibAudioReader audio;
@@ -41,8 +63,11 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
+  CacheWarning cacheWarning;
+  const std::unique_ptr<SqliteStreamFactsCache> cache =
+      chosenStreamFactsCache(line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); });
   const unsigned cpus = usableCpus();
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus)};
+  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // A tree's pages go in place in batches, and those that did not change are left alone; a single
   // page is written and synced on its own, as it always was.
   std::optional<SyncedPageBatch> batch;
@@ -54,6 +79,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
 
   const GenerationResult result = generateIndexPage(request, services, progress);
   progress.finish();
+  cacheWarning.print();
   if (result.written) printWritten(result.pagePath, result.rows, result.unchanged);
   for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows, below.unchanged);
   for (const std::string& report : result.reports) printReport(report);

@@ -169,6 +169,7 @@ constexpr CommandLineOption text(OptionName name, std::string_view argument, std
 }
 
 inline bool atMostOneCharacter(std::string_view text) { return countCodePoints(text) <= 1; }
+inline bool notEmpty(std::string_view text) { return !text.empty(); }
 
 // A name the page can have inside its directory (empty stands for the default one).
 inline bool isPlainFileName(std::string_view name) {
@@ -246,6 +247,10 @@ inline constexpr CommandLineOption kAdvancedOptions[] = {
 inline constexpr CommandLineOption kOtherOptions[] = {
     flag<&CommandLine::watch>("watch", "then keep the pages current as files change, until SIGINT or SIGTERM"),
     flag<&CommandLine::open>("open", "open the written page with the desktop's default program"),
+    text<&CommandLine::cache, notEmpty>(
+        "cache", "FILE", "keep what streams were read as in FILE (default in $XDG_CACHE_HOME or ~/.cache)",
+        "a file's path, not empty"),
+    flag<&CommandLine::noCache>("no-cache", "read every stream; no cache is read or made"),
     command<CliCommand::help>({"help", 'h'}, "show this help"),
     command<CliCommand::version>("version", "show the version"),
 };

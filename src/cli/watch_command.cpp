@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cache_choice.h"
 #include "cli/generation_command.h"
 #include "cli/result_lines.h"
 #include "generator/threaded_facts_source.h"
@@ -42,8 +43,11 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
   AtomicPageFile playlist;
   SilentShell noShell;
   SilentMessages messages;  // the reports tell
+  // The first pass keeps a cache of its own; the pages after it read through this one.
+  const std::unique_ptr<SqliteStreamFactsCache> cache =
+      chosenStreamFactsCache(line, [](const std::string& text) { printCacheWarning(text); });
   const unsigned cpus = usableCpus();
-  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus)};
+  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
   SyncedPageBatch batch;
   services.batch = &batch;

@@ -2,6 +2,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include <cstdio>
 
@@ -18,7 +23,10 @@
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_shell.h"
+#include "platform/sqlite/cache_location.h"
+#include "platform/sqlite/sqlite_stream_facts_cache.h"
 #include "platform/taglib/taglib_audio_reader.h"
+#include "text/visible_text.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -64,8 +72,23 @@ int main(int argc, char* argv[]) {
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
   mp3tohtml::QtMessages messages;
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch},
-                             QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+  // The windows' runs read streams as the command line's do, through the same cache in its default
+  // place. What keeps it from being used changes no page, so it is told on standard error, as the
+  // command line tells it, and not in a box.
+  std::unique_ptr<mp3tohtml::SqliteStreamFactsCache> cache;
+  if (std::optional<std::string> place =
+          mp3tohtml::defaultStreamFactsCachePath(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))) {
+    cache = std::make_unique<mp3tohtml::SqliteStreamFactsCache>(mp3tohtml::StreamFactsCacheSettings{
+        .path = std::move(*place),
+        .readerVersion = mp3tohtml::TaglibAudioReader::factsVersion(),
+        .makeDirectories = true,
+        .warn = [](const std::string& text) {
+          std::fprintf(stderr, "mp3tohtml: cache not used: %s\n", mp3tohtml::visibleText(text).c_str());
+        }});
+  }
+  mp3tohtml::MainLogic logic(
+      {files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch, cache.get()},
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   mp3tohtml::MainWindow window(logic);
   messages.setOwner(&window);

@@ -3,6 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -14,9 +15,13 @@ export function cliPath() {
   return cli;
 }
 
+// The runs keep what they read of streams in a cache of their own, not in the user's.
+const cacheHome = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-cache-'));
+process.on('exit', () => fs.rmSync(cacheHome, { recursive: true, force: true }));
+
 export function generatePage(dir, options) {
   return execFileSync(cliPath(), [...options, dir], {
-    env: { ...process.env, SOURCE_DATE_EPOCH: '1000000000' },
+    env: { ...process.env, SOURCE_DATE_EPOCH: '1000000000', XDG_CACHE_HOME: cacheHome },
     encoding: 'utf8',
   });
 }

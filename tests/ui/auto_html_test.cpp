@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/fake_services.h"
@@ -65,6 +66,8 @@ QString runCli(const QStringList& arguments) {
   QProcess cli;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QLatin1String(kEpoch));
+  static const QTemporaryDir cacheHome;  // the runs' own, not the user's
+  environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome.path());
   cli.setProcessEnvironment(environment);
   cli.start(QStringLiteral(MP3TOHTML_CLI), arguments);
   if (!cli.waitForFinished(60000)) return QStringLiteral("did not finish");

@@ -9,6 +9,7 @@ class Messages;
 class Clock;
 class PageFile;
 class PageBatch;
+class StreamFactsCache;
 
 // The platform services one run of the windows works through; tests hand in fakes.
 struct AppServices {
@@ -18,9 +19,10 @@ struct AppServices {
   Messages& messages;  // "Unexpected Error" and the notices
   Clock& clock;
   PageFile& page;
-  PageFile* playlist = nullptr;  // index.m3u, written when playlists are on
-  unsigned cpus = 0;             // the CPUs a run may keep busy; 0: as many as the machine has
-  PageBatch* batch = nullptr;    // the pages of a recursive run
+  PageFile* playlist = nullptr;             // index.m3u, written when playlists are on
+  unsigned cpus = 0;                        // the CPUs a run may keep busy; 0: as many as the machine has
+  PageBatch* batch = nullptr;               // the pages of a recursive run
+  StreamFactsCache* streamFacts = nullptr;  // what streams were read as in earlier runs; none: all are read
 };
 
 }  // namespace mp3tohtml

@@ -52,8 +52,8 @@ void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
   const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
-  GeneratorServices generator{services_.files,    services_.page, services_.clock, services_.shell, services_.messages,
-                              services_.playlist, facts};
+  GeneratorServices generator{services_.files,    services_.page,     services_.clock, services_.shell,
+                              services_.messages, services_.playlist, facts,           services_.streamFacts};
   generator.batch = services_.batch;
   generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);

@@ -11,11 +11,14 @@
 
 namespace mp3tohtml {
 
+class StreamFactsCache;
+
 // What a run will ask of the files, known before the walk starts, so a source may fetch ahead.
 struct FactsPlan {
   const NameList& names;
   FactsWanted wanted;
-  bool skipPartial = false;  // entries that isSkippedEntry() leaves out are never asked for
+  bool skipPartial = false;           // entries that isSkippedEntry() leaves out are never asked for
+  StreamFactsCache* cache = nullptr;  // streams read in earlier runs; none: every stream is read
 };
 
 // The facts of the list's entries, handed to the walk in list order.

@@ -9,6 +9,7 @@
 #include "ports/page_file.h"
 #include "ports/shell.h"
 #include "ports/silent_services.h"
+#include "ports/stream_facts_cache.h"
 
 namespace mp3tohtml {
 
@@ -63,9 +64,24 @@ GenerationResult tryPages(const PageRequest& request, GeneratorServices& service
   }
 }
 
+// The cache learns that the run is over however it ends.
+class CacheRunEnd {
+ public:
+  explicit CacheRunEnd(StreamFactsCache* cache) : cache_(cache) {}
+  ~CacheRunEnd() {
+    if (cache_) cache_->endRun();
+  }
+  CacheRunEnd(const CacheRunEnd&) = delete;
+  CacheRunEnd& operator=(const CacheRunEnd&) = delete;
+
+ private:
+  StreamFactsCache* cache_;
+};
+
 }  // namespace
 
 GenerationResult generateIndexPage(const PageRequest& request, GeneratorServices& services, Progress& progress) {
+  const CacheRunEnd runEnd(services.streamFacts);
   RunTrace trace;
   GenerationResult result = tryPages(request, services, progress, trace);
   result.trace = trace;

@@ -21,6 +21,7 @@ class PageBatch;
 class Clock;
 class Shell;
 class Messages;
+class StreamFactsCache;
 
 // The page's name when none is given.
 inline constexpr std::string_view kDefaultPageName = "index.html";
@@ -47,6 +48,7 @@ struct GeneratorServices {
   PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
   // Gathers the entries' facts; the page is byte for byte the same whichever source does.
   FactsSourceFactory facts = makeSerialFactsSource;
+  StreamFactsCache* streamFacts = nullptr;  // streams read in earlier runs; told when the run ends
   // The pages of a recursive run, which needs one; its pages that have not changed are left alone.
   // The starting page goes through it too then, and `page` and `playlist` are not used.
   PageBatch* batch = nullptr;

@@ -96,7 +96,7 @@ class PageRun::Run {
 
   void walk() {
     const NameList& names = request_.listing;
-    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand};
+    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand, services_.streamFacts};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     writeDirectoryRows();
     if (!page_.ok()) return;
@@ -192,7 +192,8 @@ GenerationResult writeBatchedPage(const PageRequest& request, const PageExtras& 
   const std::unique_ptr<PageFile> page = batch.newFile(services.directory);
   const std::unique_ptr<PageFile> playlist =
       request.options.advanced.playlist ? batch.newFile(services.directory) : nullptr;
-  GeneratorServices through{run.files, *page, run.clock, run.shell, run.messages, playlist.get(), run.facts};
+  GeneratorServices through{run.files,    *page,          run.clock, run.shell,
+                            run.messages, playlist.get(), run.facts, run.streamFacts};
   PageServices batched{through, services.directory, services.progress, services.trace};
   GenerationResult result = writeOnePage(request, extras, batched);
   if (!result.written || result.unchanged) return result;

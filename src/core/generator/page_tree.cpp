@@ -288,7 +288,8 @@ class PageTree::Work {
     NoProgress unwatched;
     RunTrace untraced;
     const FactsSourceFactory& facts = node.files.size() < kOwnPoolFrom ? kSerialFacts : services_.facts;
-    GeneratorServices below{services_.files, *page, services_.clock, noShell, noMessages, playlist.get(), facts};
+    GeneratorServices below{services_.files, *page,          services_.clock, noShell,
+                            noMessages,      playlist.get(), facts,           services_.streamFacts};
     PageServices beneath{below, *directory, unwatched, untraced};
     const PageRequest request{node.path, node.files, start_.options, start_.texts, outputName_, start_.watched};
     const GenerationResult result = writeOnePage(request, extras, beneath);
@@ -426,7 +427,7 @@ GenerationResult PageTree::run(Progress& progress, RunTrace& trace) {
   std::unique_ptr<PageFile> page = batch.newFile(top_);
   std::unique_ptr<PageFile> playlist = start_.options.advanced.playlist ? batch.newFile(top_) : nullptr;
   GeneratorServices starting{services_.files,    *page,          services_.clock, services_.shell,
-                             services_.messages, playlist.get(), services_.facts};
+                             services_.messages, playlist.get(), services_.facts, services_.streamFacts};
   PageServices pageServices{starting, top_, progress, trace};
   PageRun top(start_, pageServices);
   if (std::optional<GenerationResult> failed = top.begin()) return std::move(*failed);

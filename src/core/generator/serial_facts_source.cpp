@@ -1,12 +1,14 @@
 #include "generator/serial_facts_source.h"
 
+#include "generator/cached_stream_facts.h"
+
 namespace mp3tohtml {
 
 SerialFactsSource::SerialFactsSource(Directory& directory, const FactsPlan& plan)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted) {}
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), cache_(plan.cache) {}
 
 const FileFacts& SerialFactsSource::at(std::size_t index) {
-  current_ = directory_.readFacts(names_[index], wantedFor(wanted_, names_[index]));
+  current_ = readEntryFacts(directory_, names_[index], wantedFor(wanted_, names_[index]), cache_);
   return current_;
 }
 

@@ -14,6 +14,7 @@ class SerialFactsSource final : public FactsSource {
   Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
+  StreamFactsCache* cache_;
   FileFacts current_;
 };
 

@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "generator/cached_stream_facts.h"
+
 namespace mp3tohtml {
 
 namespace {
@@ -19,7 +21,8 @@ unsigned defaultThreads() {
 }  // namespace
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial) {
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial),
+      cache_(plan.cache) {
   const std::size_t listShare = (names_.size() + kWindows - 1) / kWindows;  // a short list takes no more room
   windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
   room_.resize(kWindows * windowSize_);
@@ -128,7 +131,7 @@ bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock) {
     if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
     Entry& entry = entries[i - from];
     try {
-      entry.facts = directory_.readFacts(names_[i], wantedFor(wanted_, names_[i]));
+      entry.facts = readEntryFacts(directory_, names_[i], wantedFor(wanted_, names_[i]), cache_);
       entry.error = nullptr;
     } catch (...) {
       entry.error = std::current_exception();

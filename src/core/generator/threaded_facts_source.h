@@ -69,6 +69,7 @@ class ThreadedFactsSource final : public FactsSource {
   const NameList& names_;
   FactsWanted wanted_;
   bool skipPartial_;
+  StreamFactsCache* cache_;
   std::size_t windowSize_ = 0;  // entries in a window, at most
   std::vector<Entry> room_;
   std::size_t shares_ = 1;  // the list's rest is claimed in chunks of rest / shares_, at most

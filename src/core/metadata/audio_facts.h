@@ -6,6 +6,8 @@
 namespace mp3tohtml {
 
 // What the audio stream itself and its tags tell, read by a full decoder of the container.
+// Caches keep these between runs: a change to what is read raises kFactsRevision in
+// src/platform/taglib/taglib_audio_reader.cpp, or pages keep showing facts read the old way.
 struct AudioFacts {
   int bitrateKbps = 0;   // average for VBR; 0 when unknown
   int sampleRateHz = 0;  // 0 when unknown

@@ -24,6 +24,18 @@ struct ListResult {
   std::string error;  // empty on success, else path and system message
 };
 
+// One state of a file's content as the system tells it: another file, or the same file written
+// again, has another stamp, even with its size and mtime put back (its ctime moved).
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t fileSystem = 0;  // statfs's f_fsid: disks that take turns at one device number differ
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;  // since 1970
+  std::int64_t ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // What the row builder needs of one file, gathered with one open.
 struct FileFacts {
   std::optional<std::uint64_t> length;  // absent when the file vanished or may not be followed
@@ -34,6 +46,8 @@ struct FileFacts {
   std::array<std::uint8_t, 128> tail{};  // the bytes from length-128 on, when length >= 128
   std::size_t tailCount = 0;
   std::optional<AudioFacts> audio{};  // when wanted and the stream could be read
+  std::optional<FileStamp> stamp{};   // when wanted (see FactsWanted::stamp)
+  std::int64_t stampedAtNs = 0;       // the system's clock when the stamp was taken, ns since 1970
 };
 
 // Which names the full decoder is wanted for: those isMp3Name() takes (the classic page's rule),
@@ -45,6 +59,7 @@ struct FactsWanted {
   bool tail = false;
   bool audio = false;  // the stream read by a full decoder, through the same descriptor
   AudioNames audioNames = AudioNames::classic;
+  bool stamp = false;  // the file opened even when nothing else is read, and the opened file's stamp taken
 };
 
 // The system ran out of descriptors or memory while reading. Every file after would read as one

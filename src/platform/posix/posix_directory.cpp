@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/error_text.h"
@@ -74,6 +76,21 @@ std::optional<std::size_t> readFully(int fd, std::uint64_t offset, std::span<std
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The file system's id of what fd is open on; 0 when it cannot be told.
+std::uint64_t fileSystemOf(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return 0;
+  int halves[2];
+  static_assert(sizeof halves == sizeof fs.f_fsid);
+  std::memcpy(halves, &fs.f_fsid, sizeof halves);
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(halves[0])) << 32 |
+         static_cast<std::uint32_t>(halves[1]);
+}
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 }  // namespace
 
 DirectoryOpening PosixDirectory::open(std::string_view path, const DescriptorAudioReader* audio) {
@@ -101,8 +118,10 @@ DirectoryOpening PosixDirectory::adopt(int fd, std::string path, const Descripto
     return DirectoryOpening{nullptr, errorText(path, error)};
   }
   const DirectoryIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const std::uint64_t fileSystem = fileSystemOf(held.get());
   return DirectoryOpening{
-      std::unique_ptr<Directory>(new PosixDirectory(std::move(held), std::move(path), identity, audio)), {}};
+      std::unique_ptr<Directory>(new PosixDirectory(std::move(held), std::move(path), identity, fileSystem, audio)),
+      {}};
 }
 
 DirectoryOpening PosixDirectory::openSubdirectory(std::string_view name) {
@@ -149,16 +168,37 @@ PosixDirectory::Opened PosixDirectory::openMeasured(const char* name, const stru
     stopOnShortage(name, errno);
     return {};  // measured, but not ours to open
   }
-  FileDescriptor file(fd);
-  struct stat opened {};
-  if (::fstat(file.get(), &opened) != 0) {
+  Opened opened{FileDescriptor(fd), true};
+  if (::fstat(opened.file.get(), &opened.status) != 0) {
     stopOnShortage(name, errno);
     return Opened{FileDescriptor(), false};
   }
   // Replaced since it was measured, or a symlink put in its place that leads elsewhere.
-  if (!S_ISREG(opened.st_mode) || !sameFile(opened, measured)) return Opened{FileDescriptor(), false};
-  return Opened{std::move(file), true};
+  if (!S_ISREG(opened.status.st_mode) || !sameFile(opened.status, measured)) return Opened{FileDescriptor(), false};
+  return opened;
 }
+
+FileStamp PosixDirectory::stampOf(const struct stat& file, int fd) const {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(file.st_dev);
+  // A file on another file system than its directory: a symlink followed.
+  stamp.fileSystem = stamp.device == identity_.device ? fileSystem_ : fileSystemOf(fd);
+  stamp.inode = static_cast<std::uint64_t>(file.st_ino);
+  stamp.size = static_cast<std::uint64_t>(file.st_size);
+  stamp.mtimeNs = nanoseconds(file.st_mtim);
+  stamp.ctimeNs = nanoseconds(file.st_ctim);
+  return stamp;
+}
+
+namespace {
+
+std::int64_t nowNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
+}  // namespace
 
 FileFacts PosixDirectory::readFacts(std::string_view name, FactsWanted wanted) {
   FileFacts facts;
@@ -169,12 +209,18 @@ FileFacts PosixDirectory::readFacts(std::string_view name, FactsWanted wanted) {
   facts.length = static_cast<std::uint64_t>(measured.st_size);
   facts.modified = static_cast<std::int64_t>(measured.st_mtim.tv_sec);
   const bool audio = wanted.audio && audio_ != nullptr;
-  if (!wanted.head && !wanted.tail && !audio) return facts;
+  if (!wanted.head && !wanted.tail && !audio && !wanted.stamp) return facts;
+  // The clock read before the file is: a stamp is never taken for older than it was.
+  const std::int64_t beforeNs = wanted.stamp ? nowNs() : 0;
   Opened opened = openMeasured(terminated.c_str(), measured);
   if (!opened.same) facts.length.reset();
   if (!opened.file.valid()) return facts;
   const int fd = opened.file.get();
   facts.opened = true;
+  if (wanted.stamp) {
+    facts.stamp = stampOf(opened.status, fd);
+    facts.stampedAtNs = beforeNs;
+  }
   if (wanted.head) {
     const std::optional<std::size_t> count = readFully(fd, 0, facts.head);
     // A head that cannot be read is a file that cannot be read: the header keeps its values.

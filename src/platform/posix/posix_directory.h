@@ -38,10 +38,12 @@ class PosixDirectory final : public Directory {
   struct Opened {
     FileDescriptor file;
     bool same = true;
+    struct stat status {};  // of the file opened
   };
 
-  PosixDirectory(FileDescriptor fd, std::string path, DirectoryIdentity identity, const DescriptorAudioReader* audio)
-      : fd_(std::move(fd)), path_(std::move(path)), identity_(identity), audio_(audio) {}
+  PosixDirectory(FileDescriptor fd, std::string path, DirectoryIdentity identity, std::uint64_t fileSystem,
+                 const DescriptorAudioReader* audio)
+      : fd_(std::move(fd)), path_(std::move(path)), identity_(identity), fileSystem_(fileSystem), audio_(audio) {}
   // Takes an opened descriptor once it is known that the directory can be entered.
   static DirectoryOpening adopt(int fd, std::string path, const DescriptorAudioReader* audio);
 
@@ -50,11 +52,14 @@ class PosixDirectory final : public Directory {
   bool keepsDirectory(const char* name, unsigned char type) const;
   bool measure(const char* name, struct stat& file) const;
   Opened openMeasured(const char* name, const struct stat& measured) const;
+  // The file system's id is the directory's, or asked of the opened `fd` for a file on another one.
+  FileStamp stampOf(const struct stat& file, int fd) const;
   void stopOnShortage(std::string_view name, int error) const;
 
   FileDescriptor fd_;
   std::string path_;
   DirectoryIdentity identity_;
+  std::uint64_t fileSystem_;  // the f_fsid of the directory's own file system
   const DescriptorAudioReader* audio_;
 };
 

@@ -5,6 +5,7 @@ namespace mp3tohtml::taglib_limits {
 // What TagLib may spend on one file, in sizes and counts only, never in time, so that a page
 // never depends on the machine's speed. A file beyond the first two limits keeps the four-byte
 // reading, as a file without a stream does; the others only bound what is parsed or read.
+// A change here changes what is read: raise kFactsRevision in taglib_audio_reader.cpp.
 
 // ID3v2 frames in one tag: each costs TagLib an object of a few hundred bytes, whatever its size.
 inline constexpr unsigned kMostFrames = 4096;

@@ -6,12 +6,17 @@
 #include <string_view>
 #include <utility>
 
+#include <taglib/taglib.h>
+#if __has_include(<taglib/tversionnumber.h>)
+#include <taglib/tversionnumber.h>
+#endif
 #include <taglib/mpegfile.h>
 #include <taglib/mpegheader.h>
 #include <taglib/mpegproperties.h>
 #include <taglib/tag.h>
 #include <taglib/xingheader.h>
 
+#include "platform/posix/loaded_library.h"
 #include "platform/taglib/bounded_frame_factory.h"
 #include "platform/taglib/bounded_stream.h"
 #include "platform/taglib/leading_tag.h"
@@ -20,6 +25,14 @@
 namespace mp3tohtml {
 
 namespace {
+
+// ============================================================================================
+// RAISE kFactsRevision WHENEVER WHAT read() GIVES FOR A FILE MAY CHANGE: a field added to or
+// dropped from AudioFacts, another rounding or trimming below, other limits in read_limits.h.
+// Caches keep what earlier runs read, keyed with this number (and TagLib's version): without the
+// raise, pages would go on showing facts read the old way.
+constexpr int kFactsRevision = 1;
+// ============================================================================================
 
 constexpr std::string_view kBlanks{" \t\n\v\f\r\0", 7};
 
@@ -75,6 +88,19 @@ AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& pro
 }
 
 }  // namespace
+
+std::string TaglibAudioReader::factsVersion() {
+#if __has_include(<taglib/tversionnumber.h>)
+  const std::string taglib = TagLib::runtimeVersion().toString().to8Bit(true);  // the library loaded
+#else
+  // Before runtimeVersion(): the version built against, which the library's soname holds to.
+  const std::string taglib = std::to_string(TAGLIB_MAJOR_VERSION) + "." + std::to_string(TAGLIB_MINOR_VERSION) + "." +
+                             std::to_string(TAGLIB_PATCH_VERSION);
+#endif
+  // The library loaded, by its file: an update of the same version (a distribution's fix) is
+  // another reader too.
+  return "taglib " + taglib + " (" + loadedLibraryIdentity("libtag.so") + "), facts " + std::to_string(kFactsRevision);
+}
 
 std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
   std::optional<LeadingTag> tag = readLeadingTag(fd);

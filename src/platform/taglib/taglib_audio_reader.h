@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/posix/descriptor_audio_reader.h"
 
 namespace mp3tohtml {
@@ -12,6 +14,10 @@ namespace mp3tohtml {
 class TaglibAudioReader final : public DescriptorAudioReader {
  public:
   std::optional<AudioFacts> read(int fd) const override;
+
+  // What read() is, as the cache of stream facts keys its entries with: TagLib's version and
+  // kFactsRevision (taglib_audio_reader.cpp), which is raised whenever what read() gives changes.
+  static std::string factsVersion();
 };
 
 }  // namespace mp3tohtml

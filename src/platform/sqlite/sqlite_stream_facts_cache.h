@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sqlite/sqlite_database.h"
+#include "ports/stream_facts_cache.h"
+
+namespace mp3tohtml {
+
+struct StreamFactsCacheSettings {
+  std::string path;
+  std::string readerVersion;  // part of every entry's key: facts another reader read are not found
+  // Given by the user: every failure is told. The default place is quiet when it cannot be made or
+  // written, and tells only of a file that is corrupt or locked.
+  bool chosen = false;
+  bool makeDirectories = false;  // the directories up to the file are made (as 0700) when missing
+  // Told once, of the first failure ("PATH: reason"), on whichever thread meets it.
+  std::function<void(const std::string&)> warn;
+};
+
+// The cache in an SQLite file in write-ahead-log mode, so that runs at once read it side by side
+// and wait for each other's writes (up to kBusyTimeoutMs). Nothing is opened or made before the
+// first stream is asked for. A run that finds what it needs writes nothing: "seen" is a day, and
+// an entry seen before today is marked in one transaction when the run ends. Stores are written
+// in batches by a thread of the cache's own, so that the threads that read files never wait for a
+// write; past kMostPending waiting, stores are dropped (their files are read again next time). At
+// a run's end, at most kMostExpiredPerRun entries not seen for kUnseenDays days go.
+// The first failure is told once, and from then on the cache finds and keeps nothing.
+class SqliteStreamFactsCache final : public StreamFactsCache {
+ public:
+  static constexpr int kBusyTimeoutMs = 3000;
+  static constexpr std::int64_t kUnseenDays = 90;
+  static constexpr int kMostExpiredPerRun = 10'000;
+  // Few and large: each batch touches pages all over the file, whatever order its files come in.
+  static constexpr std::size_t kStoreBatch = 16'384;
+  static constexpr std::size_t kMostPending = 2 * kStoreBatch;
+  // A reader's transaction is renewed after this many lookups, so that the log can be folded into
+  // the file while a long run reads.
+  static constexpr int kLookupsATransaction = 4096;
+
+  explicit SqliteStreamFactsCache(StreamFactsCacheSettings settings);
+  ~SqliteStreamFactsCache() override;
+  SqliteStreamFactsCache(const SqliteStreamFactsCache&) = delete;
+  SqliteStreamFactsCache& operator=(const SqliteStreamFactsCache&) = delete;
+
+  std::optional<AudioFacts> find(const FileStamp& stamp) override;
+  void store(const FileStamp& stamp, const AudioFacts& facts) override;
+  void endRun() noexcept override;
+
+ private:
+  enum class Trouble { unusable, corrupt, locked };
+  struct Reader;
+  struct Writer;
+  struct Stored {
+    FileStamp stamp;
+    AudioFacts facts;
+  };
+
+  bool opened();
+  void openWriter();
+  std::unique_ptr<Reader> takeReader();
+  void giveBack(std::unique_ptr<Reader> reader);
+  static void sortByKey(std::vector<Stored>& stores);
+  void drain(std::stop_token stop);
+  void write(const std::vector<Stored>& stored, const std::vector<FileStamp>& seen);
+  void expire();
+  void fail(const SqliteStatus& status);
+  void fail(Trouble trouble, const std::string& reason);
+
+  StreamFactsCacheSettings settings_;
+  std::atomic<bool> off_{false};
+  std::atomic<std::int64_t> today_;  // days since 1970
+
+  std::mutex openMutex_;  // guards the opening
+  bool openTried_ = false;
+  std::atomic<bool> open_{false};
+
+  std::mutex writerMutex_;  // guards the writer
+  std::unique_ptr<Writer> writer_;
+
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Reader>> idleReaders_;
+
+  std::mutex pendingMutex_;
+  std::vector<Stored> pendingStores_;
+  std::vector<FileStamp> seenBeforeToday_;  // entries found that were last seen before today
+  std::condition_variable_any batchReady_;
+
+  std::once_flag warned_;
+  std::jthread drainer_;  // started by the first store; last, so that it ends before what it uses
+};
+
+}  // namespace mp3tohtml

@@ -1,0 +1,180 @@
+#include "generator/cached_stream_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "ports/stream_facts_cache.h"
+#include "support/path_file_system.h"
+
+namespace mp3tohtml {
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kNow = 1'700'000'000 * kSecond;  // when the fake's stamps are taken
+
+AudioFacts titled(std::string title, int bitrateKbps = 128) {
+  AudioFacts facts;
+  facts.bitrateKbps = bitrateKbps;
+  facts.sampleRateHz = 44100;
+  facts.title = std::move(title);
+  return facts;
+}
+
+// One file whose stamp's times lie the given distances before the moment it is stamped.
+class OneFileSystem final : public testing::PathFileSystem {
+ public:
+  ListResult listFiles(std::string_view) override { return {}; }
+  std::optional<std::uint64_t> fileLength(std::string_view) override { return 4000; }
+  std::optional<std::size_t> readAt(std::string_view, std::uint64_t, std::span<std::uint8_t>) override {
+    return std::nullopt;
+  }
+  FileFacts readFacts(std::string_view, std::string_view, FactsWanted wanted) override {
+    FileFacts facts;
+    facts.length = 4000;
+    if (!canOpen) return facts;
+    facts.opened = true;
+    if (wanted.head) {
+      facts.head = {0xFF, 0xFB, 0x90, 0x64};
+      facts.headCount = 4;
+    }
+    if (wanted.stamp) {
+      facts.stamp = stamp();
+      facts.stampedAtNs = kNow;
+    }
+    if (wanted.audio) {
+      ++streamReads;
+      facts.audio = titled("from the stream");
+    }
+    return facts;
+  }
+  FileStamp stamp() const {
+    return FileStamp{
+        .device = 1, .fileSystem = 2, .inode = 3, .size = 4000, .mtimeNs = kNow - mtimeAge, .ctimeNs = kNow - ctimeAge};
+  }
+
+  bool canOpen = true;
+  std::int64_t mtimeAge = 3 * kSecond;
+  std::int64_t ctimeAge = 3 * kSecond;
+  int streamReads = 0;
+};
+
+class MapCache final : public StreamFactsCache {
+ public:
+  std::optional<AudioFacts> find(const FileStamp& stamp) override {
+    ++finds;
+    for (const auto& [key, facts] : entries) {
+      if (key == stamp) return facts;
+    }
+    return std::nullopt;
+  }
+  void store(const FileStamp& stamp, const AudioFacts& facts) override { entries.emplace_back(stamp, facts); }
+  void endRun() noexcept override {}
+
+  std::vector<std::pair<FileStamp, AudioFacts>> entries;
+  int finds = 0;
+};
+
+constexpr FactsWanted kBitrate{.head = true, .audio = true};
+
+FileFacts readThrough(OneFileSystem& files, StreamFactsCache* cache) {
+  DirectoryOpening opened = files.openDirectory("/music");
+  return readEntryFacts(*opened.directory, "song.mp3", kBitrate, cache);
+}
+
+TEST(CachedStreamFactsTest, AStreamTheCacheKnowsIsNotReadAgain) {
+  OneFileSystem files;
+  MapCache cache;
+  cache.entries.emplace_back(files.stamp(), titled("from the cache", 192));
+  const FileFacts facts = readThrough(files, &cache);
+  EXPECT_EQ(files.streamReads, 0);
+  ASSERT_TRUE(facts.audio);
+  EXPECT_EQ(facts.audio->title, "from the cache");
+  EXPECT_EQ(facts.audio->bitrateKbps, 192);
+  EXPECT_EQ(facts.headCount, 4u);  // the rest is read from the file all the same
+  EXPECT_EQ(facts.length, 4000u);
+}
+
+TEST(CachedStreamFactsTest, AStreamReadIsKeptUnderTheStampOfItsFile) {
+  OneFileSystem files;
+  MapCache cache;
+  const FileFacts facts = readThrough(files, &cache);
+  EXPECT_EQ(files.streamReads, 1);
+  ASSERT_TRUE(facts.audio);
+  EXPECT_EQ(facts.audio->title, "from the stream");
+  ASSERT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.entries[0].first, files.stamp());
+  EXPECT_EQ(cache.entries[0].second.title, "from the stream");
+}
+
+TEST(CachedStreamFactsTest, AFileThatCannotBeOpenedHasNoStreamWhateverTheCacheHolds) {
+  OneFileSystem files;
+  files.canOpen = false;
+  MapCache cache;
+  cache.entries.emplace_back(files.stamp(), titled("from the cache"));
+  const FileFacts facts = readThrough(files, &cache);
+  EXPECT_FALSE(facts.audio);
+  EXPECT_FALSE(facts.opened);
+  EXPECT_EQ(cache.finds, 0);
+  EXPECT_EQ(cache.entries.size(), 1u);
+}
+
+TEST(CachedStreamFactsTest, NothingIsAskedOfTheCacheWhenNoStreamIsWanted) {
+  OneFileSystem files;
+  MapCache cache;
+  DirectoryOpening opened = files.openDirectory("/music");
+  const FileFacts facts = readEntryFacts(*opened.directory, "song.mp3", FactsWanted{.head = true}, &cache);
+  EXPECT_EQ(cache.finds, 0);
+  EXPECT_TRUE(cache.entries.empty());
+  EXPECT_FALSE(facts.audio);
+}
+
+// How long before the stamp was taken the file's mtime and ctime were set, and whether such a
+// stamp proves the file's content.
+struct AgeCase {
+  const char* name;
+  std::int64_t mtimeAge;
+  std::int64_t ctimeAge;
+  bool settled;
+};
+
+void PrintTo(const AgeCase& c, std::ostream* out) { *out << c.name; }
+
+class StampAgeTest : public ::testing::TestWithParam<AgeCase> {};
+
+TEST_P(StampAgeTest, OnlyASettledStampIsTrustedOrKept) {
+  const AgeCase& c = GetParam();
+  {
+    OneFileSystem files;
+    files.mtimeAge = c.mtimeAge;
+    files.ctimeAge = c.ctimeAge;
+    MapCache cache;
+    cache.entries.emplace_back(files.stamp(), titled("from the cache"));
+    const FileFacts facts = readThrough(files, &cache);
+    ASSERT_TRUE(facts.audio);
+    EXPECT_EQ(facts.audio->title, c.settled ? "from the cache" : "from the stream");
+    EXPECT_EQ(files.streamReads, c.settled ? 0 : 1);
+  }
+  {
+    OneFileSystem files;
+    files.mtimeAge = c.mtimeAge;
+    files.ctimeAge = c.ctimeAge;
+    MapCache cache;
+    readThrough(files, &cache);
+    EXPECT_EQ(cache.entries.size(), c.settled ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, StampAgeTest,
+                         ::testing::Values(AgeCase{"BothLongAgo", 3600 * kSecond, 3600 * kSecond, true},
+                                           AgeCase{"BothTwoSeconds", 2 * kSecond, 2 * kSecond, true},
+                                           AgeCase{"MtimeJustUnderTwoSeconds", 2 * kSecond - 1, 3 * kSecond, false},
+                                           AgeCase{"CtimeJustUnderTwoSeconds", 3 * kSecond, 2 * kSecond - 1, false},
+                                           AgeCase{"MtimePutBackCtimeNow", 3600 * kSecond, 0, false},
+                                           AgeCase{"MtimeInTheFuture", -5 * kSecond, 3 * kSecond, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mp3tohtml

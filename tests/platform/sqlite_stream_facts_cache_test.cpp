@@ -1,0 +1,323 @@
+#include "platform/sqlite/sqlite_stream_facts_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/cache_file.h"
+#include "support/temp_dir.h"
+
+namespace mp3tohtml {
+namespace {
+
+using testing::CacheFile;
+using testing::readFile;
+using testing::TempDir;
+
+constexpr const char* kReader = "reader 1";
+
+struct Warnings {
+  std::vector<std::string> told;
+};
+
+std::unique_ptr<SqliteStreamFactsCache> cacheAt(const std::string& path, Warnings& warnings, bool chosen = true,
+                                                const char* reader = kReader, bool makeDirectories = false) {
+  return std::make_unique<SqliteStreamFactsCache>(
+      StreamFactsCacheSettings{.path = path,
+                               .readerVersion = reader,
+                               .chosen = chosen,
+                               .makeDirectories = makeDirectories,
+                               .warn = [&warnings](const std::string& text) { warnings.told.push_back(text); }});
+}
+
+FileStamp stampOf(std::uint64_t inode) {
+  return FileStamp{.device = 0xFD00,
+                   .fileSystem = 0x8000000000000001u,  // above the signed range, as f_fsid may be
+                   .inode = inode,
+                   .size = 123'456,
+                   .mtimeNs = 1'600'000'000'123'456'789,
+                   .ctimeNs = 1'600'000'001'987'654'321};
+}
+
+AudioFacts awkwardFacts() {
+  AudioFacts facts;
+  facts.bitrateKbps = 187;
+  facts.sampleRateHz = 48000;
+  facts.durationSeconds = 3601;
+  facts.hasId3v1 = true;
+  facts.hasTextTag = true;
+  facts.title = std::string("nul \0 inside", 12);
+  facts.artist = "Mötley Crüe ソニック";
+  facts.album = std::string(1024, 'a');
+  facts.year = "";
+  facts.comment = "line\r\nbreak";
+  facts.genre = "Drum & Bass";
+  return facts;
+}
+
+void expectSameFacts(const std::optional<AudioFacts>& found, const AudioFacts& stored) {
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->bitrateKbps, stored.bitrateKbps);
+  EXPECT_EQ(found->sampleRateHz, stored.sampleRateHz);
+  EXPECT_EQ(found->durationSeconds, stored.durationSeconds);
+  EXPECT_EQ(found->hasId3v1, stored.hasId3v1);
+  EXPECT_EQ(found->hasTextTag, stored.hasTextTag);
+  EXPECT_EQ(found->title, stored.title);
+  EXPECT_EQ(found->artist, stored.artist);
+  EXPECT_EQ(found->album, stored.album);
+  EXPECT_EQ(found->year, stored.year);
+  EXPECT_EQ(found->comment, stored.comment);
+  EXPECT_EQ(found->genre, stored.genre);
+}
+
+// One run that stores the facts under the stamps.
+void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, const AudioFacts& facts = awkwardFacts()) {
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  for (const FileStamp& stamp : stamps) cache->store(stamp, facts);
+  cache->endRun();
+  ASSERT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  AudioFacts noLength = awkwardFacts();
+  noLength.durationSeconds.reset();
+  noLength.hasId3v1 = false;
+  {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    EXPECT_FALSE(cache->find(stampOf(1)));
+    cache->store(stampOf(1), awkwardFacts());
+    cache->store(stampOf(2), noLength);
+    cache->endRun();
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  }
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  expectSameFacts(cache->find(stampOf(1)), awkwardFacts());
+  expectSameFacts(cache->find(stampOf(2)), noLength);
+  EXPECT_FALSE(cache->find(stampOf(3)));
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+TEST(SqliteStreamFactsCacheTest, StoresOfManyThreadsAreAllKept) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  constexpr std::uint64_t kPerThread = 700;  // more than a batch
+  {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    std::vector<std::jthread> threads;
+    for (std::uint64_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::uint64_t i = 0; i < kPerThread; ++i) {
+          EXPECT_FALSE(cache->find(stampOf(t * kPerThread + i)));
+          cache->store(stampOf(t * kPerThread + i), awkwardFacts());
+        }
+      });
+    }
+    threads.clear();
+    cache->endRun();
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  }
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 4 * kPerThread);
+}
+
+// What one part of the key is changed to, after the facts were stored under stampOf(7) by kReader.
+struct KeyCase {
+  const char* name;
+  void (*change)(FileStamp&);
+  const char* reader = kReader;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class CacheKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(CacheKeyTest, FactsAreFoundOnlyUnderTheWholeKey) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(7)});
+  FileStamp asked = stampOf(7);
+  GetParam().change(asked);
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings, true, GetParam().reader);
+  EXPECT_FALSE(cache->find(asked));
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, CacheKeyTest,
+                         ::testing::Values(KeyCase{"Device", [](FileStamp& s) { s.device += 1; }},
+                                           KeyCase{"FileSystem", [](FileStamp& s) { s.fileSystem ^= 1; }},
+                                           KeyCase{"Inode", [](FileStamp& s) { s.inode += 1; }},
+                                           KeyCase{"Size", [](FileStamp& s) { s.size -= 1; }},
+                                           KeyCase{"MtimeByOneNanosecond", [](FileStamp& s) { s.mtimeNs += 1; }},
+                                           KeyCase{"CtimeByOneNanosecond", [](FileStamp& s) { s.ctimeNs += 1; }},
+                                           KeyCase{"Reader", [](FileStamp&) {}, "reader 2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteStreamFactsCacheTest, AFileReadAgainReplacesItsEntry) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(7)});
+  FileStamp rewritten = stampOf(7);
+  rewritten.ctimeNs += 5'000'000'000;
+  AudioFacts now = awkwardFacts();
+  now.title = "rewritten";
+  storeRun(path, {rewritten}, now);
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  EXPECT_FALSE(cache->find(stampOf(7)));
+  expectSameFacts(cache->find(rewritten), now);
+}
+
+TEST(SqliteStreamFactsCacheTest, ARunThatFindsWhatItNeedsTodayWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1), stampOf(2)});
+  // Another connection sees a new data_version for every commit made by any other.
+  CacheFile observer(path);
+  const std::int64_t before = observer.integer("PRAGMA data_version");
+  {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    EXPECT_TRUE(cache->find(stampOf(1)));
+    EXPECT_TRUE(cache->find(stampOf(2)));
+    EXPECT_FALSE(cache->find(stampOf(3)));
+    cache->endRun();
+    EXPECT_EQ(observer.integer("PRAGMA data_version"), before);
+  }
+  EXPECT_EQ(observer.integer("PRAGMA data_version"), before);
+}
+
+TEST(SqliteStreamFactsCacheTest, EntriesFoundAreSeenTodayAndThoseUnseenForNinetyDaysGo) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1), stampOf(2), stampOf(3), stampOf(4), stampOf(5)});
+  const std::int64_t today = CacheFile::today();
+  {
+    CacheFile file(path);
+    // 1: found in the run below; 2: 89 days unseen; 3: 90 days; 4: a year; 5: seen today.
+    for (const auto& [inode, days] : {std::pair{1, 200}, {2, 89}, {3, 90}, {4, 365}}) {
+      file.execute("UPDATE stream_facts SET seen_day = " + std::to_string(today - days) +
+                   " WHERE inode = " + std::to_string(inode));
+    }
+  }
+  {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    EXPECT_TRUE(cache->find(stampOf(1)));
+    cache->endRun();
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  }
+  CacheFile file(path);
+  EXPECT_EQ(file.text("SELECT group_concat(inode || ':' || (" + std::to_string(today) +
+                      " - seen_day), ' ') FROM (SELECT * FROM stream_facts ORDER BY inode)"),
+            "1:0 2:89 5:0");
+}
+
+TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1)});
+  constexpr int kExtra = 3;
+  {
+    CacheFile file(path);
+    file.execute("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(SqliteStreamFactsCache::kMostExpiredPerRun + kExtra) +
+                 ") INSERT INTO stream_facts SELECT device, file_system, i, size, mtime_ns, ctime_ns, reader, 0, "
+                 "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, "
+                 "comment, genre FROM stream_facts, n WHERE inode = 1");
+    file.execute("UPDATE stream_facts SET seen_day = 0");
+  }
+  for (const int left : {kExtra, 0}) {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    EXPECT_FALSE(cache->find(stampOf(0)));
+    cache->endRun();
+    EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), left);
+  }
+}
+
+// A cache file that cannot be used, made in dir; the path of the cache.
+struct TroubleCase {
+  const char* name;
+  std::string (*make)(const TempDir& dir);
+  bool toldAtTheDefaultPlace;  // corrupt or locked: told even when the place was not chosen
+};
+
+void PrintTo(const TroubleCase& c, std::ostream* out) { *out << c.name; }
+
+class CacheTroubleTest : public ::testing::TestWithParam<std::tuple<TroubleCase, bool>> {};
+
+TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
+  const auto& [c, chosen] = GetParam();
+  TempDir dir;
+  const std::string path = c.make(dir);
+  const bool isFile = std::filesystem::is_regular_file(path);
+  const std::string before = isFile ? readFile(path) : "";
+  Warnings warnings;
+  {
+    auto cache = cacheAt(path, warnings, chosen, kReader, !chosen);
+    for (std::uint64_t i = 0; i < 3; ++i) {
+      EXPECT_FALSE(cache->find(stampOf(i)));
+      cache->store(stampOf(i), awkwardFacts());
+    }
+    cache->endRun();
+  }
+  if (chosen || c.toldAtTheDefaultPlace) {
+    ASSERT_EQ(warnings.told.size(), 1u);
+    EXPECT_EQ(warnings.told[0].rfind(path + ": ", 0), 0u) << warnings.told[0];
+  } else {
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  }
+  if (isFile) {
+    EXPECT_TRUE(readFile(path) == before) << "the file changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CacheTroubleTest,
+    ::testing::Combine(
+        ::testing::Values(
+            TroubleCase{"NoDatabase",
+                        [](const TempDir& dir) { return dir.write("facts.sqlite3", std::string(8192, 'x')); }, true},
+            TroubleCase{"DamagedDatabase",
+                        [](const TempDir& dir) {
+                          const std::string path = dir.file("facts.sqlite3");
+                          storeRun(path, {stampOf(0), stampOf(1)});
+                          std::string bytes = readFile(path);
+                          for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+                          return dir.write("facts.sqlite3", bytes);
+                        },
+                        true},
+            TroubleCase{"AnotherProgramsDatabase",
+                        [](const TempDir& dir) {
+                          const std::string path = dir.file("facts.sqlite3");
+                          dir.write("facts.sqlite3", std::string_view());
+                          CacheFile(path).execute("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')");
+                          return path;
+                        },
+                        true},
+            TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
+            TroubleCase{"PlaceThatCannotBeMade",
+                        [](const TempDir& dir) {
+                          dir.write("cache", std::string_view("a file where the directory would be"));
+                          return dir.file("cache/mp3tohtml/facts.sqlite3");
+                        },
+                        false}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Chosen" : "ByDefault");
+    });
+
+}  // namespace
+}  // namespace mp3tohtml
