@@ -1,8 +1,8 @@
 /* Measures a running `mp3tohtml --watch`:
- *   watch_probe latency CLI DIRECTORY ROUNDS
+ *   watch_probe latency CLI DIRECTORY ROUNDS [OPTION...]
  *     writes a new file into DIRECTORY ROUNDS times, one after the other, each time from the
- *     file's close to the moment its row is on the page (checked in the page itself); prints
- *     "median_ms worst_ms"
+ *     file's close to the moment its row is on the page (checked in the page itself), the watch
+ *     run with the OPTIONs given; prints "median_ms worst_ms"
  *   watch_probe idle CLI DIRECTORY PAGES SECONDS
  *     watches DIRECTORY with --recursive, waits for its first PAGES pages and 2 s more, then prints
  *     the CPU time in ms the watch spends while nothing changes for SECONDS
@@ -72,8 +72,12 @@ static int compareDoubles(const void *a, const void *b) {
   return (x > y) - (x < y);
 }
 
-static int latency(char *cli, char *dir, int rounds) {
-  char *argv[] = {cli, "--watch", dir, NULL};
+static int latency(char *cli, char *dir, int rounds, char **options, int optionCount) {
+  char *argv[64] = {cli, "--watch"};
+  int argc = 2;
+  for (int i = 0; i < optionCount && argc < 62; ++i) argv[argc++] = options[i];
+  argv[argc++] = dir;
+  argv[argc] = NULL;
   start(argv);
   nextWritten();
   char page[4096];
@@ -89,7 +93,7 @@ static int latency(char *cli, char *dir, int rounds) {
     close(fd);
     const double closed = now();
     char row[96];
-    snprintf(row, sizeof row, ">%s</A>", name);
+    snprintf(row, sizeof row, ">%s</", name); /* </A> on the classic page, </a> on the modern */
     do nextWritten();
     while (!pageHas(page, row));
     ms[i] = (now() - closed) * 1000.0;
@@ -131,7 +135,7 @@ static int idle(char *cli, char *dir, int pages, int seconds) {
 }
 
 int main(int argc, char **argv) {
-  if (argc == 5 && strcmp(argv[1], "latency") == 0) return latency(argv[2], argv[3], atoi(argv[4]));
+  if (argc >= 5 && strcmp(argv[1], "latency") == 0) return latency(argv[2], argv[3], atoi(argv[4]), argv + 5, argc - 5);
   if (argc == 6 && strcmp(argv[1], "idle") == 0) return idle(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
   fprintf(stderr, "usage: watch_probe latency CLI DIR ROUNDS | idle CLI DIR PAGES SECONDS\n");
   return 2;
