@@ -22,6 +22,7 @@ done
 echo "systemd-analyze verify: no complaint"
 
 missing="$units/not here"
+mkdir -p "$units/cache/mp3tohtml"  # as CacheDirectory= makes it
 command=$(sed -n 's/^ExecStart=//p' "$units/mp3tohtml-watch@.service")
 command=${command//%C/$units/cache}
 command=${command//%f/$missing}
