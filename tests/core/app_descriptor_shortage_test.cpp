@@ -69,7 +69,9 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
         testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
         AtomicPageFile page;
         AtomicPageFile playlist;
-        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, &playlist}, dir.path());
+        // One CPU: the walk reads the songs itself. Threads of a pool would open and close
+        // descriptors while the second song's are taken, so the shortage would come and go.
+        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, &playlist, 1}, dir.path());
         logic.state().directory = dir.path();
         logic.state().listing.directory = dir.path();
         logic.refresh();
