@@ -228,6 +228,37 @@ TEST(CliCacheTest, AFileRewrittenInPlaceWithItsMtimePutBackIsReadAgainAtOnceAndL
   EXPECT_EQ(CacheFile(cacheFileIn(home)).integer("SELECT count(*) FROM stream_facts WHERE title = 'Dawn Trains'"), 1);
 }
 
+TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
+  // The cache knows the song from a run of its owner; nobody else may read it.
+  const TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  fs::copy_file(songs().path("top/song.mp3"), dir.file("private.mp3"));
+  fs::copy_file(songs().path("top/vbr.mp3"), dir.file("shared.mp3"));
+  ::chmod(dir.file("private.mp3").c_str(), 0600);
+  ::chmod(dir.file("shared.mp3").c_str(), 0644);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // both stamps settled
+  const TempDir home;
+  ::chmod(home.path().c_str(), 0777);
+  const std::string cache = home.file("facts.sqlite3");
+  const std::vector<std::string> args = {"--accurate-info", "--bitrate", "--id3-popup", "--playlist"};
+  std::vector<std::string> cached = args;
+  cached.insert(cached.end(), {"--cache", cache});
+  const Outcome owner = run(dir.path(), cached, {});
+  ASSERT_EQ(owner.result.exitCode, 0) << owner.result.err;
+  ASSERT_EQ(entriesIn(cache), 2);
+  ::chmod(cache.c_str(), 0666);
+
+  const Outcome other = run(dir.path(), cached, {}, true);
+  std::vector<std::string> uncached = args;
+  uncached.push_back("--no-cache");
+  const Outcome otherUncached = run(dir.path(), uncached, {}, true);
+  EXPECT_EQ(other.result.exitCode, 0);
+  EXPECT_EQ(other.result.err, "");
+  ASSERT_EQ(otherUncached.result.exitCode, 0);
+  EXPECT_TRUE(other.pages == otherUncached.pages) << other.pages.at("index.html");
+  EXPECT_FALSE(other.pages == owner.pages) << "the owner's page shows what only the owner may read";
+}
+
 // Holds a write lock on a cache from another process until it goes out of scope.
 class LockHolder {
  public:

@@ -23,6 +23,17 @@ AudioFacts titled(std::string title, int bitrateKbps = 128) {
   return facts;
 }
 
+// What a cache keeps of a file: the stream and the bytes the classic readings take.
+KeptFacts kept(std::string title, int bitrateKbps = 128) {
+  KeptFacts facts;
+  facts.head = {0xFF, 0xFB, 0xB0, 0x64};
+  facts.headCount = 4;
+  facts.tail.fill('k');
+  facts.tailCount = facts.tail.size();
+  facts.audio = titled(std::move(title), bitrateKbps);
+  return facts;
+}
+
 // One file whose stamp's times lie the given distances before the moment it is stamped.
 class OneFileSystem final : public testing::PathFileSystem {
  public:
@@ -36,13 +47,19 @@ class OneFileSystem final : public testing::PathFileSystem {
     facts.length = 4000;
     if (!canOpen) return facts;
     facts.opened = true;
-    if (wanted.head) {
-      facts.head = {0xFF, 0xFB, 0x90, 0x64};
-      facts.headCount = 4;
-    }
     if (wanted.stamp) {
       facts.stamp = stamp();
       facts.stampedAtNs = kNow;
+    }
+    if (!wanted.head && !wanted.tail && !wanted.audio) return facts;  // measured, not opened
+    ++opens;
+    if (wanted.tail) {
+      facts.tail.fill('f');
+      facts.tailCount = facts.tail.size();
+    }
+    if (wanted.head) {
+      facts.head = {0xFF, 0xFB, 0x90, 0x64};
+      facts.headCount = 4;
     }
     if (wanted.audio) {
       ++streamReads;
@@ -59,21 +76,22 @@ class OneFileSystem final : public testing::PathFileSystem {
   std::int64_t mtimeAge = 3 * kSecond;
   std::int64_t ctimeAge = 3 * kSecond;
   int streamReads = 0;
+  int opens = 0;
 };
 
 class MapCache final : public StreamFactsCache {
  public:
-  std::optional<AudioFacts> find(const FileStamp& stamp) override {
+  std::optional<KeptFacts> find(const FileStamp& stamp) override {
     ++finds;
     for (const auto& [key, facts] : entries) {
       if (key == stamp) return facts;
     }
     return std::nullopt;
   }
-  void store(const FileStamp& stamp, const AudioFacts& facts) override { entries.emplace_back(stamp, facts); }
+  void store(const FileStamp& stamp, const KeptFacts& facts) override { entries.emplace_back(stamp, facts); }
   void endRun() noexcept override {}
 
-  std::vector<std::pair<FileStamp, AudioFacts>> entries;
+  std::vector<std::pair<FileStamp, KeptFacts>> entries;
   int finds = 0;
 };
 
@@ -87,14 +105,18 @@ FileFacts readThrough(OneFileSystem& files, StreamFactsCache* cache) {
 TEST(CachedStreamFactsTest, AStreamTheCacheKnowsIsNotReadAgain) {
   OneFileSystem files;
   MapCache cache;
-  cache.entries.emplace_back(files.stamp(), titled("from the cache", 192));
+  cache.entries.emplace_back(files.stamp(), kept("from the cache", 192));
   const FileFacts facts = readThrough(files, &cache);
-  EXPECT_EQ(files.streamReads, 0);
+  EXPECT_EQ(files.opens, 0) << "a file the cache knows is not opened";
   ASSERT_TRUE(facts.audio);
   EXPECT_EQ(facts.audio->title, "from the cache");
   EXPECT_EQ(facts.audio->bitrateKbps, 192);
-  EXPECT_EQ(facts.headCount, 4u);  // the rest is read from the file all the same
+  EXPECT_EQ(facts.headCount, 4u);
+  EXPECT_EQ(facts.head[2], 0xB0);
+  EXPECT_EQ(facts.tailCount, 0u) << "no tail was wanted";
+  EXPECT_TRUE(facts.opened);
   EXPECT_EQ(facts.length, 4000u);
+  EXPECT_FALSE(facts.stamp) << "nobody asked for it";
 }
 
 TEST(CachedStreamFactsTest, AStreamReadIsKeptUnderTheStampOfItsFile) {
@@ -106,14 +128,18 @@ TEST(CachedStreamFactsTest, AStreamReadIsKeptUnderTheStampOfItsFile) {
   EXPECT_EQ(facts.audio->title, "from the stream");
   ASSERT_EQ(cache.entries.size(), 1u);
   EXPECT_EQ(cache.entries[0].first, files.stamp());
-  EXPECT_EQ(cache.entries[0].second.title, "from the stream");
+  EXPECT_EQ(cache.entries[0].second.audio.title, "from the stream");
+  // Kept whole, for a later run that shows more of the file than this one.
+  EXPECT_EQ(cache.entries[0].second.headCount, 4u);
+  EXPECT_EQ(cache.entries[0].second.tailCount, 128u);
+  EXPECT_EQ(facts.tailCount, 0u) << "no tail was wanted";
 }
 
 TEST(CachedStreamFactsTest, AFileThatCannotBeOpenedHasNoStreamWhateverTheCacheHolds) {
   OneFileSystem files;
   files.canOpen = false;
   MapCache cache;
-  cache.entries.emplace_back(files.stamp(), titled("from the cache"));
+  cache.entries.emplace_back(files.stamp(), kept("from the cache"));
   const FileFacts facts = readThrough(files, &cache);
   EXPECT_FALSE(facts.audio);
   EXPECT_FALSE(facts.opened);
@@ -151,7 +177,7 @@ TEST_P(StampAgeTest, OnlyASettledStampIsTrustedOrKept) {
     files.mtimeAge = c.mtimeAge;
     files.ctimeAge = c.ctimeAge;
     MapCache cache;
-    cache.entries.emplace_back(files.stamp(), titled("from the cache"));
+    cache.entries.emplace_back(files.stamp(), kept("from the cache"));
     const FileFacts facts = readThrough(files, &cache);
     ASSERT_TRUE(facts.audio);
     EXPECT_EQ(facts.audio->title, c.settled ? "from the cache" : "from the stream");

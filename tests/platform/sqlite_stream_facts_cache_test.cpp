@@ -43,8 +43,11 @@ FileStamp stampOf(std::uint64_t inode) {
                    .ctimeNs = 1'600'000'001'987'654'321};
 }
 
-AudioFacts awkwardFacts() {
-  AudioFacts facts;
+KeptFacts awkwardFacts() {
+  KeptFacts kept;
+  kept.head = {0xFF, 0x00, 0xFB};  // a file of three bytes
+  kept.headCount = 3;
+  AudioFacts& facts = kept.audio;
   facts.bitrateKbps = 187;
   facts.sampleRateHz = 48000;
   facts.durationSeconds = 3601;
@@ -56,26 +59,32 @@ AudioFacts awkwardFacts() {
   facts.year = "";
   facts.comment = "line\r\nbreak";
   facts.genre = "Drum & Bass";
-  return facts;
+  return kept;
 }
 
-void expectSameFacts(const std::optional<AudioFacts>& found, const AudioFacts& stored) {
+void expectSameFacts(const std::optional<KeptFacts>& kept, const KeptFacts& stored) {
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->head, stored.head);
+  EXPECT_EQ(kept->headCount, stored.headCount);
+  EXPECT_EQ(kept->tail, stored.tail);
+  EXPECT_EQ(kept->tailCount, stored.tailCount);
+  const std::optional<AudioFacts> found = kept->audio;
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->bitrateKbps, stored.bitrateKbps);
-  EXPECT_EQ(found->sampleRateHz, stored.sampleRateHz);
-  EXPECT_EQ(found->durationSeconds, stored.durationSeconds);
-  EXPECT_EQ(found->hasId3v1, stored.hasId3v1);
-  EXPECT_EQ(found->hasTextTag, stored.hasTextTag);
-  EXPECT_EQ(found->title, stored.title);
-  EXPECT_EQ(found->artist, stored.artist);
-  EXPECT_EQ(found->album, stored.album);
-  EXPECT_EQ(found->year, stored.year);
-  EXPECT_EQ(found->comment, stored.comment);
-  EXPECT_EQ(found->genre, stored.genre);
+  EXPECT_EQ(found->bitrateKbps, stored.audio.bitrateKbps);
+  EXPECT_EQ(found->sampleRateHz, stored.audio.sampleRateHz);
+  EXPECT_EQ(found->durationSeconds, stored.audio.durationSeconds);
+  EXPECT_EQ(found->hasId3v1, stored.audio.hasId3v1);
+  EXPECT_EQ(found->hasTextTag, stored.audio.hasTextTag);
+  EXPECT_EQ(found->title, stored.audio.title);
+  EXPECT_EQ(found->artist, stored.audio.artist);
+  EXPECT_EQ(found->album, stored.audio.album);
+  EXPECT_EQ(found->year, stored.audio.year);
+  EXPECT_EQ(found->comment, stored.audio.comment);
+  EXPECT_EQ(found->genre, stored.audio.genre);
 }
 
 // One run that stores the facts under the stamps.
-void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, const AudioFacts& facts = awkwardFacts()) {
+void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, const KeptFacts& facts = awkwardFacts()) {
   Warnings warnings;
   auto cache = cacheAt(path, warnings);
   for (const FileStamp& stamp : stamps) cache->store(stamp, facts);
@@ -86,9 +95,11 @@ void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, con
 TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
   TempDir dir;
   const std::string path = dir.file("facts.sqlite3");
-  AudioFacts noLength = awkwardFacts();
-  noLength.durationSeconds.reset();
-  noLength.hasId3v1 = false;
+  KeptFacts noLength = awkwardFacts();
+  noLength.audio.durationSeconds.reset();
+  noLength.audio.hasId3v1 = false;
+  noLength.tail.fill(0xA5);  // a file of 128 bytes or more
+  noLength.tailCount = noLength.tail.size();
   {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
@@ -169,8 +180,8 @@ TEST(SqliteStreamFactsCacheTest, AFileReadAgainReplacesItsEntry) {
   storeRun(path, {stampOf(7)});
   FileStamp rewritten = stampOf(7);
   rewritten.ctimeNs += 5'000'000'000;
-  AudioFacts now = awkwardFacts();
-  now.title = "rewritten";
+  KeptFacts now = awkwardFacts();
+  now.audio.title = "rewritten";
   storeRun(path, {rewritten}, now);
   EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
   Warnings warnings;
@@ -235,7 +246,7 @@ TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
                  std::to_string(SqliteStreamFactsCache::kMostExpiredPerRun + kExtra) +
                  ") INSERT INTO stream_facts SELECT device, file_system, i, size, mtime_ns, ctime_ns, reader, 0, "
                  "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, "
-                 "comment, genre FROM stream_facts, n WHERE inode = 1");
+                 "comment, genre, head, tail FROM stream_facts, n WHERE inode = 1");
     file.execute("UPDATE stream_facts SET seen_day = 0");
   }
   for (const int left : {kExtra, 0}) {
@@ -245,6 +256,42 @@ TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
     cache->endRun();
     EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), left);
   }
+}
+
+TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
+  TempDir dir;
+  const std::string path = dir.write("facts.sqlite3", std::string_view());
+  {
+    CacheFile earlier(path);
+    earlier.execute(
+        "PRAGMA application_id = 1836069736; PRAGMA user_version = 1; CREATE TABLE stream_facts (device INTEGER, "
+        "file_system INTEGER, inode INTEGER, title TEXT); INSERT INTO stream_facts VALUES (1, 2, 3, 'old')");
+  }
+  storeRun(path, {stampOf(7)});
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  expectSameFacts(cache->find(stampOf(7)), awkwardFacts());
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
+  EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 2);
+}
+
+TEST(SqliteStreamFactsCacheTest, ACacheOfALaterVersionIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.write("facts.sqlite3", std::string_view());
+  CacheFile(path).execute("PRAGMA application_id = 1836069736; PRAGMA user_version = 99; CREATE TABLE later (x)");
+  const std::string before = readFile(path);
+  for (const bool chosen : {true, false}) {
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings, chosen);
+    cache->store(stampOf(1), awkwardFacts());
+    EXPECT_FALSE(cache->find(stampOf(1)));
+    cache->endRun();
+    EXPECT_EQ(warnings.told, chosen ? std::vector<std::string>{path + ": made by a later version of mp3tohtml"}
+                                    : std::vector<std::string>{});
+  }
+  EXPECT_TRUE(readFile(path) == before) << "the file changed";
 }
 
 // A cache file that cannot be used, made in dir; the path of the cache.

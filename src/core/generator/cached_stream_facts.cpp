@@ -9,11 +9,25 @@ namespace mp3tohtml {
 
 namespace {
 
-// The facts without the stamp, as a read that did not ask for one gives them.
-FileFacts unstamped(FileFacts facts) {
+// The facts without the stamp, and with only the bytes wanted, as a read of only those gives them.
+FileFacts asWanted(FileFacts facts, FactsWanted wanted) {
+  if (!wanted.head) {
+    facts.head = {};
+    facts.headCount = 0;
+  }
+  if (!wanted.tail) {
+    facts.tail = {};
+    facts.tailCount = 0;
+  }
   facts.stamp.reset();
   facts.stampedAtNs = 0;
   return facts;
+}
+
+// Read whole: the stream, the head and, unless a read of it failed, the tail.
+bool readWhole(const FileFacts& facts) {
+  return facts.opened && facts.audio && facts.length &&
+         facts.tailCount == (*facts.length >= facts.tail.size() ? facts.tail.size() : 0);
 }
 
 }  // namespace
@@ -25,27 +39,34 @@ bool stampIsSettled(const FileStamp& stamp, std::int64_t takenAtNs) {
 
 FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWanted wanted, StreamFactsCache* cache) {
   if (cache == nullptr || !wanted.audio) return directory.readFacts(name, wanted);
-  // The file is opened all the same: what may not be read has no stream on the page, whatever an
-  // earlier run of another user read, and the classic readings are the file's own bytes.
-  FactsWanted opening = wanted;
-  opening.audio = false;
-  opening.stamp = true;
-  FileFacts facts = directory.readFacts(name, opening);
-  if (!facts.opened) return unstamped(std::move(facts));  // gone, or not ours to read: no stream either
-  if (facts.stamp && stampIsSettled(*facts.stamp, facts.stampedAtNs)) {
+  // Measured, and asked whether it may be read, without opening it: what may not be read has no
+  // stream on the page whatever an earlier run of another user read.
+  FactsWanted probing;
+  probing.stamp = true;
+  FileFacts probed = directory.readFacts(name, probing);
+  if (!probed.length) return asWanted(std::move(probed), wanted);  // gone, or not a file of ours
+  if (probed.opened && probed.stamp && stampIsSettled(*probed.stamp, probed.stampedAtNs)) {
     // The stamp changes with every write, chmod and chown of the file: it reads as it did.
-    if (std::optional<AudioFacts> kept = cache->find(*facts.stamp)) {
-      facts.audio = std::move(kept);
-      return unstamped(std::move(facts));
+    if (std::optional<KeptFacts> kept = cache->find(*probed.stamp)) {
+      probed.head = kept->head;
+      probed.headCount = kept->headCount;
+      probed.tail = kept->tail;
+      probed.tailCount = kept->tailCount;
+      probed.audio = std::move(kept->audio);
+      return asWanted(std::move(probed), wanted);
     }
   }
-  // Read again with the stream, so that what is kept comes from the very file its stamp is of.
-  wanted.stamp = true;
-  FileFacts read = directory.readFacts(name, wanted);
-  if (read.opened && read.audio && read.stamp && stampIsSettled(*read.stamp, read.stampedAtNs)) {
-    cache->store(*read.stamp, *read.audio);
+  // Read whole through one open, whatever this run shows of it, so that what is kept serves any
+  // later run, and comes from the very file its stamp is of.
+  FactsWanted whole = wanted;
+  whole.head = true;
+  whole.tail = true;
+  whole.stamp = true;
+  FileFacts read = directory.readFacts(name, whole);
+  if (readWhole(read) && read.stamp && stampIsSettled(*read.stamp, read.stampedAtNs)) {
+    cache->store(*read.stamp, KeptFacts{read.head, read.headCount, read.tail, read.tailCount, *read.audio});
   }
-  return unstamped(std::move(read));
+  return asWanted(std::move(read), wanted);
 }
 
 }  // namespace mp3tohtml

@@ -16,9 +16,9 @@ inline constexpr std::int64_t kSettledNs = 2'000'000'000;
 
 bool stampIsSettled(const FileStamp& stamp, std::int64_t takenAtNs);
 
-// The facts of one entry as directory.readFacts reads them. With a cache, the stream of a file
-// whose settled stamp it knows is taken from it instead of read; a stream read from a file with a
-// settled stamp is kept in it. The facts are the same either way.
+// The facts of one entry as directory.readFacts reads them. With a cache, a readable file whose
+// settled stamp it knows is only measured, its bytes and stream taken from the cache; a file read
+// whole with a settled stamp is kept in it. The facts are the same either way.
 FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWanted wanted, StreamFactsCache* cache);
 
 }  // namespace mp3tohtml

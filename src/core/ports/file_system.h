@@ -40,7 +40,7 @@ struct FileStamp {
 struct FileFacts {
   std::optional<std::uint64_t> length;  // absent when the file vanished or may not be followed
   std::int64_t modified = 0;            // seconds since 1970 UTC, from the stat that gave the length
-  bool opened = false;                  // a regular file that open accepted
+  bool opened = false;                  // a regular file that open accepted (or would: see FactsWanted::stamp)
   std::array<std::uint8_t, 4> head{};   // first bytes, zeros past headCount
   std::size_t headCount = 0;
   std::array<std::uint8_t, 128> tail{};  // the bytes from length-128 on, when length >= 128
@@ -59,7 +59,9 @@ struct FactsWanted {
   bool tail = false;
   bool audio = false;  // the stream read by a full decoder, through the same descriptor
   AudioNames audioNames = AudioNames::classic;
-  bool stamp = false;  // the file opened even when nothing else is read, and the opened file's stamp taken
+  // The file's stamp. With nothing else wanted the file is not opened: the stamp is the measured
+  // file's, and `opened` tells whether open would take it.
+  bool stamp = false;
 };
 
 // The system ran out of descriptors or memory while reading. Every file after would read as one

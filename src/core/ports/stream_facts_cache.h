@@ -1,11 +1,24 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "metadata/audio_facts.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
+
+// What a run read of a file whose stream it read: the stream's facts, and the first and last bytes
+// the classic readings take, so that a file the cache knows need not be opened.
+struct KeptFacts {
+  std::array<std::uint8_t, 4> head{};
+  std::size_t headCount = 0;
+  std::array<std::uint8_t, 128> tail{};
+  std::size_t tailCount = 0;  // 0 for a file shorter than the tail
+  AudioFacts audio;
+};
 
 // What files were read as in earlier runs, each kept under the stamp of the file it was read
 // from (and the reader that read it, which the cache knows itself). A cache that cannot be used
@@ -16,9 +29,9 @@ class StreamFactsCache {
   virtual ~StreamFactsCache() = default;
 
   // The facts kept for a file of this stamp; nothing when there are none.
-  virtual std::optional<AudioFacts> find(const FileStamp& stamp) = 0;
+  virtual std::optional<KeptFacts> find(const FileStamp& stamp) = 0;
   // Keeps what a file of this stamp was read as.
-  virtual void store(const FileStamp& stamp, const AudioFacts& facts) = 0;
+  virtual void store(const FileStamp& stamp, const KeptFacts& facts) = 0;
   // The run is over: what it stored and found is made lasting, and entries long unseen go.
   virtual void endRun() noexcept = 0;
 };

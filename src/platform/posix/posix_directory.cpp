@@ -190,6 +190,20 @@ FileStamp PosixDirectory::stampOf(const struct stat& file, int fd) const {
   return stamp;
 }
 
+// Without opening the file: what may be read is asked with the effective ids, as open() checks them,
+// the symlink followed as open() follows it.
+void PosixDirectory::stampMeasured(const char* name, const struct stat& measured, std::int64_t beforeNs,
+                                   FileFacts& facts) const {
+  if (static_cast<std::uint64_t>(measured.st_dev) != identity_.device) return;  // its file system unknown
+  if (::faccessat(fd_.get(), name, R_OK, AT_EACCESS) != 0) {
+    stopOnShortage(name, errno);
+    return;
+  }
+  facts.opened = true;
+  facts.stamp = stampOf(measured, -1);
+  facts.stampedAtNs = beforeNs;
+}
+
 namespace {
 
 std::int64_t nowNs() {
@@ -203,15 +217,18 @@ std::int64_t nowNs() {
 FileFacts PosixDirectory::readFacts(std::string_view name, FactsWanted wanted) {
   FileFacts facts;
   const TerminatedName terminated(name);
+  // The clock read before the file is: a stamp is never taken for older than it was.
+  const std::int64_t beforeNs = wanted.stamp ? nowNs() : 0;
   struct stat measured {};
   if (!measure(terminated.c_str(), measured)) return facts;
   // Measured first: a file that can be measured but not opened keeps its length.
   facts.length = static_cast<std::uint64_t>(measured.st_size);
   facts.modified = static_cast<std::int64_t>(measured.st_mtim.tv_sec);
   const bool audio = wanted.audio && audio_ != nullptr;
-  if (!wanted.head && !wanted.tail && !audio && !wanted.stamp) return facts;
-  // The clock read before the file is: a stamp is never taken for older than it was.
-  const std::int64_t beforeNs = wanted.stamp ? nowNs() : 0;
+  if (!wanted.head && !wanted.tail && !audio) {
+    if (wanted.stamp) stampMeasured(terminated.c_str(), measured, beforeNs, facts);
+    return facts;
+  }
   Opened opened = openMeasured(terminated.c_str(), measured);
   if (!opened.same) facts.length.reset();
   if (!opened.file.valid()) return facts;

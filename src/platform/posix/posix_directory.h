@@ -54,6 +54,8 @@ class PosixDirectory final : public Directory {
   Opened openMeasured(const char* name, const struct stat& measured) const;
   // The file system's id is the directory's, or asked of the opened `fd` for a file on another one.
   FileStamp stampOf(const struct stat& file, int fd) const;
+  // The stamp of a file measured and found readable, when nothing else is read of it.
+  void stampMeasured(const char* name, const struct stat& measured, std::int64_t beforeNs, FileFacts& facts) const;
   void stopOnShortage(std::string_view name, int error) const;
 
   FileDescriptor fd_;

@@ -30,6 +30,12 @@ void SqliteStatement::bind(int index, std::string_view text) {
   sqlite3_bind_text(statement_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+void SqliteStatement::bindBytes(int index, const void* bytes, std::size_t count) {
+  // Never a null pointer, which would bind NULL, for no bytes.
+  static const std::uint8_t none = 0;
+  sqlite3_bind_blob(statement_, index, count == 0 ? &none : bytes, static_cast<int>(count), SQLITE_STATIC);
+}
+
 void SqliteStatement::bindNull(int index) { sqlite3_bind_null(statement_, index); }
 
 int SqliteStatement::step() { return sqlite3_step(statement_); }
@@ -43,6 +49,8 @@ bool SqliteStatement::isInteger(int column) const { return sqlite3_column_type(s
 
 bool SqliteStatement::isText(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_TEXT; }
 
+bool SqliteStatement::isBytes(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_BLOB; }
+
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
@@ -50,6 +58,13 @@ std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_
 std::string SqliteStatement::text(int column) const {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   return std::string(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::span<const std::uint8_t> SqliteStatement::bytes(int column) const {
+  const auto* start = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+  const auto count = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+  if (start == nullptr) return {};
+  return {start, count};
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ class SqliteStatement {
   void bind(int index, std::int64_t value);
   void bind(int index, std::uint64_t value);  // as the 64 bits of a signed number
   void bind(int index, std::string_view text);
+  void bindBytes(int index, const void* bytes, std::size_t count);
   void bindNull(int index);
   // SQLITE_ROW, SQLITE_DONE or the error's code.
   int step();
@@ -40,9 +42,11 @@ class SqliteStatement {
 
   bool isInteger(int column) const;
   bool isText(int column) const;
+  bool isBytes(int column) const;
   bool isNull(int column) const;
   std::int64_t integer(int column) const;
   std::string text(int column) const;
+  std::span<const std::uint8_t> bytes(int column) const;  // until the next step or reset
 
  private:
   sqlite3_stmt* statement_ = nullptr;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -21,7 +22,7 @@ namespace mp3tohtml {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;           // an older cache is emptied and made again
 
 constexpr const char* kSchema = R"(
 CREATE TABLE stream_facts (
@@ -44,13 +45,15 @@ CREATE TABLE stream_facts (
   year TEXT NOT NULL,
   comment TEXT NOT NULL,
   genre TEXT NOT NULL,
+  head BLOB NOT NULL,
+  tail BLOB NOT NULL,
   PRIMARY KEY (device, file_system, inode)
 ) WITHOUT ROWID;
 CREATE INDEX stream_facts_seen ON stream_facts (seen_day);
 PRAGMA application_id = 1836069736;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )";
-static_assert(kApplicationId == 1836069736 && kSchemaVersion == 1, "the schema's pragmas say the same");
+static_assert(kApplicationId == 1836069736 && kSchemaVersion == 2, "the schema's pragmas say the same");
 
 constexpr const char* kWhatIsThere =
     "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
@@ -59,14 +62,15 @@ constexpr const char* kWhatIsThere =
 // One entry a file: what another stamp or reader stored for it is replaced.
 constexpr const char* kFind =
     "SELECT seen_day, bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, "
-    "year, comment, genre FROM stream_facts WHERE device = ?1 AND file_system = ?2 AND inode = ?3 AND size "
+    "year, comment, genre, head, tail FROM stream_facts WHERE device = ?1 AND file_system = ?2 AND inode = ?3 AND size "
     "= ?4 "
     "AND "
     "mtime_ns = ?5 AND ctime_ns = ?6 AND reader = ?7";
 constexpr const char* kStore =
     "INSERT OR REPLACE INTO stream_facts (device, file_system, inode, size, mtime_ns, ctime_ns, reader, seen_day, "
-    "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, comment, genre) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)";
+    "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, comment, genre, "
+    "head, tail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+    "?21)";
 constexpr const char* kSeen =
     "UPDATE stream_facts SET seen_day = ?1 WHERE device = ?2 AND file_system = ?3 AND inode = ?4 AND seen_day < ?1";
 constexpr const char* kAnyExpired = "SELECT EXISTS (SELECT 1 FROM stream_facts WHERE seen_day <= ?1)";
@@ -92,15 +96,23 @@ bool fitsInt(const SqliteStatement& row, int column) {
 }
 
 // The facts of the row kFind selected; nothing when its columns do not hold what was stored.
-std::optional<AudioFacts> factsOf(const SqliteStatement& row) {
+std::optional<KeptFacts> factsOf(const SqliteStatement& row) {
   if (!fitsInt(row, 1) || !fitsInt(row, 2) || !(row.isNull(3) || fitsInt(row, 3)) || !row.isInteger(4) ||
-      !row.isInteger(5)) {
+      !row.isInteger(5) || !row.isBytes(12) || !row.isBytes(13)) {
     return std::nullopt;
   }
   for (int column = 6; column <= 11; ++column) {
     if (!row.isText(column)) return std::nullopt;
   }
-  AudioFacts facts;
+  KeptFacts kept;
+  const std::span<const std::uint8_t> head = row.bytes(12);
+  const std::span<const std::uint8_t> tail = row.bytes(13);
+  if (head.size() > kept.head.size() || (!tail.empty() && tail.size() != kept.tail.size())) return std::nullopt;
+  std::copy(head.begin(), head.end(), kept.head.begin());
+  kept.headCount = head.size();
+  std::copy(tail.begin(), tail.end(), kept.tail.begin());
+  kept.tailCount = tail.size();
+  AudioFacts& facts = kept.audio;
   facts.bitrateKbps = static_cast<int>(row.integer(1));
   facts.sampleRateHz = static_cast<int>(row.integer(2));
   if (!row.isNull(3)) facts.durationSeconds = static_cast<int>(row.integer(3));
@@ -112,7 +124,7 @@ std::optional<AudioFacts> factsOf(const SqliteStatement& row) {
   facts.year = row.text(9);
   facts.comment = row.text(10);
   facts.genre = row.text(11);
-  return facts;
+  return kept;
 }
 
 // The directories up to path's file, each made 0700 when missing (as a cache's place is made);
@@ -197,7 +209,8 @@ void SqliteStreamFactsCache::openWriter() {
   // another program is left before anything of it is changed.
   SqliteStatement there;
   if (SqliteStatus s = db.prepare(kWhatIsThere, there); !s.ok()) return fail(s);
-  const auto look = [&]() -> std::optional<bool> {  // ours, empty, or nothing after a failure
+  enum class Found { current, older, empty };
+  const auto look = [&]() -> std::optional<Found> {  // nothing after a failure
     if (const int code = there.step(); code != SQLITE_ROW) {
       fail(db.failure(code));
       return std::nullopt;
@@ -206,13 +219,18 @@ void SqliteStreamFactsCache::openWriter() {
     const std::int64_t version = there.integer(1);
     const std::int64_t objects = there.integer(2);
     there.reset();
-    if (id == kApplicationId && version == kSchemaVersion) return true;
-    if (id == 0 && version == 0 && objects == 0) return false;
-    fail(Trouble::corrupt, id == kApplicationId ? "made by another version of mp3tohtml" : "not a cache of mp3tohtml");
+    if (id == kApplicationId && version == kSchemaVersion) return Found::current;
+    if (id == kApplicationId && version < kSchemaVersion) return Found::older;
+    if (id == 0 && version == 0 && objects == 0) return Found::empty;
+    if (id == kApplicationId) {
+      fail(Trouble::unusable, "made by a later version of mp3tohtml");
+    } else {
+      fail(Trouble::corrupt, "not a cache of mp3tohtml");
+    }
     return std::nullopt;
   };
-  const std::optional<bool> ours = look();
-  if (!ours) return;
+  const std::optional<Found> found = look();
+  if (!found) return;
 
   SqliteStatement mode;
   if (SqliteStatus s = db.prepare("PRAGMA journal_mode = WAL", mode); !s.ok()) return fail(s);
@@ -223,12 +241,14 @@ void SqliteStreamFactsCache::openWriter() {
   // run needs.
   if (SqliteStatus s = db.execute("PRAGMA synchronous = NORMAL"); !s.ok()) return fail(s);
 
-  if (!*ours) {
-    // Made in one transaction, unless another run made it meanwhile.
+  if (*found != Found::current) {
+    // Made in one transaction, unless another run made it meanwhile; what an older version kept
+    // is dropped, as every entry would be read again anyway.
     if (SqliteStatus s = db.execute("BEGIN IMMEDIATE"); !s.ok()) return fail(s);
-    const std::optional<bool> madeMeanwhile = look();
-    if (!madeMeanwhile) return;  // the connection's end rolls back
-    if (!*madeMeanwhile) {
+    const std::optional<Found> meanwhile = look();
+    if (!meanwhile) return;  // the connection's end rolls back
+    if (*meanwhile != Found::current) {
+      if (SqliteStatus s = db.execute("DROP TABLE IF EXISTS stream_facts"); !s.ok()) return fail(s);
       if (SqliteStatus s = db.execute(kSchema); !s.ok()) return fail(s);
     }
     if (SqliteStatus s = db.execute("COMMIT"); !s.ok()) return fail(s);
@@ -248,14 +268,26 @@ void SqliteStreamFactsCache::openWriter() {
 
 std::unique_ptr<SqliteStreamFactsCache::Reader> SqliteStreamFactsCache::takeReader() {
   {
-    const std::lock_guard lock(readersMutex_);
+    std::unique_lock lock(readersMutex_);
+    readerFree_.wait(lock, [this] { return !idleReaders_.empty() || readers_ < kMostReaders || off_.load(); });
+    if (off_.load()) return nullptr;
     if (!idleReaders_.empty()) {
       std::unique_ptr<Reader> reader = std::move(idleReaders_.back());
       idleReaders_.pop_back();
       return reader;
     }
+    ++readers_;
   }
-  // One connection a thread that reads at once: lookups on several threads never wait for each other.
+  std::unique_ptr<Reader> reader = openReader();
+  if (!reader) {
+    const std::lock_guard lock(readersMutex_);
+    --readers_;
+  }
+  readerFree_.notify_one();
+  return reader;
+}
+
+std::unique_ptr<SqliteStreamFactsCache::Reader> SqliteStreamFactsCache::openReader() {
   auto reader = std::make_unique<Reader>();
   if (SqliteStatus s = reader->db.open(settings_.path, false); !s.ok()) {
     fail(s);
@@ -275,11 +307,14 @@ std::unique_ptr<SqliteStreamFactsCache::Reader> SqliteStreamFactsCache::takeRead
 }
 
 void SqliteStreamFactsCache::giveBack(std::unique_ptr<Reader> reader) {
-  const std::lock_guard lock(readersMutex_);
-  idleReaders_.push_back(std::move(reader));
+  {
+    const std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(std::move(reader));
+  }
+  readerFree_.notify_one();
 }
 
-std::optional<AudioFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
+std::optional<KeptFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
   if (!opened()) return std::nullopt;
   std::unique_ptr<Reader> reader = takeReader();
   if (!reader) return std::nullopt;
@@ -288,13 +323,14 @@ std::optional<AudioFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
   if (reader->lookupsLeft == 0) {
     if (SqliteStatus s = reader->db.execute("BEGIN"); !s.ok()) {
       fail(s);
+      giveBack(std::move(reader));
       return std::nullopt;
     }
     reader->lookupsLeft = kLookupsATransaction;
   }
   SqliteStatement& find = reader->find;
   bindKey(find, stamp, settings_.readerVersion);
-  std::optional<AudioFacts> facts;
+  std::optional<KeptFacts> facts;
   std::int64_t seen = 0;
   const int code = find.step();
   if (code == SQLITE_ROW) {
@@ -314,7 +350,7 @@ std::optional<AudioFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
   return facts;
 }
 
-void SqliteStreamFactsCache::store(const FileStamp& stamp, const AudioFacts& facts) {
+void SqliteStreamFactsCache::store(const FileStamp& stamp, const KeptFacts& facts) {
   if (!opened()) return;
   const std::lock_guard lock(pendingMutex_);
   if (pendingStores_.size() >= kMostPending) return;
@@ -394,7 +430,7 @@ void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std:
   };
   for (const Stored& entry : stored) {
     SqliteStatement& s = w.store;
-    const AudioFacts& facts = entry.facts;
+    const AudioFacts& facts = entry.facts.audio;
     bindKey(s, entry.stamp, settings_.readerVersion);
     s.bind(8, today);
     s.bind(9, static_cast<std::int64_t>(facts.bitrateKbps));
@@ -412,6 +448,8 @@ void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std:
     s.bind(17, std::string_view(facts.year));
     s.bind(18, std::string_view(facts.comment));
     s.bind(19, std::string_view(facts.genre));
+    s.bindBytes(20, entry.facts.head.data(), entry.facts.headCount);
+    s.bindBytes(21, entry.facts.tail.data(), entry.facts.tailCount);
     if (!stepped(s)) return;
   }
   for (const FileStamp& stamp : seen) {
@@ -457,7 +495,11 @@ void SqliteStreamFactsCache::fail(const SqliteStatus& status) {
 }
 
 void SqliteStreamFactsCache::fail(Trouble trouble, const std::string& reason) {
-  off_.store(true);
+  {
+    const std::lock_guard lock(readersMutex_);  // so that no lookup waiting for a reader misses it
+    off_.store(true);
+  }
+  readerFree_.notify_all();
   std::call_once(warned_, [&] {
     if (settings_.warn && (settings_.chosen || trouble != Trouble::unusable)) {
       settings_.warn(settings_.path + ": " + reason);

@@ -46,14 +46,18 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   // A reader's transaction is renewed after this many lookups, so that the log can be folded into
   // the file while a long run reads.
   static constexpr int kLookupsATransaction = 4096;
+  // Connections that look up at once: fewer make the pool's threads queue for them (4 cost a warm
+  // run a quarter more than one a thread), and each maps the whole file, which the RSS counts
+  // once a connection though the pages are the page cache's, shared.
+  static constexpr std::size_t kMostReaders = 8;
 
   explicit SqliteStreamFactsCache(StreamFactsCacheSettings settings);
   ~SqliteStreamFactsCache() override;
   SqliteStreamFactsCache(const SqliteStreamFactsCache&) = delete;
   SqliteStreamFactsCache& operator=(const SqliteStreamFactsCache&) = delete;
 
-  std::optional<AudioFacts> find(const FileStamp& stamp) override;
-  void store(const FileStamp& stamp, const AudioFacts& facts) override;
+  std::optional<KeptFacts> find(const FileStamp& stamp) override;
+  void store(const FileStamp& stamp, const KeptFacts& facts) override;
   void endRun() noexcept override;
 
  private:
@@ -62,12 +66,13 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   struct Writer;
   struct Stored {
     FileStamp stamp;
-    AudioFacts facts;
+    KeptFacts facts;
   };
 
   bool opened();
   void openWriter();
   std::unique_ptr<Reader> takeReader();
+  std::unique_ptr<Reader> openReader();
   void giveBack(std::unique_ptr<Reader> reader);
   static void sortByKey(std::vector<Stored>& stores);
   void drain(std::stop_token stop);
@@ -89,6 +94,8 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
 
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Reader>> idleReaders_;
+  std::size_t readers_ = 0;  // opened, idle or in use
+  std::condition_variable readerFree_;
 
   std::mutex pendingMutex_;
   std::vector<Stored> pendingStores_;
