@@ -6,7 +6,9 @@
  *   write it to a temporary file in the directory, fdatasync, rename it to index.html.
  * The rows match the program's byte for byte for names of ASCII and Latin-1 letters; the fixed
  * lines before and after them are stand-ins of the same length. Not a product: no error paths
- * beyond stopping. */
+ * beyond stopping.
+ * limit --tree DIRECTORY: the least a run over a tree that has not changed must do: read every
+ * directory below it (hidden ones left out) and stat each entry, writing nothing. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,10 +251,38 @@ static int isMp3(const char *s, size_t n) {
   return n >= 3 && (s[n - 3] | 32) == 'm' && (s[n - 2] | 32) == 'p' && s[n - 1] == '3';
 }
 
+/* Lists the directory `dfd` and stats each entry, then does the same in each subdirectory. */
+static unsigned long long walkTree(int dfd) {
+  DIR *d = fdopendir(dfd);
+  if (!d) abort();
+  unsigned long long entries = 0;
+  for (const struct dirent *e; (e = readdir(d));) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    ++entries;
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) entries += walkTree(sub);
+    }
+  }
+  closedir(d);
+  return entries;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "--tree") == 0) {
+    const int top = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+      perror(argv[2]);
+      return 1;
+    }
+    printf("Stated %llu entries\n", walkTree(top));
+    return 0;
+  }
   const int all = argc == 3 && strcmp(argv[1], "--all") == 0;
   if (argc != 2 + all) {
-    fprintf(stderr, "usage: limit [--all] DIRECTORY\n");
+    fprintf(stderr, "usage: limit [--all] DIRECTORY | limit --tree DIRECTORY\n");
     return 2;
   }
   const char *dir = argv[1 + all];

@@ -1,8 +1,9 @@
 // The system calls that make a tree's pages durable, as strace sees them: one syncfs for a whole
 // batch of pages and playlists before any of them is renamed into place, never an fsync or
-// fdatasync of a page, batches no more than a quarter of the descriptor limit, and their number
-// following the files written rather than the directories; a run over an unchanged tree syncs,
-// links and renames nothing.
+// fdatasync of a page (the starting directory's fsync alone makes the last rename durable),
+// batches no more than a quarter of the descriptor limit, and their number following the files
+// written rather than the directories; a run over an unchanged tree syncs, links and renames
+// nothing.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -40,12 +41,18 @@ std::vector<std::string> tracedCalls(const std::string& tree, unsigned long desc
   EXPECT_EQ(result.exitCode, 0) << result.err;
   std::vector<std::string> calls;
   const std::regex call(R"(^\d+\s+([a-z_0-9]+)\()");
+  // A link of the file itself at its name, not at a hidden one: it is put in place.
+  const std::regex placingLink(R"(^\d+\s+linkat\([^,]*, "[^"]*", \d+, "[^."][^"]*")");
   const std::string text = readFile(trace);
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     const std::string line = text.substr(start, end - start);
-    if (std::smatch m; std::regex_search(line, m, call)) calls.push_back(m[1]);
+    if (std::regex_search(line, placingLink)) {
+      calls.push_back("link in place");
+    } else if (std::smatch m; std::regex_search(line, m, call)) {
+      calls.push_back(m[1]);
+    }
     start = end == std::string::npos ? text.size() : end + 1;
   }
   return calls;
@@ -53,7 +60,7 @@ std::vector<std::string> tracedCalls(const std::string& tree, unsigned long desc
 
 struct Batches {
   int syncs = 0;
-  int renames = 0;
+  int renames = 0;               // files put in place: renamed, or linked at a name nothing stood at
   int otherSyncs = 0;            // fsync, fdatasync and the like
   int largest = 0;               // renames after one syncfs before the next
   bool renamedUnsynced = false;  // a rename before any syncfs
@@ -66,7 +73,7 @@ Batches batchesOf(const std::vector<std::string>& calls) {
     if (name == "syncfs") {
       ++b.syncs;
       run = 0;
-    } else if (name.starts_with("rename")) {
+    } else if (name.starts_with("rename") || name == "link in place") {
       ++b.renames;
       if (b.syncs == 0) b.renamedUnsynced = true;
       b.largest = std::max(b.largest, ++run);
@@ -93,10 +100,10 @@ TEST(CliBatchedSyncTest, OneSyncfsForAllThePagesOfATreeWhateverItsWidth) {
     TempDir dir;
     const Batches b = batchesOf(tracedCalls(flatTree(dir, dirs), 20000, {"--recursive", "--playlist"}));
     // Every page and playlist renamed once: the subdirectories' batch, then the top's, then the
-    // sync that makes the renames durable.
+    // starting directory's fsync for the top's renames.
     EXPECT_EQ(b.renames, 2 * (dirs + 1));
-    EXPECT_EQ(b.syncs, 3);
-    EXPECT_EQ(b.otherSyncs, 0);
+    EXPECT_EQ(b.syncs, 2);
+    EXPECT_EQ(b.otherSyncs, 1);
     EXPECT_FALSE(b.renamedUnsynced);
   }
 }
@@ -114,7 +121,7 @@ TEST(CliBatchedSyncTest, BatchesFollowTheFilesWrittenWithinAQuarterOfTheLimit) {
   EXPECT_GT(large.syncs, 3 * small.syncs);
   EXPECT_LE(large.largest, static_cast<int>(kLimit / 4));
   EXPECT_LE(small.largest, static_cast<int>(kLimit / 4));
-  EXPECT_EQ(large.otherSyncs, 0);
+  EXPECT_EQ(large.otherSyncs, 1);
   EXPECT_FALSE(large.renamedUnsynced);
 }
 

@@ -116,9 +116,11 @@ int PageTarget::openDirectory(std::string_view root, std::string_view directory)
 IoStatus PageTarget::judge() {
   struct stat target {};
   keepMode_ = false;
+  absent_ = false;
   refusal_ = 0;
   if (::fstatat(directoryFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
+    absent_ = errno == ENOENT;
+    if (absent_) return {};
     return failure(errno);
   }
   if (S_ISLNK(target.st_mode)) return {};  // the link itself is replaced; what it names is left alone
@@ -182,15 +184,9 @@ IoStatus PageTarget::linkTemporary() {
   // Locked before it has a name, and until it is closed: a name that nobody holds locked is one
   // that a kill left between the link and the rename.
   ::flock(fd_, LOCK_EX);
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   std::string candidate = linkedName(name_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    int linked = ::linkat(AT_FDCWD, self.c_str(), directoryFd_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) {
-      // No /proc: AT_EMPTY_PATH needs a privilege, but may be there.
-      linked = ::linkat(fd_, "", directoryFd_, candidate.c_str(), AT_EMPTY_PATH);
-    }
-    if (linked == 0) {
+    if (linkAt(candidate)) {
       temporaryName_ = candidate;
       return {};
     }
@@ -222,8 +218,22 @@ void PageTarget::removeLeftover() const {
   ::close(fd);
 }
 
+// The unnamed temporary linked at `name` itself; false with errno when it cannot be.
+bool PageTarget::linkAt(const std::string& name) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), directoryFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  // No /proc: AT_EMPTY_PATH needs a privilege, but may be there.
+  return errno == ENOENT && ::linkat(fd_, "", directoryFd_, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 IoStatus PageTarget::putInPlace() {
   if (fd_ < 0) return failure(EBADF);
+  // Nothing stood at the name: the page is linked there at once, and nothing is ever left
+  // between a link and a rename. Something that came since is replaced as below.
+  if (temporaryName_.empty() && absent_) {
+    if (linkAt(name_)) return {};
+    if (errno != EEXIST) return failure(errno);
+  }
   if (temporaryName_.empty()) {
     const IoStatus linked = linkTemporary();
     if (!linked) return linked;

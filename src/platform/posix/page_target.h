@@ -52,6 +52,7 @@ class PageTarget {
   int openDirectory(std::string_view root, std::string_view directory) const;
   IoStatus judge();
   IoStatus linkTemporary();
+  bool linkAt(const std::string& name) const;
   void removeLeftover() const;
 
   std::string name_;
@@ -60,6 +61,7 @@ class PageTarget {
   int fd_ = -1;
   int refusal_ = 0;        // errno of a refusal judged but deferred
   bool keepMode_ = false;  // replacing a regular file: the new page takes its mode
+  bool absent_ = false;    // nothing stood at the name
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/batched_page_file.h"
@@ -19,6 +20,9 @@ constexpr std::size_t kReserved = 16;
 // What one thread holds for a moment: a directory being listed or reopened, the old page and
 // playlist read for comparison, a file read for its facts.
 constexpr std::size_t kPerThread = 4;
+
+// Directories whose renames settle() syncs one by one; past this, a syncfs does it at once.
+constexpr std::size_t kFewDirectories = 8;
 
 }  // namespace
 
@@ -56,6 +60,9 @@ std::vector<IoStatus> SyncedPageBatch::commit(std::span<const CommitGroup> group
     if (::syncfs(fd) != 0) unsynced.emplace(device, errno);
   }
   unsettled_.clear();
+  renamedIn_.clear();
+  renamedIds_.clear();
+  renamedInMany_ = false;
 
   std::vector<IoStatus> statuses;
   statuses.reserve(groups.size());
@@ -77,6 +84,7 @@ std::vector<IoStatus> SyncedPageBatch::commit(std::span<const CommitGroup> group
       if (!unsettled_.contains(batched->device())) {
         unsettled_.emplace(batched->device(), FileDescriptor(::fcntl(batched->directory(), F_DUPFD_CLOEXEC, 0)));
       }
+      noteRenamedIn(batched->directory());
       status = batched->putInPlace();
     }
     statuses.push_back(std::move(status));
@@ -84,11 +92,40 @@ std::vector<IoStatus> SyncedPageBatch::commit(std::span<const CommitGroup> group
   return statuses;
 }
 
+void SyncedPageBatch::noteRenamedIn(int directory) {
+  if (renamedInMany_) return;
+  struct stat st {};
+  if (::fstat(directory, &st) != 0) {
+    renamedInMany_ = true;
+    return;
+  }
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  for (const auto& known : renamedIds_) {
+    if (known == id) return;
+  }
+  if (renamedIds_.size() == kFewDirectories) {
+    renamedInMany_ = true;
+    renamedIn_.clear();
+    renamedIds_.clear();
+    return;
+  }
+  renamedIds_.push_back(id);
+  renamedIn_.emplace_back(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+}
+
 void SyncedPageBatch::settle() {
-  for (const auto& [device, held] : unsettled_) {
-    if (held.valid()) ::syncfs(held.get());
+  bool synced = !renamedInMany_;
+  for (const FileDescriptor& directory : renamedIn_)
+    synced = synced && directory.valid() && ::fsync(directory.get()) == 0;
+  if (!synced) {
+    for (const auto& [device, held] : unsettled_) {
+      if (held.valid()) ::syncfs(held.get());
+    }
   }
   unsettled_.clear();
+  renamedIn_.clear();
+  renamedIds_.clear();
+  renamedInMany_ = false;
 }
 
 }  // namespace mp3tohtml

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/file_descriptor.h"
@@ -15,7 +17,8 @@ namespace mp3tohtml {
 // holds (any other Directory: the one its path names); a commit calls syncfs once for each file
 // system its files are on, then links and renames them in order. The renames of one commit are
 // made durable by the sync of the next, or by settle(): a parent committed after its subpages
-// never reaches the disk before them.
+// never reaches the disk before them. settle() after a commit into a few directories (the top of a
+// tree, a single page) syncs those directories alone.
 class SyncedPageBatch final : public PageBatch {
  public:
   // The room is shared out of the descriptors the process may hold: at most a quarter of them for
@@ -32,9 +35,14 @@ class SyncedPageBatch final : public PageBatch {
   void confineBelow(std::string_view root) override { root_ = root; }
 
  private:
+  void noteRenamedIn(int directory);
+
   std::size_t descriptors_;
   std::string root_;
   std::map<dev_t, FileDescriptor> unsettled_;  // file systems with renames not yet synced, one descriptor on each
+  std::vector<FileDescriptor> renamedIn_;      // the directories of those renames, while they are few
+  std::vector<std::pair<dev_t, ino_t>> renamedIds_;
+  bool renamedInMany_ = false;
 };
 
 }  // namespace mp3tohtml
