@@ -1,6 +1,8 @@
-/* Makes a benchmark directory: make_bench_files DIRECTORY COUNT
+/* Makes a benchmark directory: make_bench_files DIRECTORY COUNT [streams]
  * Half the files are small MP3-like files (a frame header, some frame bytes, an ID3v1 tag), half
- * are other files (text, pages, pictures). Names hold spaces, accents and "&"; a few start with
+ * are other files (text, pages, pictures). With "streams" the MP3s hold two whole frames of the
+ * header's bitrate, so that a decoder finds a stream in them (the cache's benchmark). Names hold spaces, accents and
+ * "&"; a few start with
  * "_" (partial downloads, left off the page by default). Prints the count and the names' bytes.
  * The names' texts are UTF-8, as this file is. */
 #define _POSIX_C_SOURCE 200809L
@@ -23,7 +25,7 @@ static const char *const kOthers[] = {
     "notes %05u.txt",    "Página & índice %05u.html", "cover art %05u.jpg",
     "playlist %05u.m3u", "lyrics – %05u.htm",         "README %05u",
 };
-/* Third header bytes: 128, 160, 320 and 48 kbit/s (the last shows "Non standard bitrate"). */
+/* Third header bytes: 128, 192, 320 and 48 kbit/s (the last shows "Non standard bitrate"). */
 static const unsigned char kBitrateBytes[] = {0x90, 0xb0, 0xe0, 0x30};
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
@@ -35,13 +37,23 @@ static void field(unsigned char *out, const char *text, size_t width) {
   memcpy(out, text, n);
 }
 
-static size_t mp3Content(unsigned char *out, unsigned i) {
-  const size_t frame = 400 + (i * 37u) % 2400;
-  memset(out, 0, frame);
-  out[0] = 0xff;
-  out[1] = 0xfb;
-  out[2] = kBitrateBytes[(i / 2) % COUNT(kBitrateBytes)];
-  out[3] = 0x64;
+/* MPEG-1 Layer III at 44.1 kHz: 144 * bitrate / 44100 bytes a frame, without padding. */
+static const unsigned kKbps[] = {128, 192, 320, 48};
+
+static size_t mp3Content(unsigned char *out, unsigned i, int streams) {
+  const unsigned kind = (i / 2) % COUNT(kBitrateBytes);
+  size_t frame = 400 + (i * 37u) % 2400;
+  const int frames = streams ? 2 : 1;
+  if (streams) frame = 144u * 1000u * kKbps[kind] / 44100u;
+  memset(out, 0, frame * frames);
+  for (int f = 0; f < frames; ++f) {
+    unsigned char *header = out + frame * (size_t)f;
+    header[0] = 0xff;
+    header[1] = 0xfb;
+    header[2] = kBitrateBytes[kind];
+    header[3] = 0x64;
+  }
+  frame *= (size_t)frames;
   if (i % 20 == 0) return frame; /* no tag */
   unsigned char *tag = out + frame;
   memcpy(tag, "TAG", 3);
@@ -61,10 +73,11 @@ static size_t otherContent(unsigned char *out, unsigned i) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: make_bench_files DIRECTORY COUNT\n");
+  if (argc != 3 && !(argc == 4 && strcmp(argv[3], "streams") == 0)) {
+    fprintf(stderr, "usage: make_bench_files DIRECTORY COUNT [streams]\n");
     return 2;
   }
+  const int streams = argc == 4;
   const char *dir = argv[1];
   const unsigned count = (unsigned)strtoul(argv[2], NULL, 10);
   if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
@@ -89,7 +102,7 @@ int main(int argc, char **argv) {
       } else {
         snprintf(name, sizeof name, "%s - %s %05u.%s", artist, title, i, i % 10 == 4 ? "MP3" : "mp3");
       }
-      size = mp3Content(content, i);
+      size = mp3Content(content, i, streams);
     } else {
       snprintf(name, sizeof name, kOthers[(i / 2) % COUNT(kOthers)], i);
       size = otherContent(content, i);

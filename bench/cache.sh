@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Times the cache of stream facts on a directory of 100,000 files whose MP3s hold real frames
+# (make_bench_files ... streams): every stream read with no cache, into an empty cache (cold) and
+# from a full one (warm), for the classic page's stream options and for the modern page, against a
+# classic default run over the same files, which reads no stream. Prints the table and the goal.
+#   bench/cache.sh          ROUNDS=7; FILES=100000; BENCH_DATA=build/bench-data
+# The rounds are interleaved (see timeit.c); the cold runs remove the cache first, in a shell that
+# the other runs start too, so that all pay the same start.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
+
+build=$here/build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
+  -DMP3TOHTML_TESTS=OFF >/dev/null
+cmake --build "$build" --target mp3tohtml make_bench_files timeit >/dev/null
+
+data=${BENCH_DATA:-$here/build/bench-data}
+rounds=${ROUNDS:-7}
+n=${FILES:-100000}
+cli=$build/src/cli/mp3tohtml
+timeit=$build/bench/timeit
+generator_version=1  # raise when make_bench_files makes other files
+export SOURCE_DATE_EPOCH=1700000000
+
+dir=$data/streams-$n
+stamp=$data/streams-$n.stamp
+mkdir -p "$data"
+if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
+  rm -rf "$dir"
+  echo "making $n files in $dir"
+  echo "$generator_version $("$build/bench/make_bench_files" "$dir" "$n" streams)" >"$stamp"
+  sleep 2  # the cache trusts only stamps 2 s old
+fi
+caches=$(mktemp -d)
+trap 'rm -rf "$caches"' EXIT
+streams=(--accurate-info --bitrate --id3-popup)
+# Filled once; timeit's untimed first runs would fill them too.
+"$cli" "${streams[@]}" --cache "$caches/warm.sqlite3" "$dir" >/dev/null
+"$cli" --playlist --cache "$caches/playlist-warm.sqlite3" "$dir" >/dev/null
+"$cli" --style modern --cache "$caches/modern-warm.sqlite3" "$dir" >/dev/null
+
+echo "mp3tohtml cache benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $(nproc), $rounds rounds, $n files, $(uname -r)"
+echo
+# Name, label, options; the cold runs start from no cache file, the warm ones from one filled above.
+runs=(classic readings none cold warm playlist-none playlist-warm modern-none modern-cold modern-warm)
+declare -A label options
+label[classic]="classic defaults (no file opened)"; options[classic]=""
+label[readings]="--bitrate --id3-popup (no stream)"; options[readings]="--bitrate --id3-popup"
+label[none]="streams, --no-cache"; options[none]="${streams[*]} --no-cache"
+label[cold]="streams, cold cache"; options[cold]="${streams[*]} --cache $caches/cold.sqlite3"
+label[warm]="streams, warm cache"; options[warm]="${streams[*]} --cache $caches/warm.sqlite3"
+label[playlist-none]="--playlist, --no-cache"; options[playlist-none]="--playlist --no-cache"
+label[playlist-warm]="--playlist, warm cache"; options[playlist-warm]="--playlist --cache $caches/playlist-warm.sqlite3"
+label[modern-none]="modern, --no-cache"; options[modern-none]="--style modern --no-cache"
+label[modern-cold]="modern, cold cache"; options[modern-cold]="--style modern --cache $caches/modern-cold.sqlite3"
+label[modern-warm]="modern, warm cache"; options[modern-warm]="--style modern --cache $caches/modern-warm.sqlite3"
+commands=()
+for r in "${runs[@]}"; do
+  [ ${#commands[@]} -gt 0 ] && commands+=(:::)
+  # Every run in the same shell, the cold ones removing their cache first (the paths hold no space).
+  # shellcheck disable=SC2206
+  removed=$caches/nothing-$r
+  case $r in *cold) removed=$caches/$r.sqlite3 ;; esac
+  commands+=(sh -c 'rm -f "$1"*; shift; exec "$@"' sh "$removed" "$cli" ${options[$r]} "$dir")
+done
+# shellcheck disable=SC2016
+mapfile -t lines < <("$timeit" "$rounds" "${commands[@]}")
+declare -A median peak
+for i in "${!runs[@]}"; do
+  median[${runs[$i]}]=$(cut -d' ' -f1 <<<"${lines[$i]}")
+  peak[${runs[$i]}]=$(cut -d' ' -f3 <<<"${lines[$i]}")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+printf '%-36s %10s %11s %12s\n' run "median ms" "/ classic" "peak RSS KB"
+for r in "${runs[@]}"; do
+  printf '%-36s %10s %11s %12s\n' "${label[$r]}" "$(ms "${median[$r]}")" "$(ratio "${median[$r]}" "${median[classic]}")" \
+    "${peak[$r]}"
+done
+printf 'cache file: %s bytes for %s files\n' "$(stat -c %s "$caches/warm.sqlite3")" "$n"
+echo
+
+verdict() { if awk "BEGIN { exit !($1) }"; then echo reached; else echo "NOT reached"; fi; }
+shown() { printf '  %-72s %s\n' "$1" "$2"; }
+r=$(ratio "${median[warm]}" "${median[classic]}")
+shown "warm --accurate-info run: $r x a classic default run (<= 1.5)" "$(verdict "$r <= 1.5")"
+shown "  the same against the same classic readings: $(ratio "${median[warm]}" "${median[readings]}") x (shown)" "-"
+shown "warm --playlist run: $(ratio "${median[playlist-warm]}" "${median[classic]}") x a classic default run (shown)" "-"
+shown "warm modern page: $(ratio "${median[modern-warm]}" "${median[classic]}") x a classic default run (shown)" "-"
