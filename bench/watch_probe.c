@@ -42,11 +42,12 @@ static void start(char *const argv[]) {
   lines = fdopen(out[0], "r");
 }
 
-/* The next "Wrote" line, or exit when the watch ends. */
+/* The next page's line, "Wrote" or "Unchanged" (a page whose bytes are as before but for the
+ * creation time), or exit when the watch ends. */
 static void nextWritten(void) {
   char line[8192];
   while (fgets(line, sizeof line, lines)) {
-    if (strncmp(line, "Wrote ", 6) == 0) return;
+    if (strncmp(line, "Wrote ", 6) == 0 || strncmp(line, "Unchanged ", 10) == 0) return;
   }
   fprintf(stderr, "the watch ended\n");
   exit(1);
