@@ -12,8 +12,9 @@ trap 'rm -rf "$units"' EXIT
 sed "s|/usr/bin/mp3tohtml|$cli|" "$source_dir/data/mp3tohtml-watch@.service" >"$units/mp3tohtml-watch@.service"
 for directory in /srv/music "/srv/my music"; do
   unit="mp3tohtml-watch@$(systemd-escape --path "$directory").service"
-  # verify prints its complaints and still exits 0 for some; none is allowed.
-  complaints=$(cd "$units" && systemd-analyze verify "$units/$unit" 2>&1) || { echo "$complaints"; exit 1; }
+  # verify prints its complaints and still exits 0 for some; none is allowed. The manual page it
+  # names is the package's, not installed here.
+  complaints=$(cd "$units" && systemd-analyze verify --man=no "$units/$unit" 2>&1) || { echo "$complaints"; exit 1; }
   if [ -n "$complaints" ]; then
     echo "$unit: $complaints"
     exit 1
