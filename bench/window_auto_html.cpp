@@ -22,24 +22,12 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/taglib/taglib_audio_reader.h"
-#include "ports/dialogs.h"
 #include "ports/silent_services.h"
 #include "ui/main_window.h"
 
 extern char** environ;
 
 namespace {
-
-class ChosenDirectory final : public mp3tohtml::Dialogs {
- public:
-  explicit ChosenDirectory(std::string directory) : directory_(std::move(directory)) {}
-  std::optional<mp3tohtml::ChosenFile> chooseFileInDirectory() override {
-    return mp3tohtml::ChosenFile{directory_ + "/any.mp3", "any.mp3"};
-  }
-
- private:
-  std::string directory_;
-};
 
 // Seconds the command line took, or a negative value when it failed.
 double runCommandLine(const char* cli, const char* directory) {
@@ -82,7 +70,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SystemClock clock;
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
-  ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(directory)).absolutePath().toStdString());
+  mp3tohtml::FixedDirectoryDialogs dialogs(QDir(QString::fromLocal8Bit(directory)).absolutePath().toStdString());
   mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
   mp3tohtml::MainWindow window(logic);
   window.startUp();

@@ -14,7 +14,6 @@
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
 #include "platform/taglib/taglib_audio_reader.h"
-#include "ports/dialogs.h"
 #include "ports/silent_services.h"
 #include "ui/about_window.h"
 #include "ui/advanced_options_window.h"
@@ -24,17 +23,6 @@
 #include "ui/page_texts_window.h"
 
 namespace {
-
-class ChosenDirectory final : public mp3tohtml::Dialogs {
- public:
-  explicit ChosenDirectory(std::string directory) : directory_(std::move(directory)) {}
-  std::optional<mp3tohtml::ChosenFile> chooseFileInDirectory() override {
-    return mp3tohtml::ChosenFile{directory_ + "/any.mp3", "any.mp3"};
-  }
-
- private:
-  std::string directory_;
-};
 
 bool save(QWidget* window, const QString& path) {
   const bool saved = window->grab().save(path);
@@ -61,7 +49,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SystemClock clock;
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
-  ChosenDirectory dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
+  mp3tohtml::FixedDirectoryDialogs dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
   mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
 
   mp3tohtml::MainWindow mainWindow(logic);

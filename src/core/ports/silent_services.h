@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "ports/dialogs.h"
 #include "ports/messages.h"
 #include "ports/shell.h"
 
@@ -19,6 +23,16 @@ class SilentMessages final : public Messages {
  public:
   void unexpectedError(std::string_view) override {}
   void notice(std::string_view) override {}
+};
+
+// A directory dialog that always picks a file in one directory, for windows nobody sits at.
+class FixedDirectoryDialogs final : public Dialogs {
+ public:
+  explicit FixedDirectoryDialogs(std::string directory) : directory_(std::move(directory)) {}
+  std::optional<ChosenFile> chooseFileInDirectory() override { return ChosenFile{directory_ + "/any.mp3", "any.mp3"}; }
+
+ private:
+  std::string directory_;
 };
 
 }  // namespace mp3tohtml
