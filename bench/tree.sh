@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times --recursive over a tree of 10,000 directories of 10 files (100 x 100, made by
-# make_bench_files) against `tree -H . -s` over the same tree, and a repeated run over the unchanged
+# make_bench_files with streams) against `tree -H . -s` over the same tree, and a repeated run over the unchanged
 # tree against bench/limit.c listing and stating it (limit --tree); then, under taskset -c 0, a
 # default run over one directory of 100,000 files against limit. Every command runs in each round,
 # the rounds each in their own shuffled order; a run that writes its pages afresh has them removed
-# before it, untimed. Medians and their ratios, then the goals' checks.
+# before it, untimed. With --playlist the streams are read with no cache, and with a warm one of
+# the bench's own. Medians and their ratios.
 #   bench/tree.sh     ROUNDS=5 by default; BENCH_DATA=build/bench-data
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,13 +23,13 @@ rounds=${ROUNDS:-5}
 data=${BENCH_DATA:-$here/build/bench-data}
 export SOURCE_DATE_EPOCH=1700000000
 
-tree_dir=$data/tree-10000x10
+tree_dir=$data/tree-10000x10-streams  # MP3s of whole frames: TagLib finds a stream in each
 if [ ! -d "$tree_dir" ]; then
   mkdir -p "$tree_dir.tmp"
   for a in $(seq -w 0 99); do
     for b in $(seq -w 0 99); do
       mkdir -p "$tree_dir.tmp/artist$a/album$b"
-      "$maker" "$tree_dir.tmp/artist$a/album$b" 10 >/dev/null
+      "$maker" "$tree_dir.tmp/artist$a/album$b" 10 streams >/dev/null
     done
   done
   mv "$tree_dir.tmp" "$tree_dir"
@@ -46,7 +47,8 @@ command_of() {
   case $1 in
     tree) echo tree -H . -s -o "$tree_out" "$tree_dir" ;;
     fresh | unchanged) echo "$cli" --recursive "$tree_dir" ;;
-    fresh-playlist) echo "$cli" --recursive --playlist "$tree_dir" ;;
+    fresh-playlist) echo "$cli" --recursive --playlist --no-cache "$tree_dir" ;;
+    fresh-playlist-warm) echo "$cli" --recursive --playlist --cache "$data/tree-facts.sqlite3" "$tree_dir" ;;
     limit-tree) echo "$limit" --tree "$tree_dir" ;;
     one-core) echo taskset -c 0 "$cli" "$flat_dir" ;;
     limit-one-core) echo taskset -c 0 "$limit" "$flat_dir" ;;
@@ -55,7 +57,7 @@ command_of() {
 # Whatever a command needs before it, untimed.
 prepare() {
   case $1 in
-    fresh | fresh-playlist) remove_pages ;;
+    fresh | fresh-playlist | fresh-playlist-warm) remove_pages ;;
     unchanged)
       remove_pages
       "$cli" --recursive "$tree_dir" >/dev/null
@@ -71,7 +73,7 @@ check() {
   fi
 }
 
-runs=(tree fresh fresh-playlist unchanged limit-tree one-core limit-one-core)
+runs=(tree fresh fresh-playlist fresh-playlist-warm unchanged limit-tree one-core limit-one-core)
 declare -A times
 for run in "${runs[@]}"; do # one untimed warm-up each
   prepare "$run"
@@ -99,8 +101,10 @@ echo "$(findmnt -n -o FSTYPE -T "$tree_dir"), nproc $(nproc), $rounds rounds, me
 printf '%-58s %10s %8s\n' run "median ms" ratio
 printf '%-58s %10s %8s\n' "tree -H . -s (10,000 dirs x 10 files)" "${median[tree]}" ""
 printf '%-58s %10s %8s\n' "--recursive, pages written afresh" "${median[fresh]}" "$(ratio "${median[fresh]}" "${median[tree]}")"
-printf '%-58s %10s %8s\n' "--recursive --playlist, written afresh" "${median[fresh-playlist]}" \
+printf '%-58s %10s %8s\n' "--recursive --playlist, written afresh, no cache" "${median[fresh-playlist]}" \
   "$(ratio "${median[fresh-playlist]}" "${median[tree]}")"
+printf '%-58s %10s %8s\n' "--recursive --playlist, written afresh, warm cache" "${median[fresh-playlist-warm]}" \
+  "$(ratio "${median[fresh-playlist-warm]}" "${median[tree]}")"
 printf '%-58s %10s %8s\n' "limit --tree (list and stat the tree)" "${median[limit-tree]}" ""
 printf '%-58s %10s %8s\n' "--recursive over the unchanged tree (writes nothing)" "${median[unchanged]}" \
   "$(ratio "${median[unchanged]}" "${median[limit-tree]}")"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "faults/directory_fixture.h"
@@ -210,12 +211,21 @@ TEST(CliWatchTest, AHangUpWritesEveryPageAgainFromWhatIsThere) {
   WatchedRun run(watchArgs({"--recursive"}, dir.path()), {kFixedEpoch});
   ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
 
+  struct stat top {};
+  ASSERT_EQ(::stat(dir.file("index.html").c_str(), &top), 0);
   const int held = ::open(dir.file("sub/held.mp3").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::write(held, "12345", 5), 5);
   run.kill(SIGHUP);
   EXPECT_TRUE(waitFor(run, [&] { return written(run) == 4; })) << run.outSoFar();
   EXPECT_TRUE(lists(pageIn(dir.file("sub")), "/sub/held.mp3"));
+  // The starting directory did not change: its page is left as it was, not written again.
+  EXPECT_NE(run.outSoFar().find("Unchanged " + dir.file("index.html") + " (0 rows)\n"), std::string::npos)
+      << run.outSoFar();
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.file("index.html").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, top.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, top.st_mtim.tv_nsec);
   ::close(held);
   stopsCleanly(run);
 }
