@@ -246,7 +246,8 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   const Outcome owner = run(dir.path(), cached, {});
   ASSERT_EQ(owner.result.exitCode, 0) << owner.result.err;
   ASSERT_EQ(entriesIn(cache), 2);
-  ::chmod(cache.c_str(), 0666);
+  // Handed to the other user, whose cache then claims facts of a file they may not read.
+  ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
 
   const Outcome other = run(dir.path(), cached, {}, true);
   std::vector<std::string> uncached = args;

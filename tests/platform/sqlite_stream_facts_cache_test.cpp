@@ -118,6 +118,15 @@ TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
   EXPECT_EQ(warnings.told, std::vector<std::string>{});
 }
 
+// It holds the tags of files that other users may not read.
+TEST(SqliteStreamFactsCacheTest, ANewCacheIsTheUsersAlone) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(0)});
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(path).permissions() & (perms::group_all | perms::others_all), perms::none);
+}
+
 TEST(SqliteStreamFactsCacheTest, StoresOfManyThreadsAreAllKept) {
   TempDir dir;
   const std::string path = dir.file("facts.sqlite3");
@@ -303,6 +312,28 @@ struct TroubleCase {
 
 void PrintTo(const TroubleCase& c, std::ostream* out) { *out << c.name; }
 
+// A cache, or its log, that another user may write could tell of tags that no file has.
+std::string writableByOthers(const TempDir& dir) {
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(0)});
+  std::filesystem::permissions(path, std::filesystem::perms::all);
+  return path;
+}
+
+std::string logWritableByOthers(const TempDir& dir) {
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(0)});
+  std::filesystem::permissions(dir.write("facts.sqlite3-wal", std::string(4096, '\0')), std::filesystem::perms::all);
+  return path;
+}
+
+std::string symbolicLink(const TempDir& dir) {
+  const std::string target = dir.file("elsewhere.sqlite3");
+  storeRun(target, {stampOf(0)});
+  std::filesystem::create_symlink(target, dir.file("facts.sqlite3"));
+  return dir.file("facts.sqlite3");
+}
+
 class CacheTroubleTest : public ::testing::TestWithParam<std::tuple<TroubleCase, bool>> {};
 
 TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
@@ -333,35 +364,42 @@ TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CacheTroubleTest,
-    ::testing::Combine(
-        ::testing::Values(
-            TroubleCase{"NoDatabase",
-                        [](const TempDir& dir) { return dir.write("facts.sqlite3", std::string(8192, 'x')); }, true},
-            TroubleCase{"DamagedDatabase",
-                        [](const TempDir& dir) {
-                          const std::string path = dir.file("facts.sqlite3");
-                          storeRun(path, {stampOf(0), stampOf(1)});
-                          std::string bytes = readFile(path);
-                          for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-                          return dir.write("facts.sqlite3", bytes);
-                        },
-                        true},
-            TroubleCase{"AnotherProgramsDatabase",
-                        [](const TempDir& dir) {
-                          const std::string path = dir.file("facts.sqlite3");
-                          dir.write("facts.sqlite3", std::string_view());
-                          CacheFile(path).execute("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')");
-                          return path;
-                        },
-                        true},
-            TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
-            TroubleCase{"PlaceThatCannotBeMade",
-                        [](const TempDir& dir) {
-                          dir.write("cache", std::string_view("a file where the directory would be"));
-                          return dir.file("cache/mp3tohtml/facts.sqlite3");
-                        },
-                        false}),
-        ::testing::Bool()),
+    ::testing::
+        Combine(
+            ::testing::Values(
+                TroubleCase{"NoDatabase",
+                            [](const TempDir& dir) { return dir.write("facts.sqlite3", std::string(8192, 'x')); },
+                            true},
+                TroubleCase{"DamagedDatabase",
+                            [](const TempDir& dir) {
+                              const std::string path = dir.file("facts.sqlite3");
+                              storeRun(path, {stampOf(0), stampOf(1)});
+                              std::string bytes = readFile(path);
+                              for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+                              return dir.write("facts.sqlite3", bytes);
+                            },
+                            true},
+                TroubleCase{"AnotherProgramsDatabase",
+                            [](const TempDir& dir) {
+                              const std::string path = dir.file("facts.sqlite3");
+                              dir.write("facts.sqlite3", std::string_view());
+                              CacheFile(path).execute(
+                                  "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')");
+                              return path;
+                            },
+                            true},
+                TroubleCase{"WritableByOthers", writableByOthers, true},
+                TroubleCase{"LogWritableByOthers", logWritableByOthers, true},
+                TroubleCase{"ASymbolicLink", symbolicLink, false},
+                TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
+                TroubleCase{
+                    "PlaceThatCannotBeMade",
+                    [](const TempDir& dir) {
+                      dir.write("cache", std::string_view("a file where the directory would be"));
+                      return dir.file("cache/mp3tohtml/facts.sqlite3");
+                    },
+                    false}),
+            ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Chosen" : "ByDefault");
     });

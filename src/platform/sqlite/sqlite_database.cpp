@@ -81,7 +81,9 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
 
 SqliteStatus SqliteDatabase::open(const std::string& path, bool create) {
   // One thread at a time uses a connection, so SQLite's own locking of it is left out.
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  // A symbolic link put in the cache's place is not followed to a file of someone else's choosing.
+  const int flags =
+      SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (code == SQLITE_OK) return {};
   SqliteStatus status = failure(code);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/error_text.h"
 #include "platform/posix/file_descriptor.h"
@@ -137,6 +138,13 @@ std::pair<int, std::string> makeDirectoriesFor(const std::string& path) {
   return {0, {}};
 }
 
+// Why a file of the cache may hold what another user wrote, and so facts no file of the user's has.
+const char* unsafeCacheFile(const struct stat& status) {
+  if (status.st_uid != ::geteuid()) return "owned by another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
+  return nullptr;
+}
+
 }  // namespace
 
 // In the table's order, so that a batch writes each page it touches once.
@@ -192,11 +200,20 @@ void SqliteStreamFactsCache::openWriter() {
   // Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
   // and checked: a FIFO or a device would hold the run or feed it what is not a database.
   {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Only the user reads it: it holds the tags of files that others may not read.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return fail(Trouble::unusable, systemMessage(errno));
     const FileDescriptor file(fd);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail(Trouble::unusable, "not a regular file");
+    if (const char* unsafe = unsafeCacheFile(status)) return fail(Trouble::unsafe, unsafe);
+    // SQLite takes up a log it finds beside the file: one another user put there would be read.
+    for (const char* suffix : {"-wal", "-shm"}) {
+      struct stat beside {};
+      if (::lstat((path + suffix).c_str(), &beside) != 0) continue;
+      const char* unsafeBeside = S_ISREG(beside.st_mode) ? unsafeCacheFile(beside) : "not a regular file";
+      if (unsafeBeside != nullptr) return fail(Trouble::unsafe, std::string(suffix + 1) + " file: " + unsafeBeside);
+    }
   }
   auto writer = std::make_unique<Writer>();
   SqliteDatabase& db = writer->db;

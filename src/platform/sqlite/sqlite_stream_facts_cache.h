@@ -61,7 +61,7 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   void endRun() noexcept override;
 
  private:
-  enum class Trouble { unusable, corrupt, locked };
+  enum class Trouble { unusable, corrupt, locked, unsafe };
   struct Reader;
   struct Writer;
   struct Stored {
