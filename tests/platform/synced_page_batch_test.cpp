@@ -183,23 +183,34 @@ TEST(SyncedPageBatchTest, AFailureInAGroupAbandonsTheRestOfItOnly) {
 
 // The hidden name an unnamed temporary gets for the moment between its link and its rename:
 // one left by a run that was killed there goes at the next open; one whose run is still at
-// work (its lock held) stays.
-TEST(SyncedPageBatchTest, ALeftoverLinkedNameIsRemovedUnlessItsRunHoldsIt) {
-  for (const bool held : {false, true}) {
+// work (its lock held) stays, and so does one another user made under that name.
+TEST(SyncedPageBatchTest, ALeftoverLinkedNameIsRemovedUnlessItsRunHoldsItOrItIsAnotherUsers) {
+  struct Case {
+    bool held;
+    bool othersFile;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
     BatchBench b;
     const std::string leftover = b.dir.write(".index.html.mp3tohtml", "half of a run");
     const int fd = ::open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    if (held) {
+    if (c.held) {
       ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     }
+    if (c.othersFile) {
+      ASSERT_EQ(::fchown(fd, ::geteuid() + 1, static_cast<gid_t>(-1)), 0) << "needs the right to give files away";
+    }
+    const bool stays = c.held || c.othersFile;
     const std::unique_ptr<PageFile> page = b.write("index.html", "page");
-    EXPECT_EQ(std::filesystem::exists(leftover), held) << held;
+    EXPECT_EQ(std::filesystem::exists(leftover), stays) << c.held << c.othersFile;
     const std::vector<CommitGroup> groups{{page.get()}};
     EXPECT_TRUE(b.batch.commit(groups)[0]);
     EXPECT_EQ(readFile(b.dir.file("index.html")), "page");
+    if (stays) {
+      EXPECT_EQ(readFile(leftover), "half of a run");
+    }
     ::close(fd);
-    EXPECT_EQ(entries(b.dir.path()).size(), held ? 2u : 1u);
+    EXPECT_EQ(entries(b.dir.path()).size(), stays ? 2u : 1u);
   }
 }
 

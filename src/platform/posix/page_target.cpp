@@ -207,6 +207,8 @@ void PageTarget::removeLeftover() const {
   struct stat named {};
   if (::fstatat(directoryFd_, leftover.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;  // as almost always
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) return;
+  // Ours, or given to the page's owner as a page is: a file another user made under the name stays.
+  if (named.st_uid != ::geteuid() && !(keepMode_ && named.st_uid == owner_)) return;
   const int fd = ::openat(directoryFd_, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened {};
