@@ -27,9 +27,7 @@ namespace {
 class ClassicLayout final : public PageLayout {
  public:
   explicit ClassicLayout(const PageContext& context)
-      : context_(context), options_(context.request.options), texts_(context.request.texts) {
-    builder_.setLinkAddress(std::string(context.addressPrefix), context.standardLinks);
-  }
+      : context_(context), options_(context.request.options), texts_(context.request.texts) {}
 
   // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
   FactsWanted factsWanted() const override {
@@ -58,35 +56,13 @@ class ClassicLayout final : public PageLayout {
     page.line(row.linkLine);
   }
 
-  void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) override {
-    RowFacts row;
-    row.length = *file.length;
-    // The stream's facts stand in for the classic readings only with accurate details on.
-    const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
-    if (popups()) {
-      tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
-      row.tag = &tag_;
-      // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
-      if (!tag_.hasTag && audio && audio->hasTextTag) {
-        tag_ = tagFromAudioFacts(*audio);
-      }
-    }
-    if (options_.includeBitrate) {
-      // A file that could not be read tells nothing of its bitrate.
-      if (file.opened) {
-        const Mp3Header header = decodeMp3Header(file.head);
-        context_.trace.header.take(header);
-        row.bitrateKbps = header.bitrateKbps;
-      }
-      if (audio) {
-        row.bitrateKbps = audio->bitrateKbps;
-        row.bitrateMeasured = true;
-      }
-    }
-    const FileRow& built = builder_.build(name, number, row, options_);
-    context_.trace.comparedExtension = built.comparedExtension;
-    page.line(built.numberLine);
-    page.line(built.linkLine);
+  std::unique_ptr<RowMaker> rowMaker() const override { return std::make_unique<Rows>(*this); }
+
+  void writeFileRow(PageWriter& page, const FileFacts& file, const RowBytes& row, std::uint64_t number) override {
+    // The bitrates left are the last row's that read a header.
+    if (options_.includeBitrate && file.opened) context_.trace.header.take(decodeMp3Header(file.head));
+    context_.trace.comparedExtension = row.comparedExtension;
+    writeNumberedRow(page, row, number);
   }
 
   void writeClosing(PageWriter& page) override {
@@ -102,11 +78,55 @@ class ClassicLayout final : public PageLayout {
  private:
   bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
 
+  class Rows final : public RowMaker {
+   public:
+    explicit Rows(const ClassicLayout& layout) : layout_(layout), options_(layout.options_) {
+      builder_.setLinkAddress(std::string(layout.context_.addressPrefix), layout.context_.standardLinks);
+    }
+
+    void build(std::string_view name, const FileFacts& file, RowBytes& out) override {
+      RowFacts row;
+      row.length = *file.length;
+      // The stream's facts stand in for the classic readings only with accurate details on.
+      const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
+      if (layout_.popups()) {
+        tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+        row.tag = &tag_;
+        // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
+        if (!tag_.hasTag && audio && audio->hasTextTag) {
+          tag_ = tagFromAudioFacts(*audio);
+        }
+      }
+      if (options_.includeBitrate) {
+        // A file that could not be read tells nothing of its bitrate.
+        if (file.opened) row.bitrateKbps = decodeMp3Header(file.head).bitrateKbps;
+        if (audio) {
+          row.bitrateKbps = audio->bitrateKbps;
+          row.bitrateMeasured = true;
+        }
+      }
+      // Numbered 0, a single digit that the walk's number takes the place of.
+      const FileRow& built = builder_.build(name, 0, row, options_);
+      const std::string_view number = built.numberLine;
+      const PageEncoding encoding = layout_.context_.encoding;
+      out.comparedExtension = built.comparedExtension;
+      out.bytes.clear();
+      appendPageText(out.bytes, number.substr(0, built.numberAt), encoding);
+      out.numberAt = out.bytes.size();
+      appendPageLine(out.bytes, number.substr(built.numberAt + 1), encoding);
+      appendPageLine(out.bytes, built.linkLine, encoding);
+    }
+
+   private:
+    const ClassicLayout& layout_;
+    const PageOptions& options_;
+    FileRowBuilder builder_;
+    Id3v1Tag tag_;  // the pop-up's fields of the row being built
+  };
+
   const PageContext& context_;
   const PageOptions& options_;
   const PageTexts& texts_;
-  FileRowBuilder builder_;
-  Id3v1Tag tag_;  // the pop-up's fields of the row being built
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generator/file_row.h"
+#include "generator/row_bytes.h"
 #include "listing/name_list.h"
 #include "ports/file_system.h"
 
@@ -19,6 +20,9 @@ struct FactsPlan {
   FactsWanted wanted;
   bool skipPartial = false;           // entries that isSkippedEntry() leaves out are never asked for
   StreamFactsCache* cache = nullptr;  // streams read in earlier runs; none: every stream is read
+  // Each entry's row is built beside its facts, by a maker of the thread that gathered them; none:
+  // no row is built.
+  std::function<std::unique_ptr<RowMaker>()> rowMakers{};
 };
 
 // The facts of the list's entries, handed to the walk in list order.
@@ -28,6 +32,8 @@ class FactsSource {
   // The facts of entry `index`. The walk asks once for every entry it does not skip, with
   // increasing indexes; the reference holds until the next call.
   virtual const FileFacts& at(std::size_t index) = 0;
+  // The row built beside the facts that at(index) just returned, when they hold a length.
+  virtual const RowBytes& rowAt(std::size_t index) = 0;
 };
 
 // A source reads the entries of the directory it is handed.

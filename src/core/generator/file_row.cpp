@@ -97,6 +97,7 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNum
 
   std::string& number = row_.numberLine;
   number.assign("<TR><TD ALIGN=LEFT>");
+  row_.numberAt = number.size();
   appendDecimal(number, rowNumber);
   number += "</TD><TD>";
   return row_;

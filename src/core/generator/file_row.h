@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct RowFacts {
 // The row's two lines, without line ends.
 struct FileRow {
   std::string numberLine;
+  std::size_t numberAt = 0;  // where the row's number starts in numberLine
   std::string linkLine;
   // The marked extension compared last: the first that matched, or the last selected one; -1
   // when none is selected.

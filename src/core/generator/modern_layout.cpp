@@ -165,13 +165,11 @@ class ModernLayout final : public PageLayout {
     page.line(rows_.directoryRow(name, address));
   }
 
-  void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) override {
+  std::unique_ptr<RowMaker> rowMaker() const override { return std::make_unique<Rows>(*this); }
+
+  void writeFileRow(PageWriter& page, const FileFacts&, const RowBytes& row, std::uint64_t number) override {
     openFileRows(page);
-    ModernRowFacts row;
-    row.bytes = *file.length;
-    row.modified = file.modified;
-    if (hasMp3Extension(name)) fillMp3Facts(file, row);
-    page.line(rows_.fileRow(name, number, row));
+    writeNumberedRow(page, row, number);
   }
 
   void writeClosing(PageWriter& page) override {
@@ -243,36 +241,6 @@ class ModernLayout final : public PageLayout {
     fileRowsOpen_ = true;
   }
 
-  void fillMp3Facts(const FileFacts& file, ModernRowFacts& row) {
-    row.playable = true;
-    if (file.audio) {
-      const AudioFacts& audio = *file.audio;
-      row.artist = audio.artist;
-      row.title = audio.title;
-      row.album = audio.album;
-      row.year = audio.year;
-      row.genre = audio.genre;
-      row.seconds = audio.durationSeconds;
-      row.bitrateKbps = audio.bitrateKbps;
-      return;
-    }
-    // What TagLib could not read: the tag at the end and the first four bytes, as the classic page
-    // reads them.
-    if (file.tailCount == file.tail.size()) {
-      if (std::optional<Id3v1Texts> texts = readId3v1Texts(file.tail)) {
-        fallback_ = std::move(*texts);
-        row.artist = fallback_.artist;
-        row.title = fallback_.title;
-        row.album = fallback_.album;
-        row.year = fallback_.year;
-      }
-    }
-    if (file.opened && file.headCount == file.head.size()) {
-      const int kbps = decodeMp3Header(file.head).bitrateKbps;
-      if (isStandardBitrate(kbps)) row.bitrateKbps = kbps;
-    }
-  }
-
   void writePlayer(PageWriter& page) {
     const bool playlist = context_.playlistAddress.has_value();
     if (!script_ && !playlist) return;
@@ -297,13 +265,66 @@ class ModernLayout final : public PageLayout {
     page.line("</section>");
   }
 
+  class Rows final : public RowMaker {
+   public:
+    explicit Rows(const ModernLayout& layout)
+        : rows_(std::string(layout.context_.addressPrefix), layout.script_), encoding_(layout.context_.encoding) {}
+
+    void build(std::string_view name, const FileFacts& file, RowBytes& out) override {
+      ModernRowFacts row;
+      row.bytes = *file.length;
+      row.modified = file.modified;
+      if (hasMp3Extension(name)) fillMp3Facts(file, row);
+      // Numbered 0, a single digit that the walk's number takes the place of.
+      const std::string_view line = rows_.fileRow(name, 0, row);
+      out.bytes.clear();
+      appendPageText(out.bytes, line.substr(0, rows_.numberAt()), encoding_);
+      out.numberAt = out.bytes.size();
+      appendPageLine(out.bytes, line.substr(rows_.numberAt() + 1), encoding_);
+    }
+
+   private:
+    void fillMp3Facts(const FileFacts& file, ModernRowFacts& row) {
+      row.playable = true;
+      if (file.audio) {
+        const AudioFacts& audio = *file.audio;
+        row.artist = audio.artist;
+        row.title = audio.title;
+        row.album = audio.album;
+        row.year = audio.year;
+        row.genre = audio.genre;
+        row.seconds = audio.durationSeconds;
+        row.bitrateKbps = audio.bitrateKbps;
+        return;
+      }
+      // What TagLib could not read: the tag at the end and the first four bytes, as the classic page
+      // reads them.
+      if (file.tailCount == file.tail.size()) {
+        if (std::optional<Id3v1Texts> texts = readId3v1Texts(file.tail)) {
+          fallback_ = std::move(*texts);
+          row.artist = fallback_.artist;
+          row.title = fallback_.title;
+          row.album = fallback_.album;
+          row.year = fallback_.year;
+        }
+      }
+      if (file.opened && file.headCount == file.head.size()) {
+        const int kbps = decodeMp3Header(file.head).bitrateKbps;
+        if (isStandardBitrate(kbps)) row.bitrateKbps = kbps;
+      }
+    }
+
+    ModernRowBuilder rows_;
+    PageEncoding encoding_;
+    Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
+  };
+
   const PageContext& context_;
   const PageOptions& options_;
   const PageTexts& texts_;
   bool script_;
-  ModernRowBuilder rows_;
-  std::string cover_;    // the cover picture's address, when the directory has one
-  Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
+  ModernRowBuilder rows_;  // the directories'
+  std::string cover_;      // the cover picture's address, when the directory has one
   bool directoriesOpen_ = false;
   bool fileRowsOpen_ = false;
 };

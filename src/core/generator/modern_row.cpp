@@ -24,6 +24,7 @@ const std::string& ModernRowBuilder::fileRow(std::string_view name, std::uint64_
   row_.assign("<tr><td>");
   if (facts.playable && playButtons_) row_ += R"(<button type="button" aria-label="Play"></button>)";
   row_ += "</td><td>";
+  numberAt_ = row_.size();
   appendDecimal(row_, number);
   row_ += R"(</td><th scope="row"><a href=")";
   row_ += addressPrefix_;

@@ -34,6 +34,8 @@ class ModernRowBuilder {
   ModernRowBuilder(std::string addressPrefix, bool playButtons);
 
   const std::string& fileRow(std::string_view name, std::uint64_t number, const ModernRowFacts& facts);
+  // Where the number starts in the last file row.
+  std::size_t numberAt() const { return numberAt_; }
   // A subdirectory's row, "name/" linked to address; only its name cell is filled.
   const std::string& directoryRow(std::string_view name, std::string_view address);
 
@@ -43,6 +45,7 @@ class ModernRowBuilder {
   std::string addressPrefix_;
   bool playButtons_;
   std::string row_;
+  std::size_t numberAt_ = 0;
 };
 
 }  // namespace mp3tohtml

@@ -7,20 +7,22 @@
 #include <string_view>
 
 #include "generator/page_tree.h"
+#include "generator/page_writer.h"
+#include "generator/row_bytes.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
 
 class Clock;
-class PageWriter;
 
 // What a page's lines are written from, beside its request.
 struct PageContext {
   const PageRequest& request;
   const PageExtras& extras;
   std::string_view outputName;
-  std::string_view addressPrefix;              // every address of the page starts with it, encoded
-  bool standardLinks;                          // names in addresses are percent-encoded as RFC 3986 has it
+  std::string_view addressPrefix;  // every address of the page starts with it, encoded
+  bool standardLinks;              // names in addresses are percent-encoded as RFC 3986 has it
+  PageEncoding encoding;
   std::optional<std::string> playlistAddress;  // when the page links its playlist
   FileSystem& files;
   Clock& clock;
@@ -43,8 +45,11 @@ class PageLayout {
   virtual void writeOpening(PageWriter& page) = 0;
   // A subdirectory's row, linked to its page at `address`; directories come before the files.
   virtual void writeDirectoryRow(PageWriter& page, std::string_view name, std::string_view address) = 0;
-  // The row of a file that has a length, numbered from 1 in list order.
-  virtual void writeFileRow(PageWriter& page, std::string_view name, const FileFacts& file, std::uint64_t number) = 0;
+  // A maker of file rows for one thread. Makers only read the layout, so that many may build at
+  // once, while the walk writes.
+  virtual std::unique_ptr<RowMaker> rowMaker() const = 0;
+  // The row of a file that has a length, as a maker built it, numbered from 1 in list order.
+  virtual void writeFileRow(PageWriter& page, const FileFacts& file, const RowBytes& row, std::uint64_t number) = 0;
   // Everything after the last row.
   virtual void writeClosing(PageWriter& page) = 0;
 };

@@ -22,8 +22,7 @@ class PageRun::Run {
       : request_(request), options_(request.options), services_(services.run), directory_(services.directory),
         progress_(services.progress), trace_(services.trace),
         outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
-        modern_(options_.advanced.style == PageStyle::modern),
-        page_(services_.page, options_.advanced.utf8 || modern_ ? PageEncoding::utf8 : PageEncoding::windows1252),
+        modern_(options_.advanced.style == PageStyle::modern), page_(services_.page, encoding()),
         standardLinks_(linksAreStandard(options_.advanced)) {}
 
   // Checks the request and opens the page's files.
@@ -56,7 +55,7 @@ class PageRun::Run {
     extras_ = &extras;
     addressPrefix_ = addressPrefixOf(options_.advanced, extras);
     const PageContext& context = context_.emplace(PageContext{
-        request_, extras, outputName_, addressPrefix_, standardLinks_,
+        request_, extras, outputName_, addressPrefix_, standardLinks_, encoding(),
         options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
         services_.files, services_.clock, trace_});
     layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
@@ -94,9 +93,14 @@ class PageRun::Run {
     return encodeLinkPrefix(advanced.linkPrefix, linksAreStandard(advanced)) + extras.relativeAddress;
   }
 
+  PageEncoding encoding() const {
+    return options_.advanced.utf8 || modern_ ? PageEncoding::utf8 : PageEncoding::windows1252;
+  }
+
   void walk() {
     const NameList& names = request_.listing;
-    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand, services_.streamFacts};
+    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand, services_.streamFacts,
+                         [this] { return layout_->rowMaker(); }};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     writeDirectoryRows();
     if (!page_.ok()) return;
@@ -113,7 +117,7 @@ class PageRun::Run {
     // A file that vanished since the listing gets no row and takes no number.
     const FileFacts& file = facts.at(p);
     if (!file.length) return;
-    writeRow(name, file);
+    writeRow(name, file, facts.rowAt(p));
   }
 
   // With either option, watched, and always on the modern page, a page lists neither itself nor
@@ -127,9 +131,9 @@ class PageRun::Run {
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
   }
 
-  void writeRow(std::string_view name, const FileFacts& file) {
+  void writeRow(std::string_view name, const FileFacts& file, const RowBytes& row) {
     ++trace_.rows;
-    layout_->writeFileRow(page_, name, file, trace_.rows);
+    layout_->writeFileRow(page_, file, row, trace_.rows);
     if (playlist_ && layout_->isPlayable(name)) addPlaylistEntry(name, file);
   }
 

@@ -5,6 +5,19 @@
 
 namespace mp3tohtml {
 
+void appendPageText(std::string& out, std::string_view utf8, PageEncoding encoding) {
+  if (encoding == PageEncoding::utf8) {
+    appendWellFormedUtf8(out, utf8);
+  } else {
+    appendWindows1252(out, utf8);
+  }
+}
+
+void appendPageLine(std::string& out, std::string_view utf8, PageEncoding encoding) {
+  appendPageText(out, utf8, encoding);
+  out.append("\r\n");
+}
+
 PageWriter::PageWriter(PageFile& file, PageEncoding encoding) : file_(file), encoding_(encoding) {
   buffer_.reserve(kBufferSize + 4096);
 }
@@ -23,16 +36,20 @@ void PageWriter::timeLine(std::string_view utf8) {
   endLine();
 }
 
-void PageWriter::append(std::string_view utf8) {
-  if (encoding_ == PageEncoding::utf8) {
-    appendWellFormedUtf8(buffer_, utf8);
-  } else {
-    appendWindows1252(buffer_, utf8);
-  }
+void PageWriter::encoded(std::string_view bytes) {
+  if (!status_.ok) return;
+  buffer_.append(bytes);
+  flushWhenFull();
 }
+
+void PageWriter::append(std::string_view utf8) { appendPageText(buffer_, utf8, encoding_); }
 
 void PageWriter::endLine() {
   buffer_.append("\r\n");
+  flushWhenFull();
+}
+
+void PageWriter::flushWhenFull() {
   if (buffer_.size() >= kBufferSize) flush();
 }
 

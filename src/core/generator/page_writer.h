@@ -14,6 +14,10 @@ namespace mp3tohtml {
 // name's raw bytes) becomes U+FFFD, so the page is always valid UTF-8.
 enum class PageEncoding { windows1252, utf8 };
 
+// Appends text as the page holds it, in its encoding; a line as well, followed by CR LF.
+void appendPageText(std::string& out, std::string_view utf8, PageEncoding encoding);
+void appendPageLine(std::string& out, std::string_view utf8, PageEncoding encoding);
+
 // Streams page lines to a PageFile: each line in the page's encoding followed by CR LF, gathered
 // in one buffer that goes out only when full and at the end, so memory stays flat however many
 // rows. After the first failure every further call does nothing; the run asks ok() at its
@@ -29,6 +33,8 @@ class PageWriter {
   // The page's creation time: a page that differs from the file at its name only in this line
   // is the same page (see PageFile::allowDifference).
   void timeLine(std::string_view utf8);
+  // Bytes already in the page's encoding, line ends included (see appendPageLine).
+  void encoded(std::string_view bytes);
   // Hands over what is buffered.
   void flush();
 
@@ -38,6 +44,7 @@ class PageWriter {
  private:
   void append(std::string_view utf8);
   void endLine();
+  void flushWhenFull();
 
   PageFile& file_;
   PageEncoding encoding_;

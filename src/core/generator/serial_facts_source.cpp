@@ -5,12 +5,16 @@
 namespace mp3tohtml {
 
 SerialFactsSource::SerialFactsSource(Directory& directory, const FactsPlan& plan)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted), cache_(plan.cache) {}
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), cache_(plan.cache),
+      rows_(plan.rowMakers ? plan.rowMakers() : nullptr) {}
 
 const FileFacts& SerialFactsSource::at(std::size_t index) {
   current_ = readEntryFacts(directory_, names_[index], wantedFor(wanted_, names_[index]), cache_);
+  if (rows_ && current_.length) rows_->build(names_[index], current_, row_);
   return current_;
 }
+
+const RowBytes& SerialFactsSource::rowAt(std::size_t) { return row_; }
 
 std::unique_ptr<FactsSource> makeSerialFactsSource(Directory& directory, const FactsPlan& plan) {
   return std::make_unique<SerialFactsSource>(directory, plan);

@@ -9,13 +9,16 @@ class SerialFactsSource final : public FactsSource {
  public:
   SerialFactsSource(Directory& directory, const FactsPlan& plan);
   const FileFacts& at(std::size_t index) override;
+  const RowBytes& rowAt(std::size_t index) override;
 
  private:
   Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
   StreamFactsCache* cache_;
+  std::unique_ptr<RowMaker> rows_;
   FileFacts current_;
+  RowBytes row_;
 };
 
 }  // namespace mp3tohtml

@@ -22,7 +22,7 @@ unsigned defaultThreads() {
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
     : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial),
-      cache_(plan.cache) {
+      cache_(plan.cache), rowMakers_(plan.rowMakers), walkRows_(rowMakers_ ? rowMakers_() : nullptr) {
   const std::size_t listShare = (names_.size() + kWindows - 1) / kWindows;  // a short list takes no more room
   windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
   room_.resize(kWindows * windowSize_);
@@ -58,6 +58,8 @@ const FileFacts& ThreadedFactsSource::at(std::size_t index) {
   return entry.facts;
 }
 
+const RowBytes& ThreadedFactsSource::rowAt(std::size_t index) { return read_[index - readBegin_].row; }
+
 void ThreadedFactsSource::advance() {
   const std::size_t next = windowsTaken_;
   std::unique_lock lock(mutex_);
@@ -68,7 +70,7 @@ void ThreadedFactsSource::advance() {
     claimable_.notify_one();
     lock.lock();
   }
-  while (posted_ == next + 1 && gatherChunk(lock)) {
+  while (posted_ == next + 1 && gatherChunk(lock, walkRows_.get())) {
   }
   const Window& window = windowAt(next);
   completed_.wait(lock, [&] { return posted_ > next && window.complete(); });
@@ -79,6 +81,12 @@ void ThreadedFactsSource::advance() {
 }
 
 void ThreadedFactsSource::work() {
+  std::unique_ptr<RowMaker> rows;
+  try {
+    if (rowMakers_) rows = rowMakers_();
+  } catch (const std::bad_alloc&) {
+    return;  // the others and the walk's thread gather what this one leaves
+  }
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -93,7 +101,7 @@ void ThreadedFactsSource::work() {
       if (wake) claimable_.notify_one();
       return;
     }
-    gatherChunk(lock);
+    gatherChunk(lock, rows.get());
   }
 }
 
@@ -114,7 +122,7 @@ void ThreadedFactsSource::postNext() {
   claimed_ = begin;
 }
 
-bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock) {
+bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock, RowMaker* rows) {
   const std::size_t number = posted_ - 1;
   Window& window = windowAt(number);
   if (claimed_ >= window.end) return false;
@@ -132,6 +140,7 @@ bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock) {
     Entry& entry = entries[i - from];
     try {
       entry.facts = readEntryFacts(directory_, names_[i], wantedFor(wanted_, names_[i]), cache_);
+      if (rows && entry.facts.length) rows->build(names_[i], entry.facts, entry.row);
       entry.error = nullptr;
     } catch (...) {
       entry.error = std::current_exception();

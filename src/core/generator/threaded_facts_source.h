@@ -30,6 +30,7 @@ class ThreadedFactsSource final : public FactsSource {
   ThreadedFactsSource& operator=(const ThreadedFactsSource&) = delete;
 
   const FileFacts& at(std::size_t index) override;
+  const RowBytes& rowAt(std::size_t index) override;
 
  private:
   // The walk's window and those gathered ahead of it, each in its own place in the room.
@@ -40,7 +41,8 @@ class ThreadedFactsSource final : public FactsSource {
 
   struct Entry {
     FileFacts facts;
-    std::exception_ptr error;  // what reading the entry threw
+    RowBytes row;
+    std::exception_ptr error;  // what reading the entry, or building its row, threw
   };
 
   struct Window {
@@ -56,8 +58,9 @@ class ThreadedFactsSource final : public FactsSource {
   // Posts the window after the one claimed, once that is claimed whole and the walk is through
   // the window whose place the new one takes.
   void postNext();
-  // Gathers one unclaimed chunk; false when none is left.
-  bool gatherChunk(std::unique_lock<std::mutex>& lock);
+  // Gathers one unclaimed chunk, building its rows with `rows` when there is one; false when none
+  // is left.
+  bool gatherChunk(std::unique_lock<std::mutex>& lock, RowMaker* rows);
   // A chunk to claim, or the pool's end. A waiting thread is woken by the one before it that
   // took a chunk or left, so that no one thread (the walk's least) pays to wake them all.
   bool hasWork() const;
@@ -70,7 +73,9 @@ class ThreadedFactsSource final : public FactsSource {
   FactsWanted wanted_;
   bool skipPartial_;
   StreamFactsCache* cache_;
-  std::size_t windowSize_ = 0;  // entries in a window, at most
+  std::function<std::unique_ptr<RowMaker>()> rowMakers_;
+  std::unique_ptr<RowMaker> walkRows_;  // the walk's thread's, for the chunks it gathers
+  std::size_t windowSize_ = 0;          // entries in a window, at most
   std::vector<Entry> room_;
   std::size_t shares_ = 1;  // the list's rest is claimed in chunks of rest / shares_, at most
 
