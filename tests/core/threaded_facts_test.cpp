@@ -74,7 +74,8 @@ struct RunOutcome {
   std::optional<std::uint64_t> indexCount;
 };
 
-RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skipPartial) {
+RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skipPartial,
+                    PageStyle style = PageStyle::classic) {
   MadeUpFileSystem files;
   HeaderReadings header;
   AppState state;
@@ -83,6 +84,7 @@ RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skip
   PageOptions options;
   options.additionalInfo = options.includeBitrate = everyOption;
   options.ignoreUnderscoreAmpersand = skipPartial;
+  options.advanced.style = style;
   options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}};
   testing::MemoryPageFile page;
   testing::FixedClock clock{DateTime{2004, 5, 10, 21, 7, 3}};
@@ -109,6 +111,7 @@ struct SourceCase {
   bool everyOption;
   bool skipPartial;
   ThreadedFactsConfig config;
+  PageStyle style = PageStyle::classic;
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
@@ -117,14 +120,14 @@ class ThreadedFactsTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
   const SourceCase& c = GetParam();
-  const RunOutcome serial = generate(makeSerialFactsSource, c.everyOption, c.skipPartial);
-  const RunOutcome threaded = generate(threadedFactsSourceFactory(c.config), c.everyOption, c.skipPartial);
+  const RunOutcome serial = generate(makeSerialFactsSource, c.everyOption, c.skipPartial, c.style);
+  const RunOutcome threaded = generate(threadedFactsSourceFactory(c.config), c.everyOption, c.skipPartial, c.style);
   // The fixture shows what it is for: vanished files take no row, unreadable ones keep theirs.
   const NameList names = madeUpNames();
   std::uint64_t asked = 0;
   for (std::size_t i = 0; i < names.size(); ++i) asked += isSkippedEntry(names[i], c.skipPartial) ? 0 : 1;
   ASSERT_LT(serial.rows, asked);
-  if (c.everyOption) {
+  if (c.everyOption && c.style == PageStyle::classic) {
     ASSERT_NE(serial.page.find("Non standard bitrate"), std::string::npos);
   }
   EXPECT_EQ(firstDifference(threaded.page, serial.page), "");
@@ -137,7 +140,7 @@ TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
 const SourceCase kSources[] = {
     {"EveryOptionSmallWindow", true, true, {4, 64}},  {"EveryOptionOneThread", true, true, {1, 32}},
     {"EveryOptionNoSkipping", true, false, {3, 100}}, {"EveryOptionDefaultPool", true, true, {}},
-    {"DefaultsSmallWindow", false, true, {4, 64}},
+    {"DefaultsSmallWindow", false, true, {4, 64}},    {"ModernSmallWindow", true, true, {4, 64}, PageStyle::modern},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, ThreadedFactsTest, ::testing::ValuesIn(kSources),
@@ -220,6 +223,7 @@ NameList positionNames(std::size_t count) {
 struct BoundCase {
   const char* name;
   ThreadedFactsConfig config;
+  PageStyle style = PageStyle::classic;
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
