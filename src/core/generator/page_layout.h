@@ -20,9 +20,9 @@ struct PageContext {
   const PageRequest& request;
   const PageExtras& extras;
   std::string_view outputName;
-  std::string_view addressPrefix;  // every address of the page starts with it, encoded
-  bool standardLinks;              // names in addresses are percent-encoded as RFC 3986 has it
-  PageEncoding encoding;
+  std::string_view addressPrefix;              // every address of the page starts with it, encoded
+  bool standardLinks;                          // names in addresses are percent-encoded as RFC 3986 has it
+  PageEncoding encoding;                       // the page's, which the rows are built in
   std::optional<std::string> playlistAddress;  // when the page links its playlist
   FileSystem& files;
   Clock& clock;
