@@ -238,7 +238,6 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   ::chmod(dir.file("shared.mp3").c_str(), 0644);
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // both stamps settled
   const TempDir home;
-  ::chmod(home.path().c_str(), 0777);
   const std::string cache = home.file("facts.sqlite3");
   const std::vector<std::string> args = {"--accurate-info", "--bitrate", "--id3-popup", "--playlist"};
   std::vector<std::string> cached = args;
@@ -247,6 +246,8 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   ASSERT_EQ(owner.result.exitCode, 0) << owner.result.err;
   ASSERT_EQ(entriesIn(cache), 2);
   // Handed to the other user, whose cache then claims facts of a file they may not read.
+  ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
   ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
 
   const Outcome other = run(dir.path(), cached, {}, true);

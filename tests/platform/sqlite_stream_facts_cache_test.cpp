@@ -327,6 +327,15 @@ std::string logWritableByOthers(const TempDir& dir) {
   return path;
 }
 
+std::string inADirectoryOthersMayWrite(const TempDir& dir) {
+  const std::string shared = dir.mkdir("shared");
+  std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const std::string path = shared + "/facts.sqlite3";
+  storeRun(dir.file("facts.sqlite3"), {stampOf(0)});
+  std::filesystem::rename(dir.file("facts.sqlite3"), path);
+  return path;
+}
+
 std::string symbolicLink(const TempDir& dir) {
   const std::string target = dir.file("elsewhere.sqlite3");
   storeRun(target, {stampOf(0)});
@@ -391,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                 TroubleCase{"WritableByOthers", writableByOthers, true},
                 TroubleCase{"LogWritableByOthers", logWritableByOthers, true},
                 TroubleCase{"ASymbolicLink", symbolicLink, false},
+                TroubleCase{"InADirectoryOthersMayWrite", inADirectoryOthersMayWrite, true},
                 TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
                 TroubleCase{
                     "PlaceThatCannotBeMade",

@@ -138,6 +138,12 @@ std::pair<int, std::string> makeDirectoriesFor(const std::string& path) {
   return {0, {}};
 }
 
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Why a file of the cache may hold what another user wrote, and so facts no file of the user's has.
 const char* unsafeCacheFile(const struct stat& status) {
   if (status.st_uid != ::geteuid()) return "owned by another user";
@@ -208,6 +214,12 @@ void SqliteStreamFactsCache::openWriter() {
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail(Trouble::unusable, "not a regular file");
     if (const char* unsafe = unsafeCacheFile(status)) return fail(Trouble::unsafe, unsafe);
     // SQLite takes up a log it finds beside the file: one another user put there would be read.
+    // In a directory that others may write, one could come between this look and SQLite's open.
+    struct stat place {};
+    if (::stat(directoryOf(path).c_str(), &place) != 0) return fail(Trouble::unusable, systemMessage(errno));
+    if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return fail(Trouble::unsafe, "in a directory that other users may write");
+    }
     for (const char* suffix : {"-wal", "-shm"}) {
       struct stat beside {};
       if (::lstat((path + suffix).c_str(), &beside) != 0) continue;
