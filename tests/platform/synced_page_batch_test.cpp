@@ -214,6 +214,18 @@ TEST(SyncedPageBatchTest, ALeftoverLinkedNameIsRemovedUnlessItsRunHoldsItOrItIsA
   }
 }
 
+// As a watch finds when a directory goes while its page is made: the reason is that it is gone,
+// not a permission that was never missing.
+TEST(SyncedPageBatchTest, APageOfADirectoryRemovedMeanwhileFailsAsMissing) {
+  BatchBench b;
+  ASSERT_EQ(::rmdir(b.dir.path().c_str()), 0);
+  const std::unique_ptr<PageFile> page = b.batch.newFile(*b.directory);
+  const IoStatus status = page->open(b.dir.path(), "index.html");
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(status.message, b.dir.file("index.html") + ": No such file or directory");
+  ::mkdir(b.dir.path().c_str(), 0700);  // for the directory's own removal
+}
+
 TEST(SyncedPageBatchTest, AbandonedFilesLeaveNothing) {
   BatchBench b;
   b.dir.write("index.html", "old page");

@@ -143,7 +143,10 @@ IoStatus PageTarget::createTemporary(Temporary temporary) {
   if (temporary == Temporary::unnamedFirst) fd_ = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int error = temporary == Temporary::unnamedFirst ? errno : EOPNOTSUPP;
-    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT) return failure(error);
+    // ext4 refuses an unnamed file in a removed directory with EPERM: the named file's try tells why.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT && error != EPERM) {
+      return failure(error);
+    }
     // No O_TMPFILE here: a hidden named file instead.
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
       const std::string candidate = hiddenPrefix(name_) + randomSuffix();
