@@ -8,7 +8,7 @@ namespace mp3tohtml {
 
 namespace {
 
-// The description inside an _arguments spec, itself inside single quotes.
+// The description inside one of _arguments' option words, itself inside single quotes.
 std::string describe(std::string_view text) {
   std::string out = "[";
   for (const char c : text) {
