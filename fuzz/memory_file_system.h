@@ -44,7 +44,7 @@ class MemoryDirectory final : public Directory {
     return facts;
   }
 
-  bool entryExists(std::string_view) override { return true; }
+  EntryKind entryKind(std::string_view) override { return EntryKind::other; }
   DirectoryIdentity identity() const override { return {}; }
 
  private:

@@ -70,6 +70,23 @@ TEST(CliRecursiveTest, ASubdirectoryThatCanBeListedButNotEnteredFailsForItsRealR
   EXPECT_EQ(top.find("peek"), std::string::npos);
 }
 
+TEST(CliRecursiveTest, ADirectoryAtASubdirectorysPageNameFailsThatPage) {
+  TempDir dir;
+  dir.mkdir("sub/list.htm");
+  dir.write("sub/song.mp3", "123");
+  dir.mkdir("fine");
+
+  const ChildResult result =
+      runCli({"--recursive", "-o", "list.htm", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "Wrote " + dir.path() + "/list.htm (0 rows)\nWrote " + dir.path() + "/fine/list.htm (0 rows)\n");
+  EXPECT_EQ(result.err, "mp3tohtml: " + dir.path() + "/sub/list.htm: Is a directory\n");
+  const std::string top = readFile(dir.file("list.htm"));
+  EXPECT_NE(top.find("/fine/list.htm"), std::string::npos);
+  EXPECT_EQ(top.find("sub"), std::string::npos);
+}
+
 TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
   TempDir dir;
   dir.mkdir("hand");

@@ -112,6 +112,32 @@ TEST(CliWatchTest, ANewSubdirectoryGetsItsPageAndARowInItsParentAndIsFollowed) {
   stopsCleanly(run);
 }
 
+TEST(CliWatchTest, ADirectoryAtANewSubdirectorysPageNameFailsItsPageUntilItGoes) {
+  TempDir dir;
+  const std::string watched = dir.mkdir("watched");
+  WatchedRun run(watchArgs({"--recursive"}, watched), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+
+  dir.mkdir("staged/index.html");
+  dir.write("staged/song.mp3", "123");
+  std::filesystem::rename(dir.file("staged"), watched + "/blocked");
+  dir.write("watched/a.mp3", "123");
+  const std::string report = "mp3tohtml: " + watched + "/blocked/index.html: Is a directory\n";
+  ASSERT_TRUE(waitFor(run, [&] { return lists(pageIn(watched), "/a.mp3"); })) << run.errSoFar();
+  EXPECT_FALSE(lists(pageIn(watched), "/blocked/index.html"));
+  EXPECT_TRUE(run.errSoFar().starts_with(report)) << run.errSoFar();
+
+  // Once it goes, the next change above gives the subdirectory its page and its row.
+  std::filesystem::remove(watched + "/blocked/index.html");
+  dir.write("watched/b.mp3", "123");
+  EXPECT_TRUE(waitFor(run, [&] {
+    return lists(pageIn(watched), "/blocked/index.html") && lists(pageIn(watched + "/blocked"), "/blocked/song.mp3");
+  })) << run.errSoFar();
+  EXPECT_EQ(count(run.errSoFar(), report) * report.size(), run.errSoFar().size()) << run.errSoFar();
+  run.kill(SIGTERM);
+  EXPECT_EQ(run.wait(kBound).exitCode, 0);
+}
+
 TEST(CliWatchTest, APartialDownloadNeverAppearsUntilItHasItsName) {
   TempDir dir;
   WatchedRun run(watchArgs({}, dir.path()), {kFixedEpoch});

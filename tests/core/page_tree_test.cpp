@@ -513,16 +513,70 @@ INSTANTIATE_TEST_SUITE_P(Owners, OwnerTest, ::testing::ValuesIn(kOwners),
                          [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(PageTreeTest, ADirectoryOfThePagesNameIsForeign) {
+// A directory where a subdirectory's page or playlist goes: no page of ours can be there, so its
+// page fails as the starting page would, nothing below it is written and nothing links it.
+struct BlockedCase {
+  const char* name;
+  std::string outputName;
+  std::string blocking;  // the directory made in "sub"
+  bool playlist;
+  bool force;
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockedPageTest : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(BlockedPageTest, FailsThatSubdirectory) {
+  const BlockedCase& c = GetParam();
   Bench b;
   b.options.advanced.recursive = true;
-  b.dir.mkdir("sub/index.html");
+  b.options.advanced.playlist = c.playlist;
+  b.options.advanced.force = c.force;
+  b.state.outputName = c.outputName;
+  b.dir.mkdir("sub/deeper");
+  b.dir.mkdir("sub/" + c.blocking);
+  b.dir.mkdir("other");
+  if (c.blocking != c.outputName) b.dir.write("sub/" + c.outputName, kOurs);
+
+  const GenerationResult result = b.run();
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_TRUE(result.subdirectoryFailed);
+  EXPECT_EQ(result.reports, std::vector<std::string>{b.dir.path() + "/sub/" + c.blocking + ": Is a directory"});
+  const std::string top = b.at(c.outputName);
+  EXPECT_EQ(top.find("sub"), std::string::npos) << top;
+  EXPECT_NE(top.find(dirRow("/other/" + c.outputName, "other")), std::string::npos) << top;
+  EXPECT_TRUE(std::filesystem::is_directory(b.dir.file("sub/" + c.blocking)));
+  EXPECT_FALSE(b.exists("sub/deeper/" + c.outputName));
+  ASSERT_EQ(result.subpages.size(), 1u);
+  EXPECT_EQ(result.subpages[0].path, b.dir.path() + "/other/" + c.outputName);
+}
+
+// clang-format off
+const BlockedCase kBlocked[] = {
+    {"ThePage", "index.html", "index.html", false, false},
+    {"ThePageForced", "index.html", "index.html", false, true},
+    {"TheNamedPage", "list.htm", "list.htm", true, false},
+    {"ThePlaylist", "index.html", "index.m3u", true, false},
+    {"ThePlaylistForced", "index.html", "index.m3u", true, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Blocked, BlockedPageTest, ::testing::ValuesIn(kBlocked),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageTreeTest, ASymlinkToADirectoryAtThePagesNameIsForeign) {
+  Bench b;
+  b.options.advanced.recursive = true;
+  b.dir.mkdir("sub/elsewhere");
+  std::filesystem::create_directory_symlink("elsewhere", b.dir.file("sub/index.html"));
   const GenerationResult result = b.run();
   ASSERT_TRUE(result.written);
+  EXPECT_FALSE(result.subdirectoryFailed);
   EXPECT_EQ(result.reports,
             std::vector<std::string>{"left alone: " + b.dir.path() +
                                      "/sub/index.html (not written by mp3tohtml; --force replaces it)"});
-  EXPECT_TRUE(std::filesystem::is_directory(b.dir.file("sub/index.html")));
+  EXPECT_TRUE(std::filesystem::is_symlink(b.dir.file("sub/index.html")));
 }
 
 TEST(PageTreeTest, TheStartingDirectoryIsNeverJudged) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -49,16 +50,19 @@ TEST(ListDirectoriesTest, AMissingDirectoryGivesItsReason) {
   EXPECT_TRUE(listed.names.empty());
 }
 
-TEST(EntryExistsTest, AnythingStandingThereCounts) {
+TEST(EntryKindTest, TellsADirectoryFromAnythingElseWithoutFollowingLinks) {
   TempDir dir;
   dir.write("file", "1");
   dir.mkdir("directory");
   std::filesystem::create_symlink("missing", dir.file("broken"));
+  std::filesystem::create_directory_symlink("directory", dir.file("linked"));
   PosixFileSystem files;
   const DirectoryOpening opened = files.openDirectory(dir.path());
-  for (const char* there : {"file", "directory", "broken"}) EXPECT_TRUE(opened.directory->entryExists(there)) << there;
-  EXPECT_FALSE(opened.directory->entryExists("absent"));
-  EXPECT_FALSE(opened.directory->entryExists("file/below"));
+  const std::pair<const char*, EntryKind> cases[] = {
+      {"file", EntryKind::other},   {"directory", EntryKind::directory}, {"broken", EntryKind::other},
+      {"linked", EntryKind::other}, {"absent", EntryKind::absent},       {"file/below", EntryKind::absent},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(opened.directory->entryKind(name), kind) << name;
 }
 
 }  // namespace

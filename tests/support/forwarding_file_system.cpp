@@ -57,9 +57,9 @@ FileFacts ForwardingFileSystem::readFacts(std::string_view directory, std::strin
       [](std::string) { return FileFacts{}; });
 }
 
-bool ForwardingFileSystem::entryExists(std::string_view directory, std::string_view name) {
+EntryKind ForwardingFileSystem::entryKind(std::string_view directory, std::string_view name) {
   return inReal(
-      directory, [&](Directory& real) { return real.entryExists(name); }, [](std::string) { return true; });
+      directory, [&](Directory& real) { return real.entryKind(name); }, [](std::string) { return EntryKind::other; });
 }
 
 }  // namespace mp3tohtml::testing

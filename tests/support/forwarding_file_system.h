@@ -22,7 +22,7 @@ class ForwardingFileSystem : public PathFileSystem {
   ListResult listFiles(std::string_view directory) override;
   ListResult listDirectories(std::string_view directory) override;
   FileFacts readFacts(std::string_view directory, std::string_view name, FactsWanted wanted) override;
-  bool entryExists(std::string_view directory, std::string_view name) override;
+  EntryKind entryKind(std::string_view directory, std::string_view name) override;
   DirectoryOpening openSubdirectory(std::string_view directory, std::string_view name) override;
 
  private:

@@ -23,7 +23,7 @@ class PathDirectory final : public Directory {
   std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset, std::span<std::uint8_t> out) override {
     return files_.readAt(joinPath(path_, name), offset, out);
   }
-  bool entryExists(std::string_view name) override { return files_.entryExists(path_, name); }
+  EntryKind entryKind(std::string_view name) override { return files_.entryKind(path_, name); }
   DirectoryIdentity identity() const override { return identity_; }
 
  private:

@@ -23,8 +23,8 @@ class PathFileSystem : public FileSystem {
   virtual std::optional<std::uint64_t> fileLength(std::string_view path) = 0;
   virtual std::optional<std::size_t> readAt(std::string_view path, std::uint64_t offset,
                                             std::span<std::uint8_t> out) = 0;
-  virtual bool entryExists(std::string_view directory, std::string_view name) {
-    return fileLength(joinPath(directory, name)).has_value();
+  virtual EntryKind entryKind(std::string_view directory, std::string_view name) {
+    return fileLength(joinPath(directory, name)) ? EntryKind::other : EntryKind::absent;
   }
   virtual DirectoryOpening openSubdirectory(std::string_view directory, std::string_view name) {
     return directoryAt(joinPath(directory, name));

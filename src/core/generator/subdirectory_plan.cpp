@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 
 #include "generator/playlist_writer.h"
 
@@ -17,10 +18,14 @@ std::string leftAloneReport(const std::string& path) {
   return "left alone: " + path + " (not written by mp3tohtml; --force replaces it)";
 }
 
-}  // namespace
+// A directory at the name is nothing a page could replace, nor a page to link: the page fails
+// for the reason the starting directory's page fails for there.
+std::string isADirectoryReport(const std::string& path) {
+  return path + ": " + std::make_error_code(std::errc::is_a_directory).message();
+}
 
-Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending) {
-  if (!directory.entryExists(name)) return Ownership::absent;
+Ownership judgeStanding(Directory& directory, std::string_view name, std::string_view ending, EntryKind kind) {
+  if (kind == EntryKind::absent) return Ownership::absent;
   const std::optional<std::uint64_t> length = directory.fileLength(name);
   if (!length || *length < ending.size()) return Ownership::foreign;
   std::array<std::uint8_t, kLongestEnding> tail{};
@@ -29,6 +34,12 @@ Ownership judgeOwnership(Directory& directory, std::string_view name, std::strin
   if (!read || *read != ending.size()) return Ownership::foreign;
   const std::string_view bytes(reinterpret_cast<const char*>(tail.data()), ending.size());
   return bytes == ending ? Ownership::ours : Ownership::foreign;
+}
+
+}  // namespace
+
+Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending) {
+  return judgeStanding(directory, name, ending, directory.entryKind(name));
 }
 
 SubdirectoryPlan planSubdirectory(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
@@ -55,16 +66,25 @@ SubdirectoryPlan planSubdirectory(Directory& parent, std::string_view parentPath
     return sub;
   }
 
+  const EntryKind pageKind = directory.entryKind(settings.outputName);
+  const EntryKind playlistKind = settings.playlist ? directory.entryKind(kPlaylistName) : EntryKind::absent;
+  if (pageKind == EntryKind::directory || playlistKind == EntryKind::directory) {
+    sub.fate = SubdirectoryPlan::Fate::failed;
+    sub.report =
+        isADirectoryReport(joinPath(path, pageKind == EntryKind::directory ? settings.outputName : kPlaylistName));
+    sub.subdirectories.clear();
+    return sub;
+  }
   if (settings.force) {
-    sub.hadPage = directory.entryExists(settings.outputName);
+    sub.hadPage = pageKind != EntryKind::absent;
   } else {
-    const Ownership page = judgeOwnership(directory, settings.outputName, kPageRecognitionEnding);
+    const Ownership page = judgeStanding(directory, settings.outputName, kPageRecognitionEnding, pageKind);
     sub.hadPage = page != Ownership::absent;
     std::optional<std::string_view> foreign;
     if (page == Ownership::foreign) {
       foreign = settings.outputName;
-    } else if (settings.playlist &&
-               judgeOwnership(directory, kPlaylistName, kPlaylistRecognitionEnding) == Ownership::foreign) {
+    } else if (judgeStanding(directory, kPlaylistName, kPlaylistRecognitionEnding, playlistKind) ==
+               Ownership::foreign) {
       foreign = kPlaylistName;
     }
     if (foreign) {

@@ -23,7 +23,7 @@ enum class Ownership { absent, ours, foreign };
 
 // A regular file whose last bytes are `ending` is ours; anything else standing at `name` in the
 // directory (a file without the line, one that cannot be read, a directory, a broken symlink) is
-// foreign.
+// foreign. A subdirectory's plan tells a directory there apart: no page can go where it stands.
 Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending);
 
 struct PlanSettings {
@@ -47,7 +47,9 @@ struct SubdirectoryPlan {
 };
 
 // The subdirectory `name` of `parent` (at the path `parentPath`), `depth` levels below the
-// starting directory: opened from it without following a symlink, listed and judged.
+// starting directory: opened from it without following a symlink, listed and judged. A directory
+// where its page or playlist goes fails it, with nothing below written, as it fails a run at the
+// starting directory.
 SubdirectoryPlan planSubdirectory(Directory& parent, std::string_view parentPath, std::string_view name, unsigned depth,
                                   const PlanSettings& settings);
 

@@ -81,6 +81,10 @@ struct DirectoryIdentity {
 
 class Directory;
 
+// What stands at a name, the entry itself: a symlink is `other` whatever it names, and so is an
+// entry that cannot be told from nothing (a search refused).
+enum class EntryKind { absent, directory, other };
+
 struct DirectoryOpening {
   std::unique_ptr<Directory> directory;  // none when it could not be opened
   std::string error;                     // then the path and the system's message
@@ -114,9 +118,8 @@ class Directory {
   virtual std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset,
                                             std::span<std::uint8_t> out) = 0;
 
-  // Anything at all stands at `name` (a file, a directory, a broken symlink...), or it cannot be
-  // told that nothing does.
-  virtual bool entryExists(std::string_view name) = 0;
+  // What stands at `name`, not following a symlink.
+  virtual EntryKind entryKind(std::string_view name) = 0;
 
   virtual DirectoryIdentity identity() const = 0;
 };

@@ -284,14 +284,16 @@ std::optional<std::size_t> PosixDirectory::readAt(std::string_view name, std::ui
   return count;
 }
 
-bool PosixDirectory::entryExists(std::string_view name) {
+EntryKind PosixDirectory::entryKind(std::string_view name) {
   const TerminatedName terminated(name);
   struct stat st {};
-  if (::fstatat(fd_.get(), terminated.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (::fstatat(fd_.get(), terminated.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::other;
+  }
   const int error = errno;
   stopOnShortage(name, error);
   // Only "no such entry" says nothing is there; a search refused says nothing at all.
-  return error != ENOENT && error != ENOTDIR;
+  return error == ENOENT || error == ENOTDIR ? EntryKind::absent : EntryKind::other;
 }
 
 bool PosixDirectory::keepsFile(const char* name, unsigned char type) const {

@@ -26,7 +26,7 @@ class PosixDirectory final : public Directory {
   FileFacts readFacts(std::string_view name, FactsWanted wanted) override;
   std::optional<std::uint64_t> fileLength(std::string_view name) override;
   std::optional<std::size_t> readAt(std::string_view name, std::uint64_t offset, std::span<std::uint8_t> out) override;
-  bool entryExists(std::string_view name) override;
+  EntryKind entryKind(std::string_view name) override;
   DirectoryIdentity identity() const override { return identity_; }
   // The descriptor the directory is held by, for watching it and for the platform's own writers,
   // which write into this very directory; it stays this object's.
