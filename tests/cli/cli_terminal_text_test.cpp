@@ -40,6 +40,7 @@ const NameCase kNames[] = {
     {"RightToLeftOverride", "evil\u202Egpj", "evil\\u202Egpj"},
     {"EmbeddingsIsolatesAndMarks", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
      "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+    {"LineAndParagraphSeparators", "one\u2028two\u2029three", "one\\u2028two\\u2029three"},
     {"JoinersKept", "\u0915\u094D\u200D\u0937\u200C", "\u0915\u094D\u200D\u0937\u200C"},
 };
 

@@ -16,7 +16,7 @@ namespace {
 // The controls and the two separators at which readers that split lines as Python's
 // str.splitlines does (U+2028, U+2029 as well as LF, CR, VT, FF, U+001C-U+001E, U+0085) end a
 // line: what followed would be read as an entry of its own.
-constexpr bool breaksOrControls(char32_t c) { return isControlCharacter(c) || c == U'\u2028' || c == U'\u2029'; }
+constexpr bool breaksOrControls(char32_t c) { return isControlCharacter(c) || isLineOrParagraphSeparator(c); }
 
 // Text of an #EXTINF line: each of those as a blank, each ill-formed byte as U+FFFD, the rest as
 // names and tags are shown.

@@ -18,7 +18,7 @@ constexpr std::size_t kYearWidth = 4;
 // beyond ASCII, what a line of text may hold.
 bool kept(char32_t cp) {
   if (cp < 0x80) return cp == ' ' || (cp >= 33 && cp <= 125 && cp != '"');
-  return cp >= 0xA0 && cp != 0x2028 && cp != 0x2029;
+  return cp >= 0xA0 && !isLineOrParagraphSeparator(cp);
 }
 
 std::string cleanText(std::string_view text, std::size_t width) {

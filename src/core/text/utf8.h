@@ -28,6 +28,10 @@ std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_
 // C0 controls, DEL and C1 controls: invisible, and some of them break lines or drive terminals.
 constexpr bool isControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// U+2028 and U+2029: no controls, yet where they are shown (a terminal, an editor) or read as
+// lines (a playlist's reader) they may end a line as a newline does.
+constexpr bool isLineOrParagraphSeparator(char32_t c) { return c == 0x2028 || c == 0x2029; }
+
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -39,7 +39,7 @@ std::string visibleText(std::string_view text) {
     const std::string_view bytes = text.substr(pos, step.length);
     if (!step.valid || isControlCharacter(step.value)) {
       appendHexBytes(out, bytes);
-    } else if (isBidiControl(step.value)) {
+    } else if (isBidiControl(step.value) || isLineOrParagraphSeparator(step.value)) {
       appendCodePointEscape(out, step.value);
     } else {
       out.append(bytes);
