@@ -8,7 +8,12 @@
  * lines before and after them are stand-ins of the same length. Not a product: no error paths
  * beyond stopping.
  * limit --tree DIRECTORY: the least a run over a tree that has not changed must do: read every
- * directory below it (hidden ones left out) and stat each entry, writing nothing. */
+ * directory below it (hidden ones left out) and stat each entry, writing nothing.
+ * limit --tree-write N DIRECTORY: the least a run writing a tree's pages afresh must do: the same
+ * walk, and in each directory N new files (a page, and a playlist when N is 2) of about a page's
+ * size, each made in an unnamed temporary, synced by one syncfs for each batch of kBatchFiles and
+ * then linked at its name (index.html, index.m3u), which must be free; the top directory fsynced
+ * last. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -251,11 +256,47 @@ static int isMp3(const char *s, size_t n) {
   return n >= 3 && (s[n - 3] | 32) == 'm' && (s[n - 2] | 32) == 'p' && s[n - 1] == '3';
 }
 
-/* Lists the directory `dfd` and stats each entry, then does the same in each subdirectory. */
+/* The files of the batch being written, and where each goes. */
+enum { kBatchFiles = 2496 };
+typedef struct {
+  int directory, file;
+  const char *name;
+} Pending;
+static Pending g_pending[kBatchFiles];
+static size_t g_pendingCount;
+static int g_writeFiles; /* files a directory gets; none: the walk writes nothing */
+
+static void linkPending(void) {
+  if (g_pendingCount == 0) return;
+  if (syncfs(g_pending[0].file) != 0) abort();
+  for (size_t i = 0; i < g_pendingCount; ++i) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", g_pending[i].file);
+    if (linkat(AT_FDCWD, path, g_pending[i].directory, g_pending[i].name, AT_SYMLINK_FOLLOW) != 0) {
+      perror(g_pending[i].name);
+      exit(1);
+    }
+    close(g_pending[i].file);
+    close(g_pending[i].directory);
+  }
+  g_pendingCount = 0;
+}
+
+static void writeFile(int dfd, const char *name, size_t bytes) {
+  static char filler[1 << 16];
+  if (filler[0] == 0) memset(filler, 'x', sizeof filler);
+  const int file = openat(dfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (file < 0 || bytes > sizeof filler || write(file, filler, bytes) != (ssize_t)bytes) abort();
+  g_pending[g_pendingCount++] = (Pending){dup(dfd), file, name};
+  if (g_pendingCount == kBatchFiles) linkPending();
+}
+
+/* Lists the directory `dfd` and stats each entry, then does the same in each subdirectory; with
+ * files to write, writes them after its subdirectories' (so a page never precedes its subpages). */
 static unsigned long long walkTree(int dfd) {
   DIR *d = fdopendir(dfd);
   if (!d) abort();
-  unsigned long long entries = 0;
+  unsigned long long entries = 0, below = 0;
   for (const struct dirent *e; (e = readdir(d));) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
@@ -263,11 +304,16 @@ static unsigned long long walkTree(int dfd) {
     ++entries;
     if (S_ISDIR(st.st_mode)) {
       const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) entries += walkTree(sub);
+      if (sub >= 0) below += walkTree(sub);
     }
   }
+  if (g_writeFiles > 0) {
+    /* About the bytes of the program's default page and playlist for this many entries. */
+    writeFile(dirfd(d), "index.html", (size_t)(kFixedBytesDefaults + 170 * entries));
+    if (g_writeFiles > 1) writeFile(dirfd(d), "index.m3u", (size_t)(40 * entries));
+  }
   closedir(d);
-  return entries;
+  return entries + below;
 }
 
 int main(int argc, char **argv) {
@@ -280,9 +326,23 @@ int main(int argc, char **argv) {
     printf("Stated %llu entries\n", walkTree(top));
     return 0;
   }
+  if (argc == 4 && strcmp(argv[1], "--tree-write") == 0) {
+    g_writeFiles = atoi(argv[2]);
+    const int top = open(argv[3], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0 || g_writeFiles < 1 || g_writeFiles > 2) {
+      perror(argv[3]);
+      return 1;
+    }
+    const int kept = dup(top);
+    const unsigned long long entries = walkTree(top);
+    linkPending();
+    if (fsync(kept) != 0) abort();
+    printf("Stated %llu entries, wrote %d files a directory\n", entries, g_writeFiles);
+    return 0;
+  }
   const int all = argc == 3 && strcmp(argv[1], "--all") == 0;
   if (argc != 2 + all) {
-    fprintf(stderr, "usage: limit [--all] DIRECTORY | limit --tree DIRECTORY\n");
+    fprintf(stderr, "usage: limit [--all] DIRECTORY | limit --tree DIRECTORY | limit --tree-write 1|2 DIRECTORY\n");
     return 2;
   }
   const char *dir = argv[1 + all];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times --recursive over a tree of 10,000 directories of 10 files (100 x 100, made by
 # make_bench_files with streams) against `tree -H . -s` over the same tree, and a repeated run over the unchanged
-# tree against bench/limit.c listing and stating it (limit --tree); then, under taskset -c 0, a
+# tree against bench/limit.c listing and stating it (limit --tree), and the runs that write afresh
+# against limit writing as many files of the pages' sizes as durably (limit --tree-write); then, under taskset -c 0, a
 # default run over one directory of 100,000 files against limit. Every command runs in each round,
 # the rounds each in their own shuffled order; a run that writes its pages afresh has them removed
 # before it, untimed. With --playlist the streams are read with no cache, and with a warm one of
@@ -50,6 +51,8 @@ command_of() {
     fresh-playlist) echo "$cli" --recursive --playlist --no-cache "$tree_dir" ;;
     fresh-playlist-warm) echo "$cli" --recursive --playlist --cache "$data/tree-facts.sqlite3" "$tree_dir" ;;
     limit-tree) echo "$limit" --tree "$tree_dir" ;;
+    limit-write) echo "$limit" --tree-write 1 "$tree_dir" ;;
+    limit-write-playlist) echo "$limit" --tree-write 2 "$tree_dir" ;;
     one-core) echo taskset -c 0 "$cli" "$flat_dir" ;;
     limit-one-core) echo taskset -c 0 "$limit" "$flat_dir" ;;
   esac
@@ -57,7 +60,7 @@ command_of() {
 # Whatever a command needs before it, untimed.
 prepare() {
   case $1 in
-    fresh | fresh-playlist | fresh-playlist-warm) remove_pages ;;
+    fresh | fresh-playlist | fresh-playlist-warm | limit-write | limit-write-playlist) remove_pages ;;
     unchanged)
       remove_pages
       "$cli" --recursive "$tree_dir" >/dev/null
@@ -73,7 +76,8 @@ check() {
   fi
 }
 
-runs=(tree fresh fresh-playlist fresh-playlist-warm unchanged limit-tree one-core limit-one-core)
+runs=(tree fresh fresh-playlist fresh-playlist-warm limit-write limit-write-playlist unchanged limit-tree one-core
+  limit-one-core)
 declare -A times
 for run in "${runs[@]}"; do # one untimed warm-up each
   prepare "$run"
@@ -105,6 +109,13 @@ printf '%-58s %10s %8s\n' "--recursive --playlist, written afresh, no cache" "${
   "$(ratio "${median[fresh-playlist]}" "${median[tree]}")"
 printf '%-58s %10s %8s\n' "--recursive --playlist, written afresh, warm cache" "${median[fresh-playlist-warm]}" \
   "$(ratio "${median[fresh-playlist-warm]}" "${median[tree]}")"
+printf '%-58s %10s %8s\n' "limit --tree-write 1 (the pages' bytes, durable, one thread)" "${median[limit-write]}" \
+  "$(ratio "${median[limit-write]}" "${median[tree]}")"
+printf '%-58s %10s %8s\n' "  --recursive against it" "" "$(ratio "${median[fresh]}" "${median[limit-write]}")"
+printf '%-58s %10s %8s\n' "limit --tree-write 2 (and the playlists')" "${median[limit-write-playlist]}" \
+  "$(ratio "${median[limit-write-playlist]}" "${median[tree]}")"
+printf '%-58s %10s %8s\n' "  --recursive --playlist, warm cache, against it" "" \
+  "$(ratio "${median[fresh-playlist-warm]}" "${median[limit-write-playlist]}")"
 printf '%-58s %10s %8s\n' "limit --tree (list and stat the tree)" "${median[limit-tree]}" ""
 printf '%-58s %10s %8s\n' "--recursive over the unchanged tree (writes nothing)" "${median[unchanged]}" \
   "$(ratio "${median[unchanged]}" "${median[limit-tree]}")"

@@ -256,5 +256,47 @@ TEST(SyncedPageBatchTest, RoomIsSharedOutOfTheDescriptors) {
   }
 }
 
+// A batch of many directories is put in place on several threads: each group's status is its
+// own, in order, and a group that fails keeps only its own page out.
+TEST(SyncedPageBatchTest, ManyGroupsPutInPlaceTogetherEachKeepTheirOwnStatus) {
+  constexpr int kGroups = 200;
+  TempDir dir;
+  PosixFileSystem files;
+  SyncedPageBatch batch{4096, 4};
+  std::vector<std::unique_ptr<Directory>> directories;
+  std::vector<std::unique_ptr<PageFile>> written;
+  std::vector<CommitGroup> groups;
+  const auto failing = [](int i) { return i % 7 == 3; };
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string path = dir.mkdir("d" + std::to_string(i));
+    directories.push_back(files.openDirectory(path).directory);
+    CommitGroup group;
+    for (const char* name : {"index.m3u", "index.html"}) {
+      written.push_back(batch.newFile(*directories.back()));
+      ASSERT_TRUE(written.back()->open(path, name));
+      ASSERT_TRUE(written.back()->write(std::string(name) + " of " + std::to_string(i)));
+      ASSERT_TRUE(written.back()->commit());
+      group.push_back(written.back().get());
+    }
+    groups.push_back(group);
+  }
+  for (int i = 0; i < kGroups; ++i) {
+    if (failing(i)) std::filesystem::create_directory(dir.file("d" + std::to_string(i) + "/index.m3u"));
+  }
+  const std::vector<IoStatus> statuses = batch.commit(groups);
+  ASSERT_EQ(statuses.size(), static_cast<std::size_t>(kGroups));
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string path = dir.file("d" + std::to_string(i));
+    if (failing(i)) {
+      EXPECT_EQ(statuses[i].message, path + "/index.m3u: Is a directory");
+      EXPECT_EQ(entries(path), std::set<std::string>{"index.m3u"});
+    } else {
+      EXPECT_TRUE(statuses[i]) << statuses[i].message;
+      EXPECT_EQ(readFile(path + "/index.html"), "index.html of " + std::to_string(i));
+      EXPECT_EQ(readFile(path + "/index.m3u"), "index.m3u of " + std::to_string(i));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mp3tohtml

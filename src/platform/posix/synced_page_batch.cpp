@@ -1,7 +1,10 @@
 #include "platform/posix/synced_page_batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +26,13 @@ constexpr std::size_t kPerThread = 4;
 
 // Directories whose renames settle() syncs one by one; past this, a syncfs does it at once.
 constexpr std::size_t kFewDirectories = 8;
+// Groups worth a thread of their own when a batch is put in place: fewer cost more to start one.
+constexpr std::size_t kGroupsAThread = 64;
 
 }  // namespace
 
-SyncedPageBatch::SyncedPageBatch(std::size_t descriptors) : descriptors_(descriptors) {}
+SyncedPageBatch::SyncedPageBatch(std::size_t descriptors, unsigned placers)
+    : descriptors_(descriptors), placers_(std::max(placers, 1u)) {}
 
 // A file waiting for the commit holds its temporary and its directory. A quarter of the rest goes
 // to the files' temporaries, a quarter to their directories, a quarter to directories waiting
@@ -64,32 +70,59 @@ std::vector<IoStatus> SyncedPageBatch::commit(std::span<const CommitGroup> group
   renamedIds_.clear();
   renamedInMany_ = false;
 
-  std::vector<IoStatus> statuses;
-  statuses.reserve(groups.size());
+  // What the next sync or settle() must cover, before any rename: a group placed after a failure
+  // of its own only counts a directory more than needed.
   for (const CommitGroup& group : groups) {
-    IoStatus status;
     for (PageFile* file : group) {
-      auto* batched = dynamic_cast<BatchedPageFile*>(file);
-      if (!status || !batched || !batched->ready()) {
-        // After a failure of its group, or never committed: nothing of it goes in place.
-        if (status) status = IoStatus::failure("a page of the batch was not complete");
-        file->abandon();
-        continue;
-      }
-      if (const auto failed = unsynced.find(batched->device()); failed != unsynced.end()) {
-        status = batched->failure(failed->second);
-        batched->abandon();
-        continue;
-      }
+      const auto* batched = dynamic_cast<const BatchedPageFile*>(file);
+      if (!batched || !batched->ready() || unsynced.contains(batched->device())) continue;
       if (!unsettled_.contains(batched->device())) {
         unsettled_.emplace(batched->device(), FileDescriptor(::fcntl(batched->directory(), F_DUPFD_CLOEXEC, 0)));
       }
       noteRenamedIn(batched->directory());
-      status = batched->putInPlace();
     }
-    statuses.push_back(std::move(status));
   }
+  std::vector<IoStatus> statuses(groups.size());
+  placeInParallel(groups.size(), [&](std::size_t i) { statuses[i] = place(groups[i], unsynced); });
   return statuses;
+}
+
+// The groups of one batch are in directories of their own and no group waits for another (a
+// parent's page never shares its subpages' batch), so their links and renames, each a few
+// directory updates, are spread over threads: on one they take about half as long as the sync.
+void SyncedPageBatch::placeInParallel(std::size_t count, const std::function<void(std::size_t)>& placeOne) const {
+  std::atomic<std::size_t> next{0};
+  const auto placeSome = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) placeOne(i);
+  };
+  const std::size_t wanted = std::min<std::size_t>(placers_, count / kGroupsAThread);
+  std::vector<std::jthread> helpers;
+  try {
+    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(placeSome);
+  } catch (const std::system_error&) {
+    // Fewer threads: those started, and this one, place them all.
+  }
+  placeSome();
+}
+
+IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<dev_t, int>& unsynced) {
+  IoStatus status;
+  for (PageFile* file : group) {
+    auto* batched = dynamic_cast<BatchedPageFile*>(file);
+    if (!status || !batched || !batched->ready()) {
+      // After a failure of its group, or never committed: nothing of it goes in place.
+      if (status) status = IoStatus::failure("a page of the batch was not complete");
+      file->abandon();
+      continue;
+    }
+    if (const auto failed = unsynced.find(batched->device()); failed != unsynced.end()) {
+      status = batched->failure(failed->second);
+      batched->abandon();
+      continue;
+    }
+    status = batched->putInPlace();
+  }
+  return status;
 }
 
 void SyncedPageBatch::noteRenamedIn(int directory) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/usable_cpus.h"
 #include "ports/page_batch.h"
 
 namespace mp3tohtml {
@@ -23,7 +25,8 @@ class SyncedPageBatch final : public PageBatch {
  public:
   // The room is shared out of the descriptors the process may hold: at most a quarter of them for
   // the temporaries.
-  explicit SyncedPageBatch(std::size_t descriptors = descriptorLimit());
+  // Its renames are made on up to `placers` threads at once.
+  explicit SyncedPageBatch(std::size_t descriptors = descriptorLimit(), unsigned placers = usableCpus());
   ~SyncedPageBatch() override { settle(); }
   SyncedPageBatch(const SyncedPageBatch&) = delete;
   SyncedPageBatch& operator=(const SyncedPageBatch&) = delete;
@@ -36,8 +39,11 @@ class SyncedPageBatch final : public PageBatch {
 
  private:
   void noteRenamedIn(int directory);
+  void placeInParallel(std::size_t count, const std::function<void(std::size_t)>& placeOne) const;
+  static IoStatus place(const CommitGroup& group, const std::map<dev_t, int>& unsynced);
 
   std::size_t descriptors_;
+  unsigned placers_;
   std::string root_;
   std::map<dev_t, FileDescriptor> unsettled_;  // file systems with renames not yet synced, one descriptor on each
   std::vector<FileDescriptor> renamedIn_;      // the directories of those renames, while they are few
