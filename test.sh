@@ -22,6 +22,18 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The code that runs on threads, under ThreadSanitizer: the facts pool, the tree's workers, the
+# batch's placers, the cache's writer and the watch, and the command line that runs them all.
+threaded=(threaded_facts_test threaded_facts_skip_test threaded_facts_start_test page_tree_test
+  synced_page_batch_test sqlite_stream_facts_cache_test cached_stream_facts_test accurate_info_race_test
+  generate_index_page_test page_watch_test cli_recursive_test cli_cache_test cli_batched_sync_test cli_watch_test)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TOHTML_TSAN=ON -DMP3TOHTML_GUI=OFF \
+  -DMP3TOHTML_WERROR=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target mp3tohtml "${threaded[@]}"
+for test in "${threaded[@]}"; do
+  TSAN_OPTIONS="halt_on_error=1" "build/tsan/tests/$test" --gtest_brief=1
+done
+
 # Generated pages in headless Chromium.
 command -v npm >/dev/null || tools/ensure-packages.sh npm
 # No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
