@@ -2,7 +2,9 @@
 # Times the cache of stream facts on a directory of 100,000 files whose MP3s hold real frames
 # (make_bench_files ... streams): every stream read with no cache, into an empty cache (cold) and
 # from a full one (warm), for the classic page's stream options and for the modern page, against a
-# classic default run over the same files, which reads no stream. Prints the table and the goal.
+# classic default run over the same files, which reads no stream; and the warm run over a directory
+# as large whose files are all such MP3s (mp3-streams), against a classic run over that. Prints the
+# table and the goal.
 #   bench/cache.sh          ROUNDS=7; FILES=100000; BENCH_DATA=build/bench-data
 # The rounds are interleaved (see timeit.c); the cold runs remove the cache first, in a shell that
 # the other runs start too, so that all pay the same start.
@@ -24,15 +26,20 @@ timeit=$build/bench/timeit
 generator_version=1  # raise when make_bench_files makes other files
 export SOURCE_DATE_EPOCH=1700000000
 
-dir=$data/streams-$n
-stamp=$data/streams-$n.stamp
 mkdir -p "$data"
-if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
-  rm -rf "$dir"
-  echo "making $n files in $dir"
-  echo "$generator_version $("$build/bench/make_bench_files" "$dir" "$n" streams)" >"$stamp"
-  sleep 2  # the cache trusts only stamps 2 s old
-fi
+made() {  # made DIR MODE: the directory of $n files of make_bench_files' MODE
+  local stamp=$1.stamp
+  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
+    rm -rf "$1"
+    echo "making $n files in $1" >&2
+    echo "$generator_version $("$build/bench/make_bench_files" "$1" "$n" "$2")" >"$stamp"
+    sleep 2  # the cache trusts only stamps 2 s old
+  fi
+}
+dir=$data/streams-$n
+mp3s=$data/mp3-streams-$n
+made "$dir" streams
+made "$mp3s" mp3-streams
 caches=$(mktemp -d)
 trap 'rm -rf "$caches"' EXIT
 streams=(--accurate-info --bitrate --id3-popup)
@@ -40,11 +47,13 @@ streams=(--accurate-info --bitrate --id3-popup)
 "$cli" "${streams[@]}" --cache "$caches/warm.sqlite3" "$dir" >/dev/null
 "$cli" --playlist --cache "$caches/playlist-warm.sqlite3" "$dir" >/dev/null
 "$cli" --style modern --cache "$caches/modern-warm.sqlite3" "$dir" >/dev/null
+"$cli" "${streams[@]}" --cache "$caches/mp3s-warm.sqlite3" "$mp3s" >/dev/null
 
 echo "mp3tohtml cache benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $(nproc), $rounds rounds, $n files, $(uname -r)"
 echo
 # Name, label, options; the cold runs start from no cache file, the warm ones from one filled above.
-runs=(classic readings none cold warm playlist-none playlist-warm modern-none modern-cold modern-warm)
+runs=(classic readings none cold warm playlist-none playlist-warm modern-none modern-cold modern-warm mp3s-classic
+  mp3s-warm)
 declare -A label options
 label[classic]="classic defaults (no file opened)"; options[classic]=""
 label[readings]="--bitrate --id3-popup (no stream)"; options[readings]="--bitrate --id3-popup"
@@ -56,6 +65,12 @@ label[playlist-warm]="--playlist, warm cache"; options[playlist-warm]="--playlis
 label[modern-none]="modern, --no-cache"; options[modern-none]="--style modern --no-cache"
 label[modern-cold]="modern, cold cache"; options[modern-cold]="--style modern --cache $caches/modern-cold.sqlite3"
 label[modern-warm]="modern, warm cache"; options[modern-warm]="--style modern --cache $caches/modern-warm.sqlite3"
+label[mp3s-classic]="all MP3s: classic defaults"; options[mp3s-classic]=""
+label[mp3s-warm]="all MP3s: streams, warm cache"; options[mp3s-warm]="${streams[*]} --cache $caches/mp3s-warm.sqlite3"
+declare -A over
+for r in "${runs[@]}"; do over[$r]=$dir; done
+over[mp3s-classic]=$mp3s
+over[mp3s-warm]=$mp3s
 commands=()
 for r in "${runs[@]}"; do
   [ ${#commands[@]} -gt 0 ] && commands+=(:::)
@@ -63,7 +78,7 @@ for r in "${runs[@]}"; do
   # shellcheck disable=SC2206
   removed=$caches/nothing-$r
   case $r in *cold) removed=$caches/$r.sqlite3 ;; esac
-  commands+=(sh -c 'rm -f "$1"*; shift; exec "$@"' sh "$removed" "$cli" ${options[$r]} "$dir")
+  commands+=(sh -c 'rm -f "$1"*; shift; exec "$@"' sh "$removed" "$cli" ${options[$r]} "${over[$r]}")
 done
 # shellcheck disable=SC2016
 mapfile -t lines < <("$timeit" "$rounds" "${commands[@]}")
@@ -90,3 +105,4 @@ shown "warm --accurate-info run: $r x a classic default run (<= 1.5)" "$(verdict
 shown "  the same against the same classic readings: $(ratio "${median[warm]}" "${median[readings]}") x (shown)" "-"
 shown "warm --playlist run: $(ratio "${median[playlist-warm]}" "${median[classic]}") x a classic default run (shown)" "-"
 shown "warm modern page: $(ratio "${median[modern-warm]}" "${median[classic]}") x a classic default run (shown)" "-"
+shown "all MP3s, warm --accurate-info run: $(ratio "${median[mp3s-warm]}" "${median[mp3s-classic]}") x a classic run over them (shown)" "-"

@@ -1,8 +1,8 @@
-/* Makes a benchmark directory: make_bench_files DIRECTORY COUNT [streams]
+/* Makes a benchmark directory: make_bench_files DIRECTORY COUNT [streams|mp3-streams]
  * Half the files are small MP3-like files (a frame header, some frame bytes, an ID3v1 tag), half
  * are other files (text, pages, pictures). With "streams" the MP3s hold two whole frames of the
- * header's bitrate, so that a decoder finds a stream in them (the cache's benchmark). Names hold spaces, accents and
- * "&"; a few start with
+ * header's bitrate, so that a decoder finds a stream in them (the cache's benchmark); with
+ * "mp3-streams" every file is such an MP3. Names hold spaces, accents and "&"; a few start with
  * "_" (partial downloads, left off the page by default). Prints the count and the names' bytes.
  * The names' texts are UTF-8, as this file is. */
 #define _POSIX_C_SOURCE 200809L
@@ -73,11 +73,12 @@ static size_t otherContent(unsigned char *out, unsigned i) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3 && !(argc == 4 && strcmp(argv[3], "streams") == 0)) {
-    fprintf(stderr, "usage: make_bench_files DIRECTORY COUNT [streams]\n");
+  if (argc != 3 && !(argc == 4 && (strcmp(argv[3], "streams") == 0 || strcmp(argv[3], "mp3-streams") == 0))) {
+    fprintf(stderr, "usage: make_bench_files DIRECTORY COUNT [streams|mp3-streams]\n");
     return 2;
   }
   const int streams = argc == 4;
+  const int onlyMp3s = argc == 4 && strcmp(argv[3], "mp3-streams") == 0;
   const char *dir = argv[1];
   const unsigned count = (unsigned)strtoul(argv[2], NULL, 10);
   if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
@@ -94,7 +95,7 @@ int main(int argc, char **argv) {
   for (unsigned i = 0; i < count; ++i) {
     char name[256];
     size_t size;
-    if (i % 2 == 0) {
+    if (i % 2 == 0 || onlyMp3s) {
       const char *artist = kArtists[(i / 16) % COUNT(kArtists)];
       const char *title = kTitles[(i / 2) % COUNT(kTitles)];
       if (i % 100 == 0) {

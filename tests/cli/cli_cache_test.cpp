@@ -35,9 +35,26 @@ namespace fs = std::filesystem;
 
 constexpr int kManySongs = 120;  // in each of the two directories the runs at once read
 
+// An ID3v1 tag of 128 bytes.
+std::string id3v1Tag(const std::string& title, const std::string& artist) {
+  std::string tag = "TAG";
+  for (const auto& [field, width] : {std::pair{title, 30},
+                                     {artist, 30},
+                                     {std::string("Album"), 30},
+                                     {std::string("1999"), 4},
+                                     {std::string("Comment"), 30}}) {
+    tag += field + std::string(static_cast<std::size_t>(width) - field.size(), '\0');
+  }
+  tag += '\x11';  // the genre
+  return tag;
+}
+
 // The songs, made once for every test of a process and then left until their stamps are settled:
-// top/ holds tagged streams, a file TagLib cannot read, a partial download and sub/; many/a and
-// many/b hold copies of one song, and so does rewritten/, for the test that rewrites one.
+// top/ holds tagged streams, a file TagLib cannot read, a partial download and sub/; others/ holds
+// files that are not MP3s (one with an ID3v1 tag, one that starts as a frame, files shorter than
+// the readings), a song without tags and songs whose names only one of the two rules takes for
+// MP3s; many/a and many/b hold copies of one song, and so does rewritten/, for the test that
+// rewrites one.
 class Songs {
  public:
   Songs() {
@@ -55,6 +72,18 @@ class Songs {
     d.mkdir("top/sub");
     testing::encodeNoise(d, "top/sub/deep.mp3", {"-b", "160"});
     testing::writeId3Tags(d.file("top/sub/deep.mp3"), {"-2", "-t", "Deep"});
+    d.mkdir("others");
+    d.write("others/notes.txt", std::string_view("notes"));
+    d.write("others/page.html", "<html><body>" + std::string(300, 'p') + "</body></html>\n");
+    d.write("others/tagged.txt", std::string(200, 't') + id3v1Tag("Text Title", "Text Artist"));
+    d.write("others/exactly a tag", id3v1Tag("Only A Tag", "Nobody"));
+    d.write("others/frame.dat", std::string("\xFF\xFB\x90\x64", 4) + std::string(400, 'f'));
+    d.write("others/three.bin", std::string("\xFF\xFB\x90", 3));
+    d.write("others/empty.txt", std::string_view());
+    testing::encodeNoise(d, "others/untagged.mp3", {"-b", "96"});
+    fs::copy_file(d.file("top/song.mp3"), d.file("others/song.MP3"));      // an MP3 by both rules
+    fs::copy_file(d.file("top/vbr.mp3"), d.file("others/vbr-mp3"));        // by the classic rule only
+    fs::copy_file(d.file("top/both.mp3"), d.file("others/both.mp3.txt"));  // by neither
     d.mkdir("many");
     for (const char* half : {"many/a", "many/b", "rewritten"}) {
       d.mkdir(half);
@@ -124,8 +153,9 @@ std::string cacheFileIn(const TempDir& home) { return home.file("mp3tohtml/facts
 
 struct OptionsCase {
   const char* name;
+  const char* dir;  // below the songs
   std::vector<std::string> options;
-  int entries;  // streams kept by the first run
+  int entries;  // files kept by the first run
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
@@ -134,7 +164,7 @@ class CliCacheOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(CliCacheOptionsTest, PagesFromAFullCacheAreThoseOfAnEmptyOneAndOfNone) {
   const OptionsCase& c = GetParam();
-  const std::string top = songs().path("top");
+  const std::string top = songs().path(c.dir);
   const TempDir home;
   std::vector<std::string> uncachedArgs = c.options;
   uncachedArgs.push_back("--no-cache");
@@ -160,28 +190,66 @@ TEST_P(CliCacheOptionsTest, PagesFromAFullCacheAreThoseOfAnEmptyOneAndOfNone) {
   EXPECT_EQ(warm.result.out, uncached.result.out);
 }
 
-// song, vbr and both are read by TagLib; garbage is not, and _partial only when it gets a row.
+const std::vector<std::string> kStreamsOfThePage = {"--accurate-info", "--bitrate", "--id3-popup"};
+
+// top: song, vbr, both and notes.txt are kept; garbage is not (TagLib finds no stream in it), and
+// _partial only when it gets a row. others: every file is kept where its bytes are read, only the
+// MP3s where only streams are.
 INSTANTIATE_TEST_SUITE_P(
     Options, CliCacheOptionsTest,
-    ::testing::Values(OptionsCase{"StreamsOfThePage", {"--accurate-info", "--bitrate", "--id3-popup"}, 3},
-                      OptionsCase{"Playlist", {"--playlist", "--no-skip-partial"}, 4},
+    ::testing::Values(OptionsCase{"StreamsOfThePage", "top", kStreamsOfThePage, 4},
+                      OptionsCase{"Playlist", "top", {"--playlist", "--no-skip-partial"}, 4},
                       OptionsCase{"Tree",
+                                  "top",
                                   {"--recursive", "--playlist", "--accurate-info", "--bitrate", "--id3-popup", "--utf8",
                                    "--standard-links", "--link-prefix", "/music/"},
-                                  4},
-                      OptionsCase{"Modern", {"--style", "modern"}, 3},
-                      OptionsCase{"ModernTree", {"--style", "modern", "--recursive", "--no-skip-partial"}, 5},
-                      OptionsCase{"NoStreamRead", {"--accurate-info"}, 0}),
+                                  5},
+                      OptionsCase{"Modern", "top", {"--style", "modern"}, 4},
+                      OptionsCase{"ModernTree", "top", {"--style", "modern", "--recursive", "--no-skip-partial"}, 6},
+                      OptionsCase{"NoStreamRead", "top", {"--accurate-info"}, 0},
+                      OptionsCase{"ReadingsWithoutStreams", "top", {"--bitrate", "--id3-popup"}, 0},
+                      OptionsCase{"OthersStreamsOfThePage", "others", kStreamsOfThePage, 11},
+                      OptionsCase{"OthersBitrateOnly", "others", {"--accurate-info", "--bitrate"}, 11},
+                      OptionsCase{"OthersPlaylist", "others", {"--playlist"}, 3},
+                      OptionsCase{"OthersModern", "others", {"--style", "modern"}, 11},
+                      OptionsCase{"OthersReadingsWithoutStreams", "others", {"--bitrate", "--id3-popup"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliCacheTest, RunsOfOtherOptionsShareOneCacheAndWriteTheirOwnPages) {
+  // Each run finds entries the others made: of the bytes only, or with streams another rule read.
+  const std::string dir = songs().path("others");
+  const TempDir home;
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"--style", "modern"}, kStreamsOfThePage, {"--playlist"}, {"--style", "modern"}};
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(options.front());
+    const Outcome cached = run(dir, options, {cacheHome(home)});
+    std::vector<std::string> uncachedArgs = options;
+    uncachedArgs.push_back("--no-cache");
+    const Outcome uncached = run(dir, uncachedArgs, {cacheHome(home)});
+    ASSERT_EQ(cached.result.exitCode, 0) << cached.result.err;
+    EXPECT_EQ(cached.result.err, "");
+    EXPECT_TRUE(cached.pages == uncached.pages);
+  }
+  EXPECT_EQ(entriesIn(cacheFileIn(home)), 11);
+}
+
+// What only the cache can then tell: `to` for `from` (as long) in the facts of every entry.
+void replaceInEntries(const std::string& cache, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  CacheFile(cache).execute("UPDATE stream_facts SET facts = CAST(replace(CAST(facts AS TEXT), '" + from + "', '" + to +
+                           "') AS BLOB)");
+}
 
 TEST(CliCacheTest, AFullCacheGivesTheFactsItHolds) {
   const std::string top = songs().path("top");
   const TempDir home;
   ASSERT_EQ(run(top, {"--playlist"}, {cacheHome(home)}).result.exitCode, 0);
   // What only the cache can have told.
-  CacheFile(cacheFileIn(home)).execute("UPDATE stream_facts SET title = 'Kept' WHERE title = 'Night Train'");
+  replaceInEntries(cacheFileIn(home), "Night Train", "Kept Trains");
   const Outcome warm = run(top, {"--playlist"}, {cacheHome(home)});
-  EXPECT_NE(warm.pages.at("index.m3u").find("The Rails - Kept\n"), std::string::npos) << warm.pages.at("index.m3u");
+  EXPECT_NE(warm.pages.at("index.m3u").find("The Rails - Kept Trains\n"), std::string::npos)
+      << warm.pages.at("index.m3u");
   const Outcome uncached = run(top, {"--playlist", "--no-cache"}, {cacheHome(home)});
   EXPECT_NE(uncached.pages.at("index.m3u").find("The Rails - Night Train\n"), std::string::npos);
 }
@@ -207,6 +275,35 @@ void rewriteInPlace(const std::string& path, const std::string& from, const std:
   ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
+TEST(CliCacheTest, AFileIsKeptInEachDirectoryItIsReadInAndReadAgainWhereItMoves) {
+  const TempDir tree;
+  for (const char* sub : {"a", "b", "c"}) tree.mkdir(sub);
+  fs::copy_file(songs().path("top/song.mp3"), tree.file("a/song.mp3"));
+  fs::create_hard_link(tree.file("a/song.mp3"), tree.file("b/linked.mp3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // settled
+  const TempDir home;
+  const std::string cache = cacheFileIn(home);
+  const std::vector<std::string> args = {"--recursive", "--playlist"};
+  const auto shows = [](const Outcome& outcome, const char* list, const char* title) {
+    return outcome.pages.at(list).find(std::string("The Rails - ") + title + "\n") != std::string::npos;
+  };
+  ASSERT_EQ(run(tree.path(), args, {cacheHome(home)}).result.exitCode, 0);
+  EXPECT_EQ(entriesIn(cache), 2) << "one entry in each directory";
+  replaceInEntries(cache, "Night Train", "Kept Trains");
+  const Outcome linked = run(tree.path(), args, {cacheHome(home)});
+  EXPECT_TRUE(shows(linked, "a/index.m3u", "Kept Trains"));
+  EXPECT_TRUE(shows(linked, "b/index.m3u", "Kept Trains"));
+
+  fs::rename(tree.file("b/linked.mp3"), tree.file("c/moved.mp3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const Outcome moved = run(tree.path(), args, {cacheHome(home)});
+  EXPECT_TRUE(shows(moved, "c/index.m3u", "Night Train")) << moved.pages.at("c/index.m3u");
+  replaceInEntries(cache, "Night Train", "Kept Trains");
+  const Outcome later = run(tree.path(), args, {cacheHome(home)});
+  EXPECT_TRUE(shows(later, "c/index.m3u", "Kept Trains")) << "found where it was read the last time";
+  EXPECT_TRUE(shows(later, "a/index.m3u", "Kept Trains"));
+}
+
 TEST(CliCacheTest, AFileRewrittenInPlaceWithItsMtimePutBackIsReadAgainAtOnceAndLater) {
   const std::string dir = songs().path("rewritten");
   const TempDir home;
@@ -225,7 +322,9 @@ TEST(CliCacheTest, AFileRewrittenInPlaceWithItsMtimePutBackIsReadAgainAtOnceAndL
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   const Outcome later = run(dir, {"--playlist"}, {cacheHome(home)});
   EXPECT_TRUE(later.pages == uncached.pages) << later.pages.at("index.m3u");
-  EXPECT_EQ(CacheFile(cacheFileIn(home)).integer("SELECT count(*) FROM stream_facts WHERE title = 'Dawn Trains'"), 1);
+  EXPECT_EQ(CacheFile(cacheFileIn(home))
+                .integer("SELECT count(*) FROM stream_facts WHERE instr(facts, CAST('Dawn Trains' AS BLOB)) > 0"),
+            1);
 }
 
 TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
@@ -234,9 +333,15 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   ::chmod(dir.path().c_str(), 0777);
   fs::copy_file(songs().path("top/song.mp3"), dir.file("private.mp3"));
   fs::copy_file(songs().path("top/vbr.mp3"), dir.file("shared.mp3"));
-  ::chmod(dir.file("private.mp3").c_str(), 0600);
-  ::chmod(dir.file("shared.mp3").c_str(), 0644);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // both stamps settled
+  // Not MP3s: their bytes alone (a frame's start, a tag) would show on the page.
+  const std::string bytes = std::string("\xFF\xFB\xB0\x64", 4) + std::string(300, 'x') + id3v1Tag("Secret", "Me");
+  dir.write("private.txt", bytes);
+  dir.write("shared.txt", bytes);
+  for (const auto& [name, mode] :
+       {std::pair{"private.mp3", 0600}, {"shared.mp3", 0644}, {"private.txt", 0600}, {"shared.txt", 0644}}) {
+    ::chmod(dir.file(name).c_str(), static_cast<mode_t>(mode));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // every stamp settled
   const TempDir home;
   const std::string cache = home.file("facts.sqlite3");
   const std::vector<std::string> args = {"--accurate-info", "--bitrate", "--id3-popup", "--playlist"};
@@ -244,7 +349,7 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   cached.insert(cached.end(), {"--cache", cache});
   const Outcome owner = run(dir.path(), cached, {});
   ASSERT_EQ(owner.result.exitCode, 0) << owner.result.err;
-  ASSERT_EQ(entriesIn(cache), 2);
+  ASSERT_EQ(entriesIn(cache), 4);
   // Handed to the other user, whose cache then claims facts of a file they may not read.
   ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
@@ -259,6 +364,14 @@ TEST(CliCacheTest, AFileTheUserMayNotReadShowsNoStreamWhateverAnotherUserKept) {
   ASSERT_EQ(otherUncached.result.exitCode, 0);
   EXPECT_TRUE(other.pages == otherUncached.pages) << other.pages.at("index.html");
   EXPECT_FALSE(other.pages == owner.pages) << "the owner's page shows what only the owner may read";
+  const auto secrets = [](const Outcome& outcome) {
+    const std::string& page = outcome.pages.at("index.html");
+    int count = 0;
+    for (std::size_t at = page.find("Secret"); at != std::string::npos; at = page.find("Secret", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(secrets(owner), 2) << owner.pages.at("index.html");
+  EXPECT_EQ(secrets(other), 1) << "only shared.txt's tag";
 }
 
 // Holds a write lock on a cache from another process until it goes out of scope.

@@ -79,7 +79,7 @@ class OneFileSystem final : public testing::PathFileSystem {
   int opens = 0;
 };
 
-class MapCache final : public StreamFactsCache {
+class MapCache final : public DirectoryFactsCache {
  public:
   std::optional<KeptFacts> find(const FileStamp& stamp) override {
     ++finds;
@@ -89,7 +89,6 @@ class MapCache final : public StreamFactsCache {
     return std::nullopt;
   }
   void store(const FileStamp& stamp, const KeptFacts& facts) override { entries.emplace_back(stamp, facts); }
-  void endRun() noexcept override {}
 
   std::vector<std::pair<FileStamp, KeptFacts>> entries;
   int finds = 0;
@@ -97,7 +96,7 @@ class MapCache final : public StreamFactsCache {
 
 constexpr FactsWanted kBitrate{.head = true, .audio = true};
 
-FileFacts readThrough(OneFileSystem& files, StreamFactsCache* cache) {
+FileFacts readThrough(OneFileSystem& files, DirectoryFactsCache* cache) {
   DirectoryOpening opened = files.openDirectory("/music");
   return readEntryFacts(*opened.directory, "song.mp3", kBitrate, cache);
 }
@@ -128,7 +127,8 @@ TEST(CachedStreamFactsTest, AStreamReadIsKeptUnderTheStampOfItsFile) {
   EXPECT_EQ(facts.audio->title, "from the stream");
   ASSERT_EQ(cache.entries.size(), 1u);
   EXPECT_EQ(cache.entries[0].first, files.stamp());
-  EXPECT_EQ(cache.entries[0].second.audio.title, "from the stream");
+  ASSERT_TRUE(cache.entries[0].second.audio);
+  EXPECT_EQ(cache.entries[0].second.audio->title, "from the stream");
   // Kept whole, for a later run that shows more of the file than this one.
   EXPECT_EQ(cache.entries[0].second.headCount, 4u);
   EXPECT_EQ(cache.entries[0].second.tailCount, 128u);
@@ -147,15 +147,85 @@ TEST(CachedStreamFactsTest, AFileThatCannotBeOpenedHasNoStreamWhateverTheCacheHo
   EXPECT_EQ(cache.entries.size(), 1u);
 }
 
-TEST(CachedStreamFactsTest, NothingIsAskedOfTheCacheWhenNoStreamIsWanted) {
+TEST(CachedStreamFactsTest, NothingIsAskedOfTheCacheWhenTheFileIsOnlyMeasured) {
   OneFileSystem files;
   MapCache cache;
   DirectoryOpening opened = files.openDirectory("/music");
-  const FileFacts facts = readEntryFacts(*opened.directory, "song.mp3", FactsWanted{.head = true}, &cache);
+  const FileFacts facts = readEntryFacts(*opened.directory, "song.mp3", FactsWanted{}, &cache);
   EXPECT_EQ(cache.finds, 0);
   EXPECT_TRUE(cache.entries.empty());
-  EXPECT_FALSE(facts.audio);
+  EXPECT_EQ(facts.length, 4000u);
 }
+
+// What the cache holds of the file, what the run wants of it, and where its facts come from.
+enum class Held { nothing, bytesOnly, withStream };
+
+struct WantCase {
+  const char* name;
+  Held held;
+  FactsWanted wanted;
+  bool opened;               // the file was opened and read
+  const char* title;         // of the stream the facts hold; none: no stream
+  std::uint8_t bitrateByte;  // the head's third byte: 0xB0 from the cache, 0x90 from the file
+  std::size_t entriesAfter;  // what the cache holds after the read
+};
+
+void PrintTo(const WantCase& c, std::ostream* out) { *out << c.name; }
+
+class CachedWantsTest : public ::testing::TestWithParam<WantCase> {};
+
+TEST_P(CachedWantsTest, AnEntryServesARunThatWantsNoMoreThanItHolds) {
+  const WantCase& c = GetParam();
+  OneFileSystem files;
+  MapCache cache;
+  if (c.held != Held::nothing) {
+    KeptFacts held = kept("from the cache");
+    if (c.held == Held::bytesOnly) held.audio.reset();
+    cache.entries.emplace_back(files.stamp(), held);
+  }
+  DirectoryOpening opened = files.openDirectory("/music");
+  const FileFacts facts = readEntryFacts(*opened.directory, "notes.txt", c.wanted, &cache);
+  EXPECT_EQ(files.opens, c.opened ? 1 : 0);
+  EXPECT_EQ(files.streamReads, c.opened && c.wanted.audio ? 1 : 0);
+  if (c.title) {
+    ASSERT_TRUE(facts.audio);
+    EXPECT_EQ(facts.audio->title, c.title);
+  } else {
+    EXPECT_FALSE(facts.audio);
+  }
+  EXPECT_EQ(facts.headCount, c.wanted.head ? 4u : 0u);
+  if (c.wanted.head) {
+    EXPECT_EQ(facts.head[2], c.bitrateByte);
+  }
+  EXPECT_EQ(facts.tailCount, c.wanted.tail ? 128u : 0u);
+  if (c.wanted.tail) {
+    EXPECT_EQ(facts.tail[0], c.opened ? 'f' : 'k');
+  }
+  ASSERT_EQ(cache.entries.size(), c.entriesAfter);
+  if (c.opened) {
+    // Kept whole: both readings, and the stream only when one was read.
+    const KeptFacts& stored = cache.entries.back().second;
+    EXPECT_EQ(cache.entries.back().first, files.stamp());
+    EXPECT_EQ(stored.headCount, 4u);
+    EXPECT_EQ(stored.head[2], 0x90);
+    EXPECT_EQ(stored.tailCount, 128u);
+    EXPECT_EQ(stored.audio.has_value(), c.wanted.audio);
+  }
+}
+
+constexpr FactsWanted kReadings{.head = true, .tail = true};
+constexpr FactsWanted kStream{.head = true, .tail = true, .audio = true};
+constexpr FactsWanted kTail{.tail = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wants, CachedWantsTest,
+    ::testing::Values(WantCase{"ReadingsOfAnUnknownFile", Held::nothing, kReadings, true, nullptr, 0x90, 1},
+                      WantCase{"ReadingsOfKnownBytes", Held::bytesOnly, kReadings, false, nullptr, 0xB0, 1},
+                      WantCase{"TailOfKnownBytes", Held::bytesOnly, kTail, false, nullptr, 0, 1},
+                      WantCase{"ReadingsOfAKnownStream", Held::withStream, kReadings, false, nullptr, 0xB0, 1},
+                      WantCase{"StreamOfKnownBytesOnly", Held::bytesOnly, kStream, true, "from the stream", 0x90, 2},
+                      WantCase{"StreamOfAKnownStream", Held::withStream, kStream, false, "from the cache", 0xB0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // How long before the stamp was taken the file's mtime and ctime were set, and whether such a
 // stamp proves the file's content.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,18 +20,23 @@ using testing::readFile;
 using testing::TempDir;
 
 constexpr const char* kReader = "reader 1";
+// The directory the files are read in, unless a test says otherwise.
+constexpr DirectoryIdentity kMusic{.device = 0xFD00, .inode = 0x8000000000000002u};
+constexpr DirectoryIdentity kElsewhere{.device = 0xFD00, .inode = 99};
 
 struct Warnings {
   std::vector<std::string> told;
 };
 
 std::unique_ptr<SqliteStreamFactsCache> cacheAt(const std::string& path, Warnings& warnings, bool chosen = true,
-                                                const char* reader = kReader, bool makeDirectories = false) {
+                                                const char* reader = kReader, bool makeDirectories = false,
+                                                std::size_t mostFetched = StreamFactsCacheSettings{}.mostFetched) {
   return std::make_unique<SqliteStreamFactsCache>(
       StreamFactsCacheSettings{.path = path,
                                .readerVersion = reader,
                                .chosen = chosen,
                                .makeDirectories = makeDirectories,
+                               .mostFetched = mostFetched,
                                .warn = [&warnings](const std::string& text) { warnings.told.push_back(text); }});
 }
 
@@ -47,7 +53,7 @@ KeptFacts awkwardFacts() {
   KeptFacts kept;
   kept.head = {0xFF, 0x00, 0xFB};  // a file of three bytes
   kept.headCount = 3;
-  AudioFacts& facts = kept.audio;
+  AudioFacts& facts = kept.audio.emplace();
   facts.bitrateKbps = 187;
   facts.sampleRateHz = 48000;
   facts.durationSeconds = 3601;
@@ -68,26 +74,29 @@ void expectSameFacts(const std::optional<KeptFacts>& kept, const KeptFacts& stor
   EXPECT_EQ(kept->headCount, stored.headCount);
   EXPECT_EQ(kept->tail, stored.tail);
   EXPECT_EQ(kept->tailCount, stored.tailCount);
-  const std::optional<AudioFacts> found = kept->audio;
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->bitrateKbps, stored.audio.bitrateKbps);
-  EXPECT_EQ(found->sampleRateHz, stored.audio.sampleRateHz);
-  EXPECT_EQ(found->durationSeconds, stored.audio.durationSeconds);
-  EXPECT_EQ(found->hasId3v1, stored.audio.hasId3v1);
-  EXPECT_EQ(found->hasTextTag, stored.audio.hasTextTag);
-  EXPECT_EQ(found->title, stored.audio.title);
-  EXPECT_EQ(found->artist, stored.audio.artist);
-  EXPECT_EQ(found->album, stored.audio.album);
-  EXPECT_EQ(found->year, stored.audio.year);
-  EXPECT_EQ(found->comment, stored.audio.comment);
-  EXPECT_EQ(found->genre, stored.audio.genre);
+  const std::optional<AudioFacts>& found = kept->audio;
+  ASSERT_EQ(found.has_value(), stored.audio.has_value());
+  if (!found) return;
+  EXPECT_EQ(found->bitrateKbps, stored.audio->bitrateKbps);
+  EXPECT_EQ(found->sampleRateHz, stored.audio->sampleRateHz);
+  EXPECT_EQ(found->durationSeconds, stored.audio->durationSeconds);
+  EXPECT_EQ(found->hasId3v1, stored.audio->hasId3v1);
+  EXPECT_EQ(found->hasTextTag, stored.audio->hasTextTag);
+  EXPECT_EQ(found->title, stored.audio->title);
+  EXPECT_EQ(found->artist, stored.audio->artist);
+  EXPECT_EQ(found->album, stored.audio->album);
+  EXPECT_EQ(found->year, stored.audio->year);
+  EXPECT_EQ(found->comment, stored.audio->comment);
+  EXPECT_EQ(found->genre, stored.audio->genre);
 }
 
 // One run that stores the facts under the stamps.
-void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, const KeptFacts& facts = awkwardFacts()) {
+void storeRun(const std::string& path, const std::vector<FileStamp>& stamps, const KeptFacts& facts = awkwardFacts(),
+              const DirectoryIdentity& where = kMusic) {
   Warnings warnings;
   auto cache = cacheAt(path, warnings);
-  for (const FileStamp& stamp : stamps) cache->store(stamp, facts);
+  const auto music = cache->directory(where);
+  for (const FileStamp& stamp : stamps) music->store(stamp, facts);
   cache->endRun();
   ASSERT_EQ(warnings.told, std::vector<std::string>{});
 }
@@ -96,24 +105,34 @@ TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
   TempDir dir;
   const std::string path = dir.file("facts.sqlite3");
   KeptFacts noLength = awkwardFacts();
-  noLength.audio.durationSeconds.reset();
-  noLength.audio.hasId3v1 = false;
+  noLength.audio->durationSeconds.reset();
+  noLength.audio->hasId3v1 = false;
   noLength.tail.fill(0xA5);  // a file of 128 bytes or more
   noLength.tailCount = noLength.tail.size();
+  KeptFacts noStream = noLength;  // a file that is not an MP3: only the classic readings
+  noStream.audio.reset();
+  noStream.tail[0] = 0;
+  KeptFacts empty;  // an empty file
   {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
-    EXPECT_FALSE(cache->find(stampOf(1)));
-    cache->store(stampOf(1), awkwardFacts());
-    cache->store(stampOf(2), noLength);
+    const auto music = cache->directory(kMusic);
+    EXPECT_FALSE(music->find(stampOf(1)));
+    music->store(stampOf(1), awkwardFacts());
+    music->store(stampOf(2), noLength);
+    music->store(stampOf(3), noStream);
+    music->store(stampOf(4), empty);
     cache->endRun();
     EXPECT_EQ(warnings.told, std::vector<std::string>{});
   }
   Warnings warnings;
   auto cache = cacheAt(path, warnings);
-  expectSameFacts(cache->find(stampOf(1)), awkwardFacts());
-  expectSameFacts(cache->find(stampOf(2)), noLength);
-  EXPECT_FALSE(cache->find(stampOf(3)));
+  const auto music = cache->directory(kMusic);
+  expectSameFacts(music->find(stampOf(1)), awkwardFacts());
+  expectSameFacts(music->find(stampOf(2)), noLength);
+  expectSameFacts(music->find(stampOf(3)), noStream);
+  expectSameFacts(music->find(stampOf(4)), empty);
+  EXPECT_FALSE(music->find(stampOf(5)));
   cache->endRun();
   EXPECT_EQ(warnings.told, std::vector<std::string>{});
 }
@@ -134,12 +153,13 @@ TEST(SqliteStreamFactsCacheTest, StoresOfManyThreadsAreAllKept) {
   {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
+    const auto music = cache->directory(kMusic);
     std::vector<std::jthread> threads;
     for (std::uint64_t t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         for (std::uint64_t i = 0; i < kPerThread; ++i) {
-          EXPECT_FALSE(cache->find(stampOf(t * kPerThread + i)));
-          cache->store(stampOf(t * kPerThread + i), awkwardFacts());
+          EXPECT_FALSE(music->find(stampOf(t * kPerThread + i)));
+          music->store(stampOf(t * kPerThread + i), awkwardFacts());
         }
       });
     }
@@ -155,6 +175,7 @@ struct KeyCase {
   const char* name;
   void (*change)(FileStamp&);
   const char* reader = kReader;
+  DirectoryIdentity where = kMusic;  // the directory it is asked for in
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -169,7 +190,8 @@ TEST_P(CacheKeyTest, FactsAreFoundOnlyUnderTheWholeKey) {
   GetParam().change(asked);
   Warnings warnings;
   auto cache = cacheAt(path, warnings, true, GetParam().reader);
-  EXPECT_FALSE(cache->find(asked));
+  const auto music = cache->directory(GetParam().where);
+  EXPECT_FALSE(music->find(asked));
   EXPECT_EQ(warnings.told, std::vector<std::string>{});
 }
 
@@ -180,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Parts, CacheKeyTest,
                                            KeyCase{"Size", [](FileStamp& s) { s.size -= 1; }},
                                            KeyCase{"MtimeByOneNanosecond", [](FileStamp& s) { s.mtimeNs += 1; }},
                                            KeyCase{"CtimeByOneNanosecond", [](FileStamp& s) { s.ctimeNs += 1; }},
-                                           KeyCase{"Reader", [](FileStamp&) {}, "reader 2"}),
+                                           KeyCase{"Reader", [](FileStamp&) {}, "reader 2"},
+                                           KeyCase{"DirectoryDevice", [](FileStamp&) {}, kReader,
+                                                   DirectoryIdentity{kMusic.device + 1, kMusic.inode}},
+                                           KeyCase{"DirectoryInode", [](FileStamp&) {}, kReader,
+                                                   DirectoryIdentity{kMusic.device, kMusic.inode + 1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStreamFactsCacheTest, AFileReadAgainReplacesItsEntry) {
@@ -190,13 +216,93 @@ TEST(SqliteStreamFactsCacheTest, AFileReadAgainReplacesItsEntry) {
   FileStamp rewritten = stampOf(7);
   rewritten.ctimeNs += 5'000'000'000;
   KeptFacts now = awkwardFacts();
-  now.audio.title = "rewritten";
+  now.audio->title = "rewritten";
   storeRun(path, {rewritten}, now);
   EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
   Warnings warnings;
   auto cache = cacheAt(path, warnings);
-  EXPECT_FALSE(cache->find(stampOf(7)));
-  expectSameFacts(cache->find(rewritten), now);
+  const auto music = cache->directory(kMusic);
+  EXPECT_FALSE(music->find(stampOf(7)));
+  expectSameFacts(music->find(rewritten), now);
+}
+
+// Files of one directory, more than the first fetch takes: the rest come in parts.
+std::vector<FileStamp> manyStamps() {
+  std::vector<FileStamp> stamps;
+  for (std::uint64_t i = 0; i < 3 * SqliteStreamFactsCache::kFirstFetched; ++i) stamps.push_back(stampOf(1000 + i));
+  return stamps;
+}
+
+// Asks for every stamp from several threads at once; how many were found.
+std::size_t foundOf(DirectoryFactsCache& directory, const std::vector<FileStamp>& stamps) {
+  constexpr std::size_t kThreads = 6;
+  std::atomic<std::size_t> found{0};
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t i = t; i < stamps.size(); i += kThreads) {
+          if (directory.find(stamps[i])) ++found;
+        }
+      });
+    }
+  }
+  return found;
+}
+
+TEST(SqliteStreamFactsCacheTest, ADirectorysEntriesAreHeldOnceFetched) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  const std::vector<FileStamp> stamps = manyStamps();
+  storeRun(path, stamps);
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  const auto music = cache->directory(kMusic);
+  EXPECT_EQ(foundOf(*music, stamps), stamps.size());
+  // No file is looked up in the table any more: lookups after the run's read transactions would
+  // find none.
+  cache->endRun();
+  CacheFile(path).execute("DELETE FROM stream_facts");
+  EXPECT_EQ(foundOf(*music, stamps), stamps.size());
+  FileStamp changed = stamps[17];
+  changed.mtimeNs += 1;
+  EXPECT_FALSE(music->find(changed));
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+TEST(SqliteStreamFactsCacheTest, BeyondTheEntriesHeldEachFileIsLookedUpByItself) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  const std::vector<FileStamp> stamps = manyStamps();
+  storeRun(path, stamps);
+  constexpr std::size_t kMostHeld = SqliteStreamFactsCache::kFirstFetched + 100;
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings, true, kReader, false, kMostHeld);
+  const auto music = cache->directory(kMusic);
+  EXPECT_EQ(foundOf(*music, stamps), stamps.size());
+  cache->endRun();
+  CacheFile(path).execute("DELETE FROM stream_facts");
+  const std::size_t held = foundOf(*music, stamps);
+  EXPECT_LE(held, kMostHeld);
+  EXPECT_GE(held, SqliteStreamFactsCache::kFirstFetched);
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+TEST(SqliteStreamFactsCacheTest, AFileReadInTwoDirectoriesIsKeptInEach) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  KeptFacts there = awkwardFacts();
+  there.audio->title = "there";
+  storeRun(path, {stampOf(7)}, awkwardFacts(), kMusic);
+  storeRun(path, {stampOf(7)}, there, kElsewhere);
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 2);
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  expectSameFacts(cache->directory(kMusic)->find(stampOf(7)), awkwardFacts());
+  expectSameFacts(cache->directory(kElsewhere)->find(stampOf(7)), there);
+  cache->endRun();
 }
 
 TEST(SqliteStreamFactsCacheTest, ARunThatFindsWhatItNeedsTodayWritesNothing) {
@@ -209,9 +315,10 @@ TEST(SqliteStreamFactsCacheTest, ARunThatFindsWhatItNeedsTodayWritesNothing) {
   {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
-    EXPECT_TRUE(cache->find(stampOf(1)));
-    EXPECT_TRUE(cache->find(stampOf(2)));
-    EXPECT_FALSE(cache->find(stampOf(3)));
+    const auto music = cache->directory(kMusic);
+    EXPECT_TRUE(music->find(stampOf(1)));
+    EXPECT_TRUE(music->find(stampOf(2)));
+    EXPECT_FALSE(music->find(stampOf(3)));
     cache->endRun();
     EXPECT_EQ(observer.integer("PRAGMA data_version"), before);
   }
@@ -234,7 +341,8 @@ TEST(SqliteStreamFactsCacheTest, EntriesFoundAreSeenTodayAndThoseUnseenForNinety
   {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
-    EXPECT_TRUE(cache->find(stampOf(1)));
+    const auto music = cache->directory(kMusic);
+    EXPECT_TRUE(music->find(stampOf(1)));
     cache->endRun();
     EXPECT_EQ(warnings.told, std::vector<std::string>{});
   }
@@ -253,38 +361,89 @@ TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
     CacheFile file(path);
     file.execute("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                  std::to_string(SqliteStreamFactsCache::kMostExpiredPerRun + kExtra) +
-                 ") INSERT INTO stream_facts SELECT device, file_system, i, size, mtime_ns, ctime_ns, reader, 0, "
-                 "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, "
-                 "comment, genre, head, tail FROM stream_facts, n WHERE inode = 1");
+                 ") INSERT INTO stream_facts SELECT directory_device, directory_inode, part, device, file_system, i, "
+                 "size, mtime_ns, ctime_ns, reader, 0, facts FROM stream_facts, n WHERE inode = 1");
     file.execute("UPDATE stream_facts SET seen_day = 0");
   }
   for (const int left : {kExtra, 0}) {
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
-    EXPECT_FALSE(cache->find(stampOf(0)));
+    const auto music = cache->directory(kMusic);
+    EXPECT_FALSE(music->find(stampOf(0)));
     cache->endRun();
     EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), left);
   }
 }
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
-  TempDir dir;
-  const std::string path = dir.write("facts.sqlite3", std::string_view());
-  {
-    CacheFile earlier(path);
-    earlier.execute(
-        "PRAGMA application_id = 1836069736; PRAGMA user_version = 1; CREATE TABLE stream_facts (device INTEGER, "
-        "file_system INTEGER, inode INTEGER, title TEXT); INSERT INTO stream_facts VALUES (1, 2, 3, 'old')");
+  // 1: a first layout; 2: the streams' columns required, so only MP3s were kept; 3: no directory.
+  for (const char* earlierVersion : {"1", "2", "3"}) {
+    SCOPED_TRACE(earlierVersion);
+    TempDir dir;
+    const std::string path = dir.write("facts.sqlite3", std::string_view());
+    {
+      CacheFile earlier(path);
+      earlier.execute(std::string("PRAGMA application_id = 1836069736; PRAGMA user_version = ") + earlierVersion +
+                      "; CREATE TABLE stream_facts (device INTEGER, file_system INTEGER, inode INTEGER, title TEXT "
+                      "NOT NULL); INSERT INTO stream_facts VALUES (1, 2, 3, 'old')");
+    }
+    storeRun(path, {stampOf(7)});
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    const auto music = cache->directory(kMusic);
+    expectSameFacts(music->find(stampOf(7)), awkwardFacts());
+    cache->endRun();
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+    EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
+    EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 4);
   }
-  storeRun(path, {stampOf(7)});
+}
+
+// An entry changed behind the cache's back: entry 1 holds a stream, entry 2 none.
+struct DamagedEntryCase {
+  const char* name;
+  std::uint64_t inode;
+  const char* change;  // what is set in that entry
+};
+
+void PrintTo(const DamagedEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedEntryTest : public ::testing::TestWithParam<DamagedEntryCase> {};
+
+TEST_P(DamagedEntryTest, IsNotTakenForFactsAndTheCacheIsLeft) {
+  const DamagedEntryCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  KeptFacts noStream;
+  noStream.headCount = 4;
+  storeRun(path, {stampOf(1)}, awkwardFacts());
+  storeRun(path, {stampOf(2)}, noStream);
+  CacheFile(path).execute(std::string("UPDATE stream_facts SET ") + c.change +
+                          " WHERE inode = " + std::to_string(c.inode));
   Warnings warnings;
   auto cache = cacheAt(path, warnings);
-  expectSameFacts(cache->find(stampOf(7)), awkwardFacts());
+  const auto music = cache->directory(kMusic);
+  EXPECT_FALSE(music->find(stampOf(c.inode)));
+  EXPECT_FALSE(music->find(stampOf(3 - c.inode))) << "a cache found corrupt is not asked again";
   cache->endRun();
-  EXPECT_EQ(warnings.told, std::vector<std::string>{});
-  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
-  EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 2);
+  EXPECT_EQ(warnings.told, std::vector<std::string>{path + ": an entry does not hold what was stored"});
 }
+
+// The facts' bytes: the head's count and bytes, the tail's, then 0 for no stream or 1 and the
+// stream's facts (12 bytes of numbers, a byte of flags, the texts by their lengths).
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DamagedEntryTest,
+    ::testing::Values(DamagedEntryCase{"StreamCut", 1, "facts = substr(facts, 1, length(facts) - 1)"},
+                      DamagedEntryCase{"StreamWithMore", 1, "facts = CAST(facts || X'00' AS BLOB)"},
+                      DamagedEntryCase{"TitleLongerThanTheFacts", 1,
+                                       "facts = CAST(substr(facts, 1, 19) || X'FFFFFF7F' AS BLOB)"},
+                      DamagedEntryCase{"NoStreamButMore", 2, "facts = X'00000000'"},
+                      DamagedEntryCase{"HeadTooLong", 2, "facts = X'0500000000000000'"},
+                      DamagedEntryCase{"TailCut", 2, "facts = CAST(X'007F' || zeroblob(127) || X'00' AS BLOB)"},
+                      DamagedEntryCase{"UnknownStreamMark", 2, "facts = X'000002'"},
+                      DamagedEntryCase{"FactsAsText", 2, "facts = 'text'"},
+                      DamagedEntryCase{"SizeAsText", 2, "size = 'large'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfALaterVersionIsLeftAlone) {
   TempDir dir;
@@ -294,8 +453,9 @@ TEST(SqliteStreamFactsCacheTest, ACacheOfALaterVersionIsLeftAlone) {
   for (const bool chosen : {true, false}) {
     Warnings warnings;
     auto cache = cacheAt(path, warnings, chosen);
-    cache->store(stampOf(1), awkwardFacts());
-    EXPECT_FALSE(cache->find(stampOf(1)));
+    const auto music = cache->directory(kMusic);
+    music->store(stampOf(1), awkwardFacts());
+    EXPECT_FALSE(music->find(stampOf(1)));
     cache->endRun();
     EXPECT_EQ(warnings.told, chosen ? std::vector<std::string>{path + ": made by a later version of mp3tohtml"}
                                     : std::vector<std::string>{});
@@ -354,9 +514,10 @@ TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
   Warnings warnings;
   {
     auto cache = cacheAt(path, warnings, chosen, kReader, !chosen);
+    const auto music = cache->directory(kMusic);
     for (std::uint64_t i = 0; i < 3; ++i) {
-      EXPECT_FALSE(cache->find(stampOf(i)));
-      cache->store(stampOf(i), awkwardFacts());
+      EXPECT_FALSE(music->find(stampOf(i)));
+      music->store(stampOf(i), awkwardFacts());
     }
     cache->endRun();
   }

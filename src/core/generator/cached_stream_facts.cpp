@@ -24,9 +24,9 @@ FileFacts asWanted(FileFacts facts, FactsWanted wanted) {
   return facts;
 }
 
-// Read whole: the stream, the head and, unless a read of it failed, the tail.
-bool readWhole(const FileFacts& facts) {
-  return facts.opened && facts.audio && facts.length &&
+// Read whole: the head, unless a read of it failed the tail, and the stream when it was wanted.
+bool readWhole(const FileFacts& facts, bool streamWanted) {
+  return facts.opened && facts.length && (facts.audio || !streamWanted) &&
          facts.tailCount == (*facts.length >= facts.tail.size() ? facts.tail.size() : 0);
 }
 
@@ -37,22 +37,24 @@ bool stampIsSettled(const FileStamp& stamp, std::int64_t takenAtNs) {
   return stamp.mtimeNs <= settledBy && stamp.ctimeNs <= settledBy;
 }
 
-FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWanted wanted, StreamFactsCache* cache) {
-  if (cache == nullptr || !wanted.audio) return directory.readFacts(name, wanted);
-  // Measured, and asked whether it may be read, without opening it: what may not be read has no
-  // stream on the page whatever an earlier run of another user read.
+FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWanted wanted, DirectoryFactsCache* cache) {
+  // Nothing to open the file for: it is only measured.
+  if (cache == nullptr || (!wanted.head && !wanted.tail && !wanted.audio)) return directory.readFacts(name, wanted);
+  // Measured, and asked whether it may be read, without opening it: what may not be read shows
+  // nothing of its bytes or stream on the page whatever an earlier run of another user read.
   FactsWanted probing;
   probing.stamp = true;
   FileFacts probed = directory.readFacts(name, probing);
   if (!probed.length) return asWanted(std::move(probed), wanted);  // gone, or not a file of ours
   if (probed.opened && probed.stamp && stampIsSettled(*probed.stamp, probed.stampedAtNs)) {
     // The stamp changes with every write, chmod and chown of the file: it reads as it did.
-    if (std::optional<KeptFacts> kept = cache->find(*probed.stamp)) {
+    std::optional<KeptFacts> kept = cache->find(*probed.stamp);
+    if (kept && (kept->audio || !wanted.audio)) {
       probed.head = kept->head;
       probed.headCount = kept->headCount;
       probed.tail = kept->tail;
       probed.tailCount = kept->tailCount;
-      probed.audio = std::move(kept->audio);
+      if (wanted.audio) probed.audio = std::move(kept->audio);
       return asWanted(std::move(probed), wanted);
     }
   }
@@ -63,8 +65,8 @@ FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWante
   whole.tail = true;
   whole.stamp = true;
   FileFacts read = directory.readFacts(name, whole);
-  if (readWhole(read) && read.stamp && stampIsSettled(*read.stamp, read.stampedAtNs)) {
-    cache->store(*read.stamp, KeptFacts{read.head, read.headCount, read.tail, read.tailCount, *read.audio});
+  if (readWhole(read, wanted.audio) && read.stamp && stampIsSettled(*read.stamp, read.stampedAtNs)) {
+    cache->store(*read.stamp, KeptFacts{read.head, read.headCount, read.tail, read.tailCount, read.audio});
   }
   return asWanted(std::move(read), wanted);
 }

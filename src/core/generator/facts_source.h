@@ -12,14 +12,14 @@
 
 namespace mp3tohtml {
 
-class StreamFactsCache;
+class DirectoryFactsCache;
 
 // What a run will ask of the files, known before the walk starts, so a source may fetch ahead.
 struct FactsPlan {
   const NameList& names;
   FactsWanted wanted;
-  bool skipPartial = false;           // entries that isSkippedEntry() leaves out are never asked for
-  StreamFactsCache* cache = nullptr;  // streams read in earlier runs; none: every stream is read
+  bool skipPartial = false;              // entries that isSkippedEntry() leaves out are never asked for
+  DirectoryFactsCache* cache = nullptr;  // what the directory's files were read as before; none: all are read
   // Each entry's row is built beside its facts, by a maker of the thread that gathered them; none:
   // no row is built.
   std::function<std::unique_ptr<RowMaker>()> rowMakers{};

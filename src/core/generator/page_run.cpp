@@ -13,6 +13,7 @@
 #include "ports/messages.h"
 #include "ports/page_batch.h"
 #include "ports/page_file.h"
+#include "ports/stream_facts_cache.h"
 
 namespace mp3tohtml {
 
@@ -99,7 +100,12 @@ class PageRun::Run {
 
   void walk() {
     const NameList& names = request_.listing;
-    const FactsPlan plan{names, layout_->factsWanted(), options_.ignoreUnderscoreAmpersand, services_.streamFacts,
+    const FactsWanted wanted = layout_->factsWanted();
+    // The cache is the runs' that read streams: a run that reads none makes none, and opens its
+    // files as it always has. What it fetched of the directory outlasts the source's threads.
+    const std::unique_ptr<DirectoryFactsCache> cached =
+        wanted.audio && services_.streamFacts ? services_.streamFacts->directory(directory_.identity()) : nullptr;
+    const FactsPlan plan{names, wanted, options_.ignoreUnderscoreAmpersand, cached.get(),
                          [this] { return layout_->rowMaker(); }};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     writeDirectoryRows();

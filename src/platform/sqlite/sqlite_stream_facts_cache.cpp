@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_stream_facts_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -17,16 +18,20 @@
 
 #include "platform/posix/error_text.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/sqlite/packed_facts.h"
 
 namespace mp3tohtml {
 
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
-constexpr std::int64_t kSchemaVersion = 2;           // an older cache is emptied and made again
+constexpr std::int64_t kSchemaVersion = 4;           // an older cache is emptied and made again
 
 constexpr const char* kSchema = R"(
 CREATE TABLE stream_facts (
+  directory_device INTEGER NOT NULL,
+  directory_inode INTEGER NOT NULL,
+  part INTEGER NOT NULL,
   device INTEGER NOT NULL,
   file_system INTEGER NOT NULL,
   inode INTEGER NOT NULL,
@@ -35,97 +40,95 @@ CREATE TABLE stream_facts (
   ctime_ns INTEGER NOT NULL,
   reader TEXT NOT NULL,
   seen_day INTEGER NOT NULL,
-  bitrate_kbps INTEGER NOT NULL,
-  sample_rate_hz INTEGER NOT NULL,
-  duration_s INTEGER,
-  has_id3v1 INTEGER NOT NULL,
-  has_text_tag INTEGER NOT NULL,
-  title TEXT NOT NULL,
-  artist TEXT NOT NULL,
-  album TEXT NOT NULL,
-  year TEXT NOT NULL,
-  comment TEXT NOT NULL,
-  genre TEXT NOT NULL,
-  head BLOB NOT NULL,
-  tail BLOB NOT NULL,
-  PRIMARY KEY (device, file_system, inode)
+  facts BLOB NOT NULL,
+  PRIMARY KEY (directory_device, directory_inode, part, device, file_system, inode)
 ) WITHOUT ROWID;
 CREATE INDEX stream_facts_seen ON stream_facts (seen_day);
 PRAGMA application_id = 1836069736;
-PRAGMA user_version = 2;
+PRAGMA user_version = 4;
 )";
-static_assert(kApplicationId == 1836069736 && kSchemaVersion == 2, "the schema's pragmas say the same");
+static_assert(kApplicationId == 1836069736 && kSchemaVersion == 4, "the schema's pragmas say the same");
 
 constexpr const char* kWhatIsThere =
     "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
     "(SELECT count(*) FROM sqlite_schema)";
 
-// One entry a file: what another stamp or reader stored for it is replaced.
+// One entry a file of a directory, the facts packed (packed_facts.h): what another stamp or reader
+// stored for it is replaced. A directory's entries lie side by side, in the order of the key.
 constexpr const char* kFind =
-    "SELECT seen_day, bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, "
-    "year, comment, genre, head, tail FROM stream_facts WHERE device = ?1 AND file_system = ?2 AND inode = ?3 AND size "
-    "= ?4 "
-    "AND "
-    "mtime_ns = ?5 AND ctime_ns = ?6 AND reader = ?7";
+    "SELECT seen_day, facts FROM stream_facts WHERE directory_device = ?1 AND directory_inode = ?2 AND part = ?3 AND "
+    "device = ?4 AND file_system = ?5 AND inode = ?6 AND size = ?7 AND mtime_ns = ?8 AND ctime_ns = ?9 AND reader = "
+    "?10";
+// The columns of a fetch: the key, the stamp, seen_day and the facts; the bounds' columns are ?3 to
+// ?6 (above) and ?7 to ?10 (up to).
+constexpr const char* kFetchFirst =
+    "SELECT part, device, file_system, inode, size, mtime_ns, ctime_ns, seen_day, facts FROM stream_facts WHERE "
+    "directory_device = ?1 AND directory_inode = ?2 AND (part, device, file_system, inode) <= (?7, ?8, ?9, ?10) AND "
+    "reader = ?11 ORDER BY part, device, file_system, inode LIMIT ?12";
+constexpr const char* kFetchRange =
+    "SELECT part, device, file_system, inode, size, mtime_ns, ctime_ns, seen_day, facts FROM stream_facts WHERE "
+    "directory_device = ?1 AND directory_inode = ?2 AND (part, device, file_system, inode) > (?3, ?4, ?5, ?6) AND "
+    "(part, device, file_system, inode) <= (?7, ?8, ?9, ?10) AND reader = ?11 ORDER BY part, device, file_system, "
+    "inode LIMIT ?12";
 constexpr const char* kStore =
-    "INSERT OR REPLACE INTO stream_facts (device, file_system, inode, size, mtime_ns, ctime_ns, reader, seen_day, "
-    "bitrate_kbps, sample_rate_hz, duration_s, has_id3v1, has_text_tag, title, artist, album, year, comment, genre, "
-    "head, tail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-    "?21)";
+    "INSERT OR REPLACE INTO stream_facts (directory_device, directory_inode, part, device, file_system, inode, size, "
+    "mtime_ns, ctime_ns, reader, seen_day, facts) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 constexpr const char* kSeen =
-    "UPDATE stream_facts SET seen_day = ?1 WHERE device = ?2 AND file_system = ?3 AND inode = ?4 AND seen_day < ?1";
+    "UPDATE stream_facts SET seen_day = ?1 WHERE directory_device = ?2 AND directory_inode = ?3 AND part = ?4 AND "
+    "device = ?5 AND file_system = ?6 AND inode = ?7 AND seen_day < ?1";
 constexpr const char* kAnyExpired = "SELECT EXISTS (SELECT 1 FROM stream_facts WHERE seen_day <= ?1)";
 constexpr const char* kExpire =
-    "DELETE FROM stream_facts WHERE (device, file_system, inode) IN "
-    "(SELECT device, file_system, inode FROM stream_facts WHERE seen_day <= ?1 LIMIT ?2)";
+    "DELETE FROM stream_facts WHERE (directory_device, directory_inode, part, device, file_system, inode) IN "
+    "(SELECT directory_device, directory_inode, part, device, file_system, inode FROM stream_facts WHERE seen_day <= "
+    "?1 LIMIT ?2)";
+
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+
+// The last key a part may hold.
+constexpr FileKey endOfPart(std::int64_t part) { return FileKey{part, kMost, kMost, kMost}; }
 
 std::int64_t daysSince1970() { return static_cast<std::int64_t>(std::time(nullptr)) / 86'400; }
 
-void bindKey(SqliteStatement& statement, const FileStamp& stamp, const std::string& reader) {
-  statement.bind(1, stamp.device);
-  statement.bind(2, stamp.fileSystem);
-  statement.bind(3, stamp.inode);
-  statement.bind(4, stamp.size);
-  statement.bind(5, stamp.mtimeNs);
-  statement.bind(6, stamp.ctimeNs);
-  statement.bind(7, std::string_view(reader));
+// The parts are even however a file system numbers its inodes: by the top bits of a
+// multiplicative hash. The cache's layout: a change raises kSchemaVersion.
+std::int64_t partOf(std::uint64_t inode) {
+  static_assert(SqliteStreamFactsCache::kParts == 8);
+  return static_cast<std::int64_t>((inode * 0x9E3779B97F4A7C15u) >> 61);
 }
 
-bool fitsInt(const SqliteStatement& row, int column) {
-  return row.isInteger(column) && row.integer(column) >= std::numeric_limits<int>::min() &&
-         row.integer(column) <= std::numeric_limits<int>::max();
+FileKey keyOf(const FileStamp& stamp) {
+  return FileKey{partOf(stamp.inode), static_cast<std::int64_t>(stamp.device),
+                 static_cast<std::int64_t>(stamp.fileSystem), static_cast<std::int64_t>(stamp.inode)};
 }
 
-// The facts of the row kFind selected; nothing when its columns do not hold what was stored.
-std::optional<KeptFacts> factsOf(const SqliteStatement& row) {
-  if (!fitsInt(row, 1) || !fitsInt(row, 2) || !(row.isNull(3) || fitsInt(row, 3)) || !row.isInteger(4) ||
-      !row.isInteger(5) || !row.isBytes(12) || !row.isBytes(13)) {
-    return std::nullopt;
-  }
-  for (int column = 6; column <= 11; ++column) {
-    if (!row.isText(column)) return std::nullopt;
-  }
-  KeptFacts kept;
-  const std::span<const std::uint8_t> head = row.bytes(12);
-  const std::span<const std::uint8_t> tail = row.bytes(13);
-  if (head.size() > kept.head.size() || (!tail.empty() && tail.size() != kept.tail.size())) return std::nullopt;
-  std::copy(head.begin(), head.end(), kept.head.begin());
-  kept.headCount = head.size();
-  std::copy(tail.begin(), tail.end(), kept.tail.begin());
-  kept.tailCount = tail.size();
-  AudioFacts& facts = kept.audio;
-  facts.bitrateKbps = static_cast<int>(row.integer(1));
-  facts.sampleRateHz = static_cast<int>(row.integer(2));
-  if (!row.isNull(3)) facts.durationSeconds = static_cast<int>(row.integer(3));
-  facts.hasId3v1 = row.integer(4) != 0;
-  facts.hasTextTag = row.integer(5) != 0;
-  facts.title = row.text(6);
-  facts.artist = row.text(7);
-  facts.album = row.text(8);
-  facts.year = row.text(9);
-  facts.comment = row.text(10);
-  facts.genre = row.text(11);
-  return kept;
+EntryStamp entryStampOf(const FileStamp& stamp) {
+  return EntryStamp{static_cast<std::int64_t>(stamp.size), stamp.mtimeNs, stamp.ctimeNs};
+}
+
+// The place's columns from `first` on: the directory's identity, then the file's.
+void bindPlace(SqliteStatement& statement, int first, const DirectoryIdentity& where, const FileStamp& stamp) {
+  statement.bind(first, where.device);
+  statement.bind(first + 1, where.inode);
+  statement.bind(first + 2, partOf(stamp.inode));
+  statement.bind(first + 3, stamp.device);
+  statement.bind(first + 4, stamp.fileSystem);
+  statement.bind(first + 5, stamp.inode);
+}
+
+void bindKey(SqliteStatement& statement, const DirectoryIdentity& where, const FileStamp& stamp,
+             const std::string& reader) {
+  bindPlace(statement, 1, where, stamp);
+  statement.bind(7, stamp.size);
+  statement.bind(8, stamp.mtimeNs);
+  statement.bind(9, stamp.ctimeNs);
+  statement.bind(10, std::string_view(reader));
+}
+
+void bindFileKey(SqliteStatement& statement, int first, const FileKey& key) {
+  statement.bind(first, key.part);
+  statement.bind(first + 1, key.device);
+  statement.bind(first + 2, key.fileSystem);
+  statement.bind(first + 3, key.inode);
 }
 
 // The directories up to path's file, each made 0700 when missing (as a cache's place is made);
@@ -156,14 +159,143 @@ const char* unsafeCacheFile(const struct stat& status) {
 // In the table's order, so that a batch writes each page it touches once.
 void SqliteStreamFactsCache::sortByKey(std::vector<Stored>& stores) {
   std::sort(stores.begin(), stores.end(), [](const Stored& a, const Stored& b) {
-    return std::tie(a.stamp.device, a.stamp.fileSystem, a.stamp.inode) <
-           std::tie(b.stamp.device, b.stamp.fileSystem, b.stamp.inode);
+    const DirectoryIdentity& p = a.place.where;
+    const DirectoryIdentity& q = b.place.where;
+    return std::tie(p.device, p.inode) < std::tie(q.device, q.inode) ||
+           (p == q && keyOf(a.place.stamp) < keyOf(b.place.stamp));
   });
 }
+
+// The entries of one directory, fetched by the first lookups in ranges of their keys, each entry
+// then checked against the whole stamp of the file asked for.
+class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
+ public:
+  KeptDirectory(SqliteStreamFactsCache& cache, const DirectoryIdentity& where) : cache_(cache), where_(where) {}
+
+  std::optional<KeptFacts> find(const FileStamp& stamp) override {
+    if (cache_.off_.load(std::memory_order_relaxed)) return std::nullopt;  // what was fetched is not trusted either
+    if (!planned_.load(std::memory_order_acquire)) plan();
+    const FileKey key = keyOf(stamp);
+    Shard& shard = shardOf(key);
+    if (!shard.done.load(std::memory_order_acquire)) fetchUntilDone(shard);
+    if (const std::optional<FetchedEntries::Found> found = shard.entries.find(key, entryStampOf(stamp))) {
+      std::optional<KeptFacts> facts = unpackFacts(found->facts);
+      if (!facts) {
+        cache_.fail(Trouble::corrupt, "an entry does not hold what was stored");
+        return std::nullopt;
+      }
+      if (found->seenBeforeToday) cache_.seen(Place{where_, stamp});
+      return facts;
+    }
+    // Past the entries held: the table may have one.
+    if (shard.more && key > shard.entries.lastKey()) return cache_.lookUp(Place{where_, stamp});
+    return std::nullopt;
+  }
+
+  void store(const FileStamp& stamp, const KeptFacts& facts) override { cache_.store(Place{where_, stamp}, facts); }
+
+ private:
+  // The entries with keys above the previous shard's upTo and up to its own.
+  struct Shard {
+    FileKey upTo;
+    std::size_t most = 0;
+    bool claimed = false;  // by a thread that fetches it
+    std::atomic<bool> done{false};
+    bool more = false;  // entries above the last one held were left in the table
+    FetchedEntries entries;
+  };
+
+  // The first entries, and the ranges that the rest are fetched in: the rest of the part the
+  // first ones end in, and each part after it.
+  void plan() {
+    std::unique_lock lock(mutex_);
+    if (planning_) {
+      changed_.wait(lock, [this] { return planned_.load(std::memory_order_relaxed); });
+      return;
+    }
+    planning_ = true;
+    lock.unlock();
+    Shard& first = shards_[0];
+    first.upTo = endOfPart(kParts - 1);
+    const std::size_t most = cache_.settings_.mostFetched;
+    first.most = std::min(kFirstFetched, most);
+    fetchInto(first, std::nullopt);
+    if (first.more) {
+      first.upTo = *first.entries.lastKey();
+      first.more = false;
+      const auto firstPart = static_cast<std::size_t>(std::clamp<std::int64_t>(first.upTo.part, 0, kParts - 1));
+      const std::size_t ranges = kParts - firstPart;
+      for (std::size_t r = 1; r <= ranges; ++r) {
+        shards_[r].upTo = endOfPart(static_cast<std::int64_t>(firstPart + r - 1));
+        shards_[r].most = (most - first.most) / ranges;
+      }
+      shardCount_ = 1 + ranges;
+    }
+    first.done.store(true, std::memory_order_release);
+    lock.lock();
+    planned_.store(true, std::memory_order_release);
+    changed_.notify_all();
+  }
+
+  Shard& shardOf(const FileKey& key) {
+    for (std::size_t s = 0; s + 1 < shardCount_; ++s) {
+      if (key <= shards_[s].upTo) return shards_[s];
+    }
+    return shards_[shardCount_ - 1];
+  }
+
+  // Fetches shards until this one is fetched, by this thread or another.
+  void fetchUntilDone(Shard& wanted) {
+    std::unique_lock lock(mutex_);
+    while (!wanted.done.load(std::memory_order_relaxed)) {
+      Shard* next = nullptr;
+      if (!wanted.claimed) {
+        next = &wanted;
+      } else {
+        for (std::size_t s = 1; s < shardCount_ && next == nullptr; ++s) {
+          if (!shards_[s].claimed) next = &shards_[s];
+        }
+      }
+      if (next == nullptr) {
+        changed_.wait(lock);
+        continue;
+      }
+      next->claimed = true;
+      lock.unlock();
+      const std::size_t index = static_cast<std::size_t>(next - shards_.data());
+      fetchInto(*next, shards_[index - 1].upTo);
+      next->done.store(true, std::memory_order_release);
+      lock.lock();
+      changed_.notify_all();
+    }
+  }
+
+  // A failed fetch holds nothing: its files are read.
+  void fetchInto(Shard& shard, const std::optional<FileKey>& after) noexcept {
+    try {
+      shard.more = cache_.fetch(where_, after, shard.upTo, shard.most, shard.entries);
+    } catch (const std::bad_alloc&) {
+      shard.entries.clear();
+      shard.more = false;
+      cache_.off_.store(true);  // the run itself tells of the memory it lacks
+    }
+  }
+
+  SqliteStreamFactsCache& cache_;
+  DirectoryIdentity where_;
+  std::mutex mutex_;  // guards the claims and the planning
+  std::condition_variable changed_;
+  bool planning_ = false;
+  std::atomic<bool> planned_{false};
+  std::array<Shard, 1 + kParts> shards_;
+  std::size_t shardCount_ = 1;  // set by the planning
+};
 
 struct SqliteStreamFactsCache::Reader {
   SqliteDatabase db;
   SqliteStatement find;
+  SqliteStatement fetchFirst;
+  SqliteStatement fetchRange;
   int lookupsLeft = 0;  // in the read transaction; none: not in one
 };
 
@@ -328,9 +460,12 @@ std::unique_ptr<SqliteStreamFactsCache::Reader> SqliteStreamFactsCache::openRead
     fail(s);
     return nullptr;
   }
-  if (SqliteStatus s = reader->db.prepare(kFind, reader->find); !s.ok()) {
-    fail(s);
-    return nullptr;
+  for (auto [sql, statement] : {std::pair{kFind, &reader->find}, std::pair{kFetchFirst, &reader->fetchFirst},
+                                std::pair{kFetchRange, &reader->fetchRange}}) {
+    if (SqliteStatus s = reader->db.prepare(sql, *statement); !s.ok()) {
+      fail(s);
+      return nullptr;
+    }
   }
   return reader;
 }
@@ -343,7 +478,52 @@ void SqliteStreamFactsCache::giveBack(std::unique_ptr<Reader> reader) {
   readerFree_.notify_one();
 }
 
-std::optional<KeptFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
+std::unique_ptr<DirectoryFactsCache> SqliteStreamFactsCache::directory(const DirectoryIdentity& where) {
+  return std::make_unique<KeptDirectory>(*this, where);
+}
+
+bool SqliteStreamFactsCache::fetch(const DirectoryIdentity& where, const std::optional<FileKey>& after,
+                                   const FileKey& upTo, std::size_t most, FetchedEntries& entries) {
+  if (!opened()) return false;
+  std::unique_ptr<Reader> reader = takeReader();
+  if (!reader) return false;
+  SqliteStatement& fetch = after ? reader->fetchRange : reader->fetchFirst;
+  fetch.bind(1, where.device);
+  fetch.bind(2, where.inode);
+  if (after) bindFileKey(fetch, 3, *after);
+  bindFileKey(fetch, 7, upTo);
+  fetch.bind(11, std::string_view(settings_.readerVersion));
+  fetch.bind(12, static_cast<std::int64_t>(most + 1));
+  const std::int64_t today = today_.load(std::memory_order_relaxed);
+  bool more = false;
+  int code = SQLITE_ROW;
+  while ((code = fetch.step()) == SQLITE_ROW) {
+    if (entries.size() == most) {
+      more = true;
+      break;
+    }
+    bool intact = fetch.isBytes(8);
+    for (int column = 0; column <= 7; ++column) intact = intact && fetch.isInteger(column);
+    if (!intact) {
+      fail(Trouble::corrupt, "an entry does not hold what was stored");
+      break;
+    }
+    entries.add(FileKey{fetch.integer(0), fetch.integer(1), fetch.integer(2), fetch.integer(3)},
+                EntryStamp{fetch.integer(4), fetch.integer(5), fetch.integer(6)}, fetch.integer(7) < today,
+                fetch.bytes(8));
+  }
+  if (code != SQLITE_ROW && code != SQLITE_DONE) fail(reader->db.failure(code));
+  fetch.reset();
+  giveBack(std::move(reader));
+  if (off_.load(std::memory_order_relaxed)) {
+    entries.clear();
+    return false;
+  }
+  entries.seal();
+  return more;
+}
+
+std::optional<KeptFacts> SqliteStreamFactsCache::lookUp(const Place& place) {
   if (!opened()) return std::nullopt;
   std::unique_ptr<Reader> reader = takeReader();
   if (!reader) return std::nullopt;
@@ -358,13 +538,13 @@ std::optional<KeptFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
     reader->lookupsLeft = kLookupsATransaction;
   }
   SqliteStatement& find = reader->find;
-  bindKey(find, stamp, settings_.readerVersion);
+  bindKey(find, place.where, place.stamp, settings_.readerVersion);
   std::optional<KeptFacts> facts;
-  std::int64_t seen = 0;
+  std::int64_t seenDay = 0;
   const int code = find.step();
   if (code == SQLITE_ROW) {
-    facts = factsOf(find);
-    seen = find.integer(0);
+    if (find.isInteger(0) && find.isBytes(1)) facts = unpackFacts(find.bytes(1));
+    seenDay = find.integer(0);
     if (!facts) fail(Trouble::corrupt, "an entry does not hold what was stored");
   } else if (code != SQLITE_DONE) {
     fail(reader->db.failure(code));
@@ -372,18 +552,20 @@ std::optional<KeptFacts> SqliteStreamFactsCache::find(const FileStamp& stamp) {
   find.reset();
   if (--reader->lookupsLeft == 0) reader->db.execute("COMMIT");
   giveBack(std::move(reader));
-  if (facts && seen < today_.load(std::memory_order_relaxed)) {
-    const std::lock_guard lock(pendingMutex_);
-    seenBeforeToday_.push_back(stamp);
-  }
+  if (facts && seenDay < today_.load(std::memory_order_relaxed)) seen(place);
   return facts;
 }
 
-void SqliteStreamFactsCache::store(const FileStamp& stamp, const KeptFacts& facts) {
+void SqliteStreamFactsCache::seen(const Place& place) {
+  const std::lock_guard lock(pendingMutex_);
+  seenBeforeToday_.push_back(place);
+}
+
+void SqliteStreamFactsCache::store(const Place& place, const KeptFacts& facts) {
   if (!opened()) return;
   const std::lock_guard lock(pendingMutex_);
   if (pendingStores_.size() >= kMostPending) return;
-  pendingStores_.push_back(Stored{stamp, facts});
+  pendingStores_.push_back(Stored{place, facts});
   if (!drainer_.joinable()) {
     try {
       drainer_ = std::jthread([this](std::stop_token stop) { drain(stop); });
@@ -418,7 +600,7 @@ void SqliteStreamFactsCache::endRun() noexcept {
       drainer_ = std::jthread();
     }
     std::vector<Stored> stores;
-    std::vector<FileStamp> seen;
+    std::vector<Place> seen;
     {
       const std::lock_guard lock(pendingMutex_);
       stores.swap(pendingStores_);
@@ -442,7 +624,7 @@ void SqliteStreamFactsCache::endRun() noexcept {
   }
 }
 
-void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std::vector<FileStamp>& seen) {
+void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std::vector<Place>& seen) {
   const std::lock_guard lock(writerMutex_);
   if (off_.load(std::memory_order_relaxed) || !writer_) return;
   Writer& w = *writer_;
@@ -457,35 +639,19 @@ void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std:
     fail(status);
     return false;
   };
+  std::vector<std::uint8_t> packed;
   for (const Stored& entry : stored) {
     SqliteStatement& s = w.store;
-    const AudioFacts& facts = entry.facts.audio;
-    bindKey(s, entry.stamp, settings_.readerVersion);
-    s.bind(8, today);
-    s.bind(9, static_cast<std::int64_t>(facts.bitrateKbps));
-    s.bind(10, static_cast<std::int64_t>(facts.sampleRateHz));
-    if (facts.durationSeconds) {
-      s.bind(11, static_cast<std::int64_t>(*facts.durationSeconds));
-    } else {
-      s.bindNull(11);
-    }
-    s.bind(12, static_cast<std::int64_t>(facts.hasId3v1));
-    s.bind(13, static_cast<std::int64_t>(facts.hasTextTag));
-    s.bind(14, std::string_view(facts.title));
-    s.bind(15, std::string_view(facts.artist));
-    s.bind(16, std::string_view(facts.album));
-    s.bind(17, std::string_view(facts.year));
-    s.bind(18, std::string_view(facts.comment));
-    s.bind(19, std::string_view(facts.genre));
-    s.bindBytes(20, entry.facts.head.data(), entry.facts.headCount);
-    s.bindBytes(21, entry.facts.tail.data(), entry.facts.tailCount);
+    bindKey(s, entry.place.where, entry.place.stamp, settings_.readerVersion);
+    s.bind(11, today);
+    packed.clear();
+    appendPackedFacts(entry.facts, packed);
+    s.bindBytes(12, packed.data(), packed.size());
     if (!stepped(s)) return;
   }
-  for (const FileStamp& stamp : seen) {
+  for (const Place& place : seen) {
     w.seen.bind(1, today);
-    w.seen.bind(2, stamp.device);
-    w.seen.bind(3, stamp.fileSystem);
-    w.seen.bind(4, stamp.inode);
+    bindPlace(w.seen, 2, place.where, place.stamp);
     if (!stepped(w.seen)) return;
   }
   if (SqliteStatus s = w.db.execute("COMMIT"); !s.ok()) {

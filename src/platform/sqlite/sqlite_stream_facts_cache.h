@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sqlite/fetched_entries.h"
 #include "platform/sqlite/sqlite_database.h"
 #include "ports/stream_facts_cache.h"
 
@@ -23,13 +24,20 @@ struct StreamFactsCacheSettings {
   // written, and tells only of a file that is corrupt or locked.
   bool chosen = false;
   bool makeDirectories = false;  // the directories up to the file are made (as 0700) when missing
+  // Entries of one directory held at once (some 200 bytes each); a file beyond them is looked up
+  // by itself.
+  std::size_t mostFetched = 262'144;
   // Told once, of the first failure ("PATH: reason"), on whichever thread meets it.
   std::function<void(const std::string&)> warn;
 };
 
 // The cache in an SQLite file in write-ahead-log mode, so that runs at once read it side by side
 // and wait for each other's writes (up to kBusyTimeoutMs). Nothing is opened or made before the
-// first stream is asked for. A run that finds what it needs writes nothing: "seen" is a day, and
+// first file is asked for. Each entry is kept under the directory its file was read in, beside the
+// directory's other entries, in one of kParts parts that its inode's hash picks. A directory's
+// entries are fetched when the first of them is asked for: the first kFirstFetched in one query,
+// and the rest, when there are more, a part a query, by the threads that ask, side by side. At
+// most settings.mostFetched are held. A run that finds what it needs writes nothing: "seen" is a day, and
 // an entry seen before today is marked in one transaction when the run ends. Stores are written
 // in batches by a thread of the cache's own, so that the threads that read files never wait for a
 // write; past kMostPending waiting, stores are dropped (their files are read again next time). At
@@ -50,22 +58,29 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   // run a quarter more than one a thread), and each maps the whole file, which the RSS counts
   // once a connection though the pages are the page cache's, shared.
   static constexpr std::size_t kMostReaders = 8;
+  static constexpr std::size_t kFirstFetched = 1024;
+  static constexpr std::size_t kParts = kMostReaders;
 
   explicit SqliteStreamFactsCache(StreamFactsCacheSettings settings);
   ~SqliteStreamFactsCache() override;
   SqliteStreamFactsCache(const SqliteStreamFactsCache&) = delete;
   SqliteStreamFactsCache& operator=(const SqliteStreamFactsCache&) = delete;
 
-  std::optional<KeptFacts> find(const FileStamp& stamp) override;
-  void store(const FileStamp& stamp, const KeptFacts& facts) override;
+  std::unique_ptr<DirectoryFactsCache> directory(const DirectoryIdentity& where) override;
   void endRun() noexcept override;
 
  private:
   enum class Trouble { unusable, corrupt, locked, unsafe };
   struct Reader;
   struct Writer;
-  struct Stored {
+  class KeptDirectory;
+  // An entry's place: the directory its file was read in, and the file.
+  struct Place {
+    DirectoryIdentity where;
     FileStamp stamp;
+  };
+  struct Stored {
+    Place place;
     KeptFacts facts;
   };
 
@@ -74,9 +89,16 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   std::unique_ptr<Reader> takeReader();
   std::unique_ptr<Reader> openReader();
   void giveBack(std::unique_ptr<Reader> reader);
+  // The directory's entries of this reader with keys above `after` (all when none) and up to
+  // `upTo`, in order, at most `most`; true when there were more.
+  bool fetch(const DirectoryIdentity& where, const std::optional<FileKey>& after, const FileKey& upTo, std::size_t most,
+             FetchedEntries& entries);
+  std::optional<KeptFacts> lookUp(const Place& place);
+  void store(const Place& place, const KeptFacts& facts);
+  void seen(const Place& place);
   static void sortByKey(std::vector<Stored>& stores);
   void drain(std::stop_token stop);
-  void write(const std::vector<Stored>& stored, const std::vector<FileStamp>& seen);
+  void write(const std::vector<Stored>& stored, const std::vector<Place>& seen);
   void expire();
   void fail(const SqliteStatus& status);
   void fail(Trouble trouble, const std::string& reason);
@@ -99,7 +121,7 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
 
   std::mutex pendingMutex_;
   std::vector<Stored> pendingStores_;
-  std::vector<FileStamp> seenBeforeToday_;  // entries found that were last seen before today
+  std::vector<Place> seenBeforeToday_;  // entries found that were last seen before today
   std::condition_variable_any batchReady_;
 
   std::once_flag warned_;

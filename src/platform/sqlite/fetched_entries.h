@@ -1,0 +1,66 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace mp3tohtml {
+
+// A file as the cache's table orders its entries within a directory: its part of the directory's
+// entries, then its numbers as SQLite holds them, signed.
+struct FileKey {
+  std::int64_t part = 0;
+  std::int64_t device = 0;
+  std::int64_t fileSystem = 0;
+  std::int64_t inode = 0;
+  auto operator<=>(const FileKey&) const = default;
+};
+
+// What one entry proves of its file besides its key.
+struct EntryStamp {
+  std::int64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  bool operator==(const EntryStamp&) const = default;
+};
+
+// Entries of one directory as a fetch read them, in the table's order, each with its facts'
+// packed bytes; found by key through a table of their keys' hashes. Read by many threads once
+// sealed.
+class FetchedEntries {
+ public:
+  struct Found {
+    bool seenBeforeToday = false;
+    std::span<const std::uint8_t> facts;
+  };
+
+  // After every entry added before: the fetch reads them in order.
+  void add(const FileKey& key, const EntryStamp& stamp, bool seenBeforeToday, std::span<const std::uint8_t> facts);
+  // Every entry added: they may be found.
+  void seal();
+  void clear();
+  std::size_t size() const { return entries_.size(); }
+  std::optional<FileKey> lastKey() const;
+
+  // The entry of this key when it was made of a file of this stamp.
+  std::optional<Found> find(const FileKey& key, const EntryStamp& stamp) const;
+
+ private:
+  struct Entry {
+    FileKey key;
+    EntryStamp stamp;
+    std::size_t offset = 0;  // of its facts in bytes_
+    std::uint32_t length = 0;
+    bool seenBeforeToday = false;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::uint8_t> bytes_;
+  // Each entry's index + 1 at its key's hash or, taken, at the next free slot after it; 0: free.
+  std::vector<std::uint32_t> slots_;
+  unsigned slotBits_ = 0;
+};
+
+}  // namespace mp3tohtml
