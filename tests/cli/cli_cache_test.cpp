@@ -304,6 +304,21 @@ TEST(CliCacheTest, AFileIsKeptInEachDirectoryItIsReadInAndReadAgainWhereItMoves)
   EXPECT_TRUE(shows(later, "a/index.m3u", "Kept Trains"));
 }
 
+TEST(CliCacheTest, ThePageAndPlaylistTheRunReplacesAreNotKept) {
+  const TempDir dir;
+  fs::copy_file(songs().path("top/song.mp3"), dir.file("song.mp3"));
+  const TempDir home;
+  ChildSetup setup;
+  setup.environment = {cacheHome(home), testing::kFixedEpoch};
+  // Run after run, each finding the pages of the one before.
+  const std::vector<std::string> args = {"--accurate-info", "--bitrate", "--id3-popup", "--playlist", dir.path()};
+  ASSERT_EQ(testing::runCli(args, setup).exitCode, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // the song and the run's files settled
+  ASSERT_EQ(testing::runCli(args, setup).exitCode, 0);
+  ASSERT_TRUE(fs::exists(dir.file("index.m3u")));
+  EXPECT_EQ(entriesIn(cacheFileIn(home)), 1) << "the song alone, though the page and playlist are read";
+}
+
 TEST(CliCacheTest, AFileRewrittenInPlaceWithItsMtimePutBackIsReadAgainAtOnceAndLater) {
   const std::string dir = songs().path("rewritten");
   const TempDir home;

@@ -23,7 +23,15 @@ struct FactsPlan {
   // Each entry's row is built beside its facts, by a maker of the thread that gathered them; none:
   // no row is built.
   std::function<std::unique_ptr<RowMaker>()> rowMakers{};
+  // The files the run itself replaces (its page, its playlist): read, never kept in the cache,
+  // where each run would add one more.
+  std::function<bool(std::string_view)> ownFile{};
 };
+
+// The cache an entry is read through: none for the run's own files.
+inline DirectoryFactsCache* cacheFor(const FactsPlan& plan, std::string_view name) {
+  return plan.ownFile && plan.ownFile(name) ? nullptr : plan.cache;
+}
 
 // The facts of the list's entries, handed to the walk in list order.
 class FactsSource {

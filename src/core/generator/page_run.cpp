@@ -105,8 +105,14 @@ class PageRun::Run {
     // files as it always has. What it fetched of the directory outlasts the source's threads.
     const std::unique_ptr<DirectoryFactsCache> cached =
         wanted.audio && services_.streamFacts ? services_.streamFacts->directory(directory_.identity()) : nullptr;
-    const FactsPlan plan{names, wanted, options_.ignoreUnderscoreAmpersand, cached.get(),
-                         [this] { return layout_->rowMaker(); }};
+    const FactsPlan plan{names,
+                         wanted,
+                         options_.ignoreUnderscoreAmpersand,
+                         cached.get(),
+                         [this] { return layout_->rowMaker(); },
+                         [this](std::string_view name) {
+                           return name == outputName_ || (options_.advanced.playlist && name == kPlaylistName);
+                         }};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     writeDirectoryRows();
     if (!page_.ok()) return;

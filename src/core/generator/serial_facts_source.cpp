@@ -5,11 +5,12 @@
 namespace mp3tohtml {
 
 SerialFactsSource::SerialFactsSource(Directory& directory, const FactsPlan& plan)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted), cache_(plan.cache),
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), plan_(plan),
       rows_(plan.rowMakers ? plan.rowMakers() : nullptr) {}
 
 const FileFacts& SerialFactsSource::at(std::size_t index) {
-  current_ = readEntryFacts(directory_, names_[index], wantedFor(wanted_, names_[index]), cache_);
+  current_ =
+      readEntryFacts(directory_, names_[index], wantedFor(wanted_, names_[index]), cacheFor(plan_, names_[index]));
   if (rows_ && current_.length) rows_->build(names_[index], current_, row_);
   return current_;
 }

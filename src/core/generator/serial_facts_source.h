@@ -15,7 +15,7 @@ class SerialFactsSource final : public FactsSource {
   Directory& directory_;
   const NameList& names_;
   FactsWanted wanted_;
-  DirectoryFactsCache* cache_;
+  const FactsPlan& plan_;
   std::unique_ptr<RowMaker> rows_;
   FileFacts current_;
   RowBytes row_;

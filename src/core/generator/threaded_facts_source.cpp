@@ -21,8 +21,8 @@ unsigned defaultThreads() {
 }  // namespace
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
-    : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial),
-      cache_(plan.cache), rowMakers_(plan.rowMakers), walkRows_(rowMakers_ ? rowMakers_() : nullptr) {
+    : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial), plan_(plan),
+      rowMakers_(plan.rowMakers), walkRows_(rowMakers_ ? rowMakers_() : nullptr) {
   const std::size_t listShare = (names_.size() + kWindows - 1) / kWindows;  // a short list takes no more room
   windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
   room_.resize(kWindows * windowSize_);
@@ -139,7 +139,7 @@ bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock, RowMak
     if (isSkippedEntry(names_[i], skipPartial_)) continue;  // never asked for
     Entry& entry = entries[i - from];
     try {
-      entry.facts = readEntryFacts(directory_, names_[i], wantedFor(wanted_, names_[i]), cache_);
+      entry.facts = readEntryFacts(directory_, names_[i], wantedFor(wanted_, names_[i]), cacheFor(plan_, names_[i]));
       if (rows && entry.facts.length) rows->build(names_[i], entry.facts, entry.row);
       entry.error = nullptr;
     } catch (...) {

@@ -72,7 +72,7 @@ class ThreadedFactsSource final : public FactsSource {
   const NameList& names_;
   FactsWanted wanted_;
   bool skipPartial_;
-  DirectoryFactsCache* cache_;
+  const FactsPlan& plan_;
   std::function<std::unique_ptr<RowMaker>()> rowMakers_;
   std::unique_ptr<RowMaker> walkRows_;  // the walk's thread's, for the chunks it gathers
   std::size_t windowSize_ = 0;          // entries in a window, at most
