@@ -191,11 +191,13 @@ FileStamp PosixDirectory::stampOf(const struct stat& file, int fd) const {
 }
 
 // Without opening the file: what may be read is asked with the effective ids, as open() checks them,
-// the symlink followed as open() follows it.
+// the symlink followed as open() follows it. For the file's owner its own read bit decides, as the
+// kernel's check does before any ACL or capability: then there is nothing to ask.
 void PosixDirectory::stampMeasured(const char* name, const struct stat& measured, std::int64_t beforeNs,
                                    FileFacts& facts) const {
   if (static_cast<std::uint64_t>(measured.st_dev) != identity_.device) return;  // its file system unknown
-  if (::faccessat(fd_.get(), name, R_OK, AT_EACCESS) != 0) {
+  const bool ownersToRead = measured.st_uid == ::geteuid() && (measured.st_mode & S_IRUSR) != 0;
+  if (!ownersToRead && ::faccessat(fd_.get(), name, R_OK, AT_EACCESS) != 0) {
     stopOnShortage(name, errno);
     return;
   }
