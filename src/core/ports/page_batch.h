@@ -18,7 +18,7 @@ using CommitGroup = std::vector<PageFile*>;
 
 // Pages written many at a time. A file of the batch is complete in a temporary of its own when its
 // commit() returns, and nothing is at its name until the batch's commit() has made all of the
-// batch durable (one sync for each file system instead of two for each file) and then renamed
+// batch durable (a few files each by itself, many by one sync for each file system) and then renamed
 // each into place. A kill at any moment leaves every file whole-old or whole-new.
 // A file whose bytes turn out to be those at its name already (but for what allowDifference()
 // allows) is neither written nor renamed: its commit() leaves the old file, times and all, and its

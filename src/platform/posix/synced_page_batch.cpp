@@ -24,10 +24,16 @@ constexpr std::size_t kReserved = 16;
 // playlist read for comparison, a file read for its facts.
 constexpr std::size_t kPerThread = 4;
 
-// Directories whose renames settle() syncs one by one; past this, a syncfs does it at once.
+// Directories whose renames are synced one by one; past this, a syncfs does it at once.
 constexpr std::size_t kFewDirectories = 8;
 // Groups worth a thread of their own when a batch is put in place: fewer cost more to start one.
 constexpr std::size_t kGroupsAThread = 64;
+// Files of a commit synced one by one (fdatasync); past this, a syncfs of their file system. A
+// syncfs writes out every other program's dirty data on that file system too: on a disk busy with
+// an upload it took 120-135 ms where eight fdatasync calls mostly took some 5. On an idle disk eight
+// fdatasync calls cost about what one syncfs does (3.7 and 3.1 ms for files of 20 KB), sixteen a
+// third more, so larger commits (a tree's) keep the syncfs.
+constexpr std::size_t kFewFiles = 8;
 
 }  // namespace
 
@@ -52,30 +58,23 @@ std::unique_ptr<PageFile> SyncedPageBatch::newFile(Directory& where) {
 }
 
 std::vector<IoStatus> SyncedPageBatch::commit(std::span<const CommitGroup> groups) {
-  // One sync a file system, for the bytes of every file here and the renames of the commit before.
-  std::map<dev_t, int> systems;
+  std::vector<const BatchedPageFile*> ready;
   for (const CommitGroup& group : groups) {
     for (PageFile* file : group) {
       const auto* batched = dynamic_cast<const BatchedPageFile*>(file);
-      if (batched && batched->ready()) systems.emplace(batched->device(), batched->temporary());
+      if (batched && batched->ready()) ready.push_back(batched);
     }
   }
-  for (const auto& [device, held] : unsettled_) systems.emplace(device, held.get());
-  std::map<dev_t, int> unsynced;
-  for (const auto& [device, fd] : systems) {
-    if (::syncfs(fd) != 0) unsynced.emplace(device, errno);
-  }
-  unsettled_.clear();
-  renamedIn_.clear();
-  renamedIds_.clear();
-  renamedInMany_ = false;
+  // The bytes of every file here made durable, and the renames of the commit before, which go
+  // first so that a parent is never on the disk before its subpages.
+  const std::map<const BatchedPageFile*, int> unsynced = ready.size() <= kFewFiles ? syncEach(ready) : syncAll(ready);
 
   // What the next sync or settle() must cover, before any rename: a group placed after a failure
   // of its own only counts a directory more than needed.
   for (const CommitGroup& group : groups) {
     for (PageFile* file : group) {
       const auto* batched = dynamic_cast<const BatchedPageFile*>(file);
-      if (!batched || !batched->ready() || unsynced.contains(batched->device())) continue;
+      if (!batched || !batched->ready() || unsynced.contains(batched)) continue;
       if (!unsettled_.contains(batched->device())) {
         unsettled_.emplace(batched->device(), FileDescriptor(::fcntl(batched->directory(), F_DUPFD_CLOEXEC, 0)));
       }
@@ -105,7 +104,7 @@ void SyncedPageBatch::placeInParallel(std::size_t count, const std::function<voi
   placeSome();
 }
 
-IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<dev_t, int>& unsynced) {
+IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<const BatchedPageFile*, int>& unsynced) {
   IoStatus status;
   for (PageFile* file : group) {
     auto* batched = dynamic_cast<BatchedPageFile*>(file);
@@ -115,7 +114,7 @@ IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<dev_t, 
       file->abandon();
       continue;
     }
-    if (const auto failed = unsynced.find(batched->device()); failed != unsynced.end()) {
+    if (const auto failed = unsynced.find(batched); failed != unsynced.end()) {
       status = batched->failure(failed->second);
       batched->abandon();
       continue;
@@ -123,6 +122,39 @@ IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<dev_t, 
     status = batched->putInPlace();
   }
   return status;
+}
+
+// One syncfs a file system, for the files and the renames before them alike.
+std::map<const BatchedPageFile*, int> SyncedPageBatch::syncAll(const std::vector<const BatchedPageFile*>& files) {
+  std::map<dev_t, int> systems;
+  for (const BatchedPageFile* file : files) systems.emplace(file->device(), file->temporary());
+  for (const auto& [device, held] : unsettled_) systems.emplace(device, held.get());
+  std::map<dev_t, int> failedOn;
+  for (const auto& [device, fd] : systems) {
+    if (::syncfs(fd) != 0) failedOn.emplace(device, errno);
+  }
+  forgetRenames();
+  std::map<const BatchedPageFile*, int> unsynced;
+  for (const BatchedPageFile* file : files) {
+    if (const auto failed = failedOn.find(file->device()); failed != failedOn.end())
+      unsynced.emplace(file, failed->second);
+  }
+  return unsynced;
+}
+
+// The renames before by fsync of their few directories (else a syncfs of their file systems,
+// which does for the files on them too), then each file by fdatasync.
+std::map<const BatchedPageFile*, int> SyncedPageBatch::syncEach(const std::vector<const BatchedPageFile*>& files) {
+  const std::map<dev_t, int> systems = syncRenames();
+  std::map<const BatchedPageFile*, int> unsynced;
+  for (const BatchedPageFile* file : files) {
+    if (const auto synced = systems.find(file->device()); synced != systems.end()) {
+      if (synced->second != 0) unsynced.emplace(file, synced->second);
+    } else if (::fdatasync(file->temporary()) != 0) {
+      unsynced.emplace(file, errno);
+    }
+  }
+  return unsynced;
 }
 
 void SyncedPageBatch::noteRenamedIn(int directory) {
@@ -146,15 +178,29 @@ void SyncedPageBatch::noteRenamedIn(int directory) {
   renamedIn_.emplace_back(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
 }
 
-void SyncedPageBatch::settle() {
+void SyncedPageBatch::settle() { syncRenames(); }
+
+// The renames so far made durable: by fsync of their directories while they are few, else by a
+// syncfs of each file system they are on, which these map to 0, or to the reason it failed.
+std::map<dev_t, int> SyncedPageBatch::syncRenames() {
   bool synced = !renamedInMany_;
   for (const FileDescriptor& directory : renamedIn_)
     synced = synced && directory.valid() && ::fsync(directory.get()) == 0;
+  std::map<dev_t, int> systems;
   if (!synced) {
     for (const auto& [device, held] : unsettled_) {
-      if (held.valid()) ::syncfs(held.get());
+      if (!held.valid()) {
+        systems.emplace(device, EBADF);
+      } else {
+        systems.emplace(device, ::syncfs(held.get()) == 0 ? 0 : errno);
+      }
     }
   }
+  forgetRenames();
+  return systems;
+}
+
+void SyncedPageBatch::forgetRenames() {
   unsettled_.clear();
   renamedIn_.clear();
   renamedIds_.clear();

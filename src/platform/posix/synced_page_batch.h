@@ -15,12 +15,15 @@
 
 namespace mp3tohtml {
 
+class BatchedPageFile;
+
 // The page batch of the posix platform. Its files write into the very directory a PosixDirectory
-// holds (any other Directory: the one its path names); a commit calls syncfs once for each file
-// system its files are on, then links and renames them in order. The renames of one commit are
-// made durable by the sync of the next, or by settle(): a parent committed after its subpages
-// never reaches the disk before them. settle() after a commit into a few directories (the top of a
-// tree, a single page) syncs those directories alone.
+// holds (any other Directory: the one its path names); a commit makes its files durable, then
+// links and renames them, each group in its order. A commit of a few files (a watch's page, the
+// top of a tree) is synced by an fdatasync of each, a larger one by one syncfs for each file
+// system its files are on. The renames of one commit are made durable by the syncs of the next,
+// or by settle(): a parent committed after its subpages never reaches the disk before them.
+// Renames into a few directories are made durable by an fsync of those directories alone.
 class SyncedPageBatch final : public PageBatch {
  public:
   // The room is shared out of the descriptors the process may hold: at most a quarter of them for
@@ -38,9 +41,13 @@ class SyncedPageBatch final : public PageBatch {
   void confineBelow(std::string_view root) override { root_ = root; }
 
  private:
+  std::map<const BatchedPageFile*, int> syncAll(const std::vector<const BatchedPageFile*>& files);
+  std::map<const BatchedPageFile*, int> syncEach(const std::vector<const BatchedPageFile*>& files);
+  std::map<dev_t, int> syncRenames();
+  void forgetRenames();
   void noteRenamedIn(int directory);
   void placeInParallel(std::size_t count, const std::function<void(std::size_t)>& placeOne) const;
-  static IoStatus place(const CommitGroup& group, const std::map<dev_t, int>& unsynced);
+  static IoStatus place(const CommitGroup& group, const std::map<const BatchedPageFile*, int>& unsynced);
 
   std::size_t descriptors_;
   unsigned placers_;
