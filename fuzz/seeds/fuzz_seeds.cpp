@@ -223,6 +223,30 @@ void writePlaylistSeeds(const std::filesystem::path& root) {
   out.add(Bytes(1, '\x08') + texts[1] + Bytes(1, '\0') + texts[1] + ".mp3");
 }
 
+// packed_facts_fuzz input: facts as the cache packs them (counted head and tail, then no stream, or
+// a stream's numbers, flags and six length-prefixed texts), whole and cut short.
+void writePackedFactsSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "packed_facts_fuzz");
+  const auto number = [](std::uint32_t value) {
+    Bytes four;
+    for (int shift = 0; shift < 32; shift += 8) four += static_cast<char>(value >> shift);
+    return four;
+  };
+  const Bytes tail = tags()[1];
+  const Bytes noStream =
+      Bytes(1, '\x04') + "\xFF\xFB\x90\x64" + Bytes(1, static_cast<char>(tail.size())) + tail + Bytes(1, '\0');
+  Bytes stream = Bytes(1, '\x04') + "\xFF\xFB\x90\x64" + Bytes(1, '\0') + Bytes(1, '\x01') + number(128) +
+                 number(44100) + number(215) + Bytes(1, '\x07');
+  for (std::string_view text : {"Dawn Trains", "The Rails", "\xD0\x9F\xD1\x80\xD0\xB8 </TD>", "2001", "", "Rock"}) {
+    stream += number(static_cast<std::uint32_t>(text.size()));
+    stream += text;
+  }
+  out.add(Bytes(3, '\0'));
+  out.add(noStream);
+  out.add(stream);
+  out.add(stream.substr(0, stream.size() - 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,5 +262,6 @@ int main(int argc, char** argv) {
   writeRowSeeds(root);
   writeStreamSeeds(root);
   writePlaylistSeeds(root);
+  writePackedFactsSeeds(root);
   return 0;
 }

@@ -247,7 +247,7 @@ class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
   // Fetches shards until this one is fetched, by this thread or another.
   void fetchUntilDone(Shard& wanted) {
     std::unique_lock lock(mutex_);
-    while (!wanted.done.load(std::memory_order_relaxed)) {
+    while (!wanted.done.load(std::memory_order_acquire)) {  // the entries another thread fetched, seen whole
       Shard* next = nullptr;
       if (!wanted.claimed) {
         next = &wanted;
