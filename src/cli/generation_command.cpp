@@ -10,6 +10,7 @@
 #include "cli/progress_line.h"
 #include "cli/result_lines.h"
 #include "generator/generate_index_page.h"
+#include "generator/streams_ahead.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
@@ -44,6 +45,12 @@ class CacheWarning {
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
+  CacheWarning cacheWarning;
+  const std::unique_ptr<SqliteStreamFactsCache> cache =
+      chosenStreamFactsCache(line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); });
+  // The page's entries come from the cache while the directory is listed.
+  const std::unique_ptr<DirectoryFactsCache> fetched =
+      cache && readsStreams(line.options) ? fetchStreamsAhead(files, *cache, line.directory) : nullptr;
   ListResult listed;
   try {
     listed = listFilesIn(files, line.directory);
@@ -63,9 +70,6 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  CacheWarning cacheWarning;
-  const std::unique_ptr<SqliteStreamFactsCache> cache =
-      chosenStreamFactsCache(line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); });
   const unsigned cpus = usableCpus();
   GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // A tree's pages go in place in batches, and those that did not change are left alone; a single

@@ -271,6 +271,28 @@ TEST(SqliteStreamFactsCacheTest, ADirectorysEntriesAreHeldOnceFetched) {
   EXPECT_EQ(warnings.told, std::vector<std::string>{});
 }
 
+TEST(SqliteStreamFactsCacheTest, EntriesFetchedAheadServeEveryHandleOnTheDirectoryUntilTheLastGoes) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  const std::vector<FileStamp> stamps = manyStamps();
+  storeRun(path, stamps);
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  {
+    const auto ahead = cache->directory(kMusic);
+    ahead->fetchAhead();
+    EXPECT_EQ(foundOf(*ahead, stamps), stamps.size());
+    cache->endRun();
+    CacheFile(path).execute("DELETE FROM stream_facts");
+    const auto walk = cache->directory(kMusic);
+    EXPECT_EQ(foundOf(*walk, stamps), stamps.size()) << "what the first handle fetched";
+    EXPECT_FALSE(cache->directory(kElsewhere)->find(stamps[0]));
+  }
+  EXPECT_EQ(foundOf(*cache->directory(kMusic), stamps), 0u) << "fetched again, from the table as it is now";
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
 TEST(SqliteStreamFactsCacheTest, BeyondTheEntriesHeldEachFileIsLookedUpByItself) {
   TempDir dir;
   const std::string path = dir.file("facts.sqlite3");

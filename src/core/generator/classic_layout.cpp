@@ -11,6 +11,7 @@
 #include "generator/page_writer.h"
 #include "generator/popup_script.h"
 #include "generator/start_line.h"
+#include "generator/streams_ahead.h"
 #include "generator/style_block.h"
 #include "generator/subdirectory_plan.h"
 #include "generator/table_key_row.h"
@@ -31,8 +32,7 @@ class ClassicLayout final : public PageLayout {
 
   // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
   FactsWanted factsWanted() const override {
-    const bool rowsShowStream = options_.advanced.accurateInfo && (options_.includeBitrate || popups());
-    return FactsWanted{options_.includeBitrate, popups(), rowsShowStream || options_.advanced.playlist};
+    return FactsWanted{options_.includeBitrate, popups(), readsStreams(options_)};
   }
 
   bool isPlayable(std::string_view name) const override { return isMp3Name(name); }

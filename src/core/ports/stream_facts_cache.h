@@ -32,6 +32,9 @@ class DirectoryFactsCache {
   virtual std::optional<KeptFacts> find(const FileStamp& stamp) = 0;
   // Keeps what a file of this stamp was read as.
   virtual void store(const FileStamp& stamp, const KeptFacts& facts) = 0;
+  // The files will be asked for soon: what is kept of them may be fetched from now on, on threads
+  // of the cache's own.
+  virtual void fetchAhead() {}
 };
 
 // What files were read as in earlier runs, by the directory they were read in, so that a
@@ -42,7 +45,7 @@ class StreamFactsCache {
   virtual ~StreamFactsCache() = default;
 
   // What is kept of the files of the directory of this identity, for the time its entries are
-  // read; what was fetched of it goes with the handle.
+  // read; what was fetched of it goes with the last handle on it.
   virtual std::unique_ptr<DirectoryFactsCache> directory(const DirectoryIdentity& where) = 0;
   // The run is over: what it stored and found is made lasting, and entries long unseen go.
   virtual void endRun() noexcept = 0;

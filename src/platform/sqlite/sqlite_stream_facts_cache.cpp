@@ -166,13 +166,32 @@ void SqliteStreamFactsCache::sortByKey(std::vector<Stored>& stores) {
   });
 }
 
-// The entries of one directory, fetched by the first lookups in ranges of their keys, each entry
-// then checked against the whole stamp of the file asked for.
-class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
+// The entries of one directory, fetched in ranges of their keys by the first lookups or ahead of
+// them, each entry then checked against the whole stamp of the file asked for.
+class SqliteStreamFactsCache::KeptEntries {
  public:
-  KeptDirectory(SqliteStreamFactsCache& cache, const DirectoryIdentity& where) : cache_(cache), where_(where) {}
+  KeptEntries(SqliteStreamFactsCache& cache, const DirectoryIdentity& where) : cache_(cache), where_(where) {}
+  ~KeptEntries() {
+    fetchers_.clear();
+    const std::lock_guard lock(cache_.directoriesMutex_);
+    const auto at = cache_.directories_.find(DirectoryKey{where_.device, where_.inode});
+    if (at != cache_.directories_.end() && at->second.expired()) cache_.directories_.erase(at);
+  }
+  KeptEntries(const KeptEntries&) = delete;
+  KeptEntries& operator=(const KeptEntries&) = delete;
 
-  std::optional<KeptFacts> find(const FileStamp& stamp) override {
+  // A thread a part, each taking what is left to fetch; fewer, or none, when threads are short.
+  void fetchAhead() {
+    const std::lock_guard lock(mutex_);
+    if (!fetchers_.empty()) return;
+    try {
+      for (std::size_t t = 0; t < kParts; ++t) fetchers_.emplace_back([this] { fetchAll(); });
+    } catch (const std::system_error&) {
+      // The lookups fetch what is left.
+    }
+  }
+
+  std::optional<KeptFacts> find(const FileStamp& stamp) {
     if (cache_.off_.load(std::memory_order_relaxed)) return std::nullopt;  // what was fetched is not trusted either
     if (!planned_.load(std::memory_order_acquire)) plan();
     const FileKey key = keyOf(stamp);
@@ -192,7 +211,7 @@ class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
     return std::nullopt;
   }
 
-  void store(const FileStamp& stamp, const KeptFacts& facts) override { cache_.store(Place{where_, stamp}, facts); }
+  void store(const FileStamp& stamp, const KeptFacts& facts) { cache_.store(Place{where_, stamp}, facts); }
 
  private:
   // The entries with keys above the previous shard's upTo and up to its own.
@@ -244,6 +263,21 @@ class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
     return shards_[shardCount_ - 1];
   }
 
+  void fetchAll() {
+    if (!planned_.load(std::memory_order_acquire)) plan();
+    std::unique_lock lock(mutex_);
+    for (std::size_t s = 1; s < shardCount_; ++s) {
+      Shard& shard = shards_[s];
+      if (shard.claimed) continue;
+      shard.claimed = true;
+      lock.unlock();
+      fetchInto(shard, shards_[s - 1].upTo);
+      shard.done.store(true, std::memory_order_release);
+      lock.lock();
+      changed_.notify_all();
+    }
+  }
+
   // Fetches shards until this one is fetched, by this thread or another.
   void fetchUntilDone(Shard& wanted) {
     std::unique_lock lock(mutex_);
@@ -288,7 +322,20 @@ class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
   bool planning_ = false;
   std::atomic<bool> planned_{false};
   std::array<Shard, 1 + kParts> shards_;
-  std::size_t shardCount_ = 1;  // set by the planning
+  std::size_t shardCount_ = 1;          // set by the planning
+  std::vector<std::jthread> fetchers_;  // last: joined before what they use goes
+};
+
+// A handle on a directory's entries, shared with every other handle on them.
+class SqliteStreamFactsCache::KeptDirectory final : public DirectoryFactsCache {
+ public:
+  explicit KeptDirectory(std::shared_ptr<KeptEntries> entries) : entries_(std::move(entries)) {}
+  std::optional<KeptFacts> find(const FileStamp& stamp) override { return entries_->find(stamp); }
+  void store(const FileStamp& stamp, const KeptFacts& facts) override { entries_->store(stamp, facts); }
+  void fetchAhead() override { entries_->fetchAhead(); }
+
+ private:
+  std::shared_ptr<KeptEntries> entries_;
 };
 
 struct SqliteStreamFactsCache::Reader {
@@ -479,7 +526,14 @@ void SqliteStreamFactsCache::giveBack(std::unique_ptr<Reader> reader) {
 }
 
 std::unique_ptr<DirectoryFactsCache> SqliteStreamFactsCache::directory(const DirectoryIdentity& where) {
-  return std::make_unique<KeptDirectory>(*this, where);
+  const std::lock_guard lock(directoriesMutex_);
+  std::weak_ptr<KeptEntries>& known = directories_[DirectoryKey{where.device, where.inode}];
+  std::shared_ptr<KeptEntries> entries = known.lock();
+  if (!entries) {
+    entries = std::make_shared<KeptEntries>(*this, where);
+    known = entries;
+  }
+  return std::make_unique<KeptDirectory>(std::move(entries));
 }
 
 bool SqliteStreamFactsCache::fetch(const DirectoryIdentity& where, const std::optional<FileKey>& after,

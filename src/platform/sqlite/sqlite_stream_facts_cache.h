@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlite/fetched_entries.h"
@@ -33,7 +35,7 @@ struct StreamFactsCacheSettings {
 
 // The cache in an SQLite file in write-ahead-log mode, so that runs at once read it side by side
 // and wait for each other's writes (up to kBusyTimeoutMs). Nothing is opened or made before the
-// first file is asked for. Each entry is kept under the directory its file was read in, beside the
+// first file is asked for or fetched ahead. Each entry is kept under the directory its file was read in, beside the
 // directory's other entries, in one of kParts parts that its inode's hash picks. A directory's
 // entries are fetched when the first of them is asked for: the first kFirstFetched in one query,
 // and the rest, when there are more, a part a query, by the threads that ask, side by side. At
@@ -73,7 +75,9 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   enum class Trouble { unusable, corrupt, locked, unsafe };
   struct Reader;
   struct Writer;
+  class KeptEntries;
   class KeptDirectory;
+  using DirectoryKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
   // An entry's place: the directory its file was read in, and the file.
   struct Place {
     DirectoryIdentity where;
@@ -118,6 +122,10 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   std::vector<std::unique_ptr<Reader>> idleReaders_;
   std::size_t readers_ = 0;  // opened, idle or in use
   std::condition_variable readerFree_;
+
+  // The directories whose entries are held: a second handle on one shares what the first fetched.
+  std::mutex directoriesMutex_;
+  std::map<DirectoryKey, std::weak_ptr<KeptEntries>> directories_;
 
   std::mutex pendingMutex_;
   std::vector<Stored> pendingStores_;
