@@ -31,7 +31,9 @@ class CacheWarning {
     const std::lock_guard lock(mutex_);
     text_ = text;
   }
-  void print() const {
+  // The cache's threads may still be there.
+  void print() {
+    const std::lock_guard lock(mutex_);
     if (text_) printCacheWarning(*text_);
   }
 

@@ -229,7 +229,7 @@ class SqliteStreamFactsCache::KeptEntries {
   void plan() {
     std::unique_lock lock(mutex_);
     if (planning_) {
-      changed_.wait(lock, [this] { return planned_.load(std::memory_order_relaxed); });
+      changed_.wait(lock, [this] { return planned_.load(std::memory_order_acquire); });
       return;
     }
     planning_ = true;
