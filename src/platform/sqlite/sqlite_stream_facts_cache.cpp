@@ -172,7 +172,15 @@ class SqliteStreamFactsCache::KeptEntries {
  public:
   KeptEntries(SqliteStreamFactsCache& cache, const DirectoryIdentity& where) : cache_(cache), where_(where) {}
   ~KeptEntries() {
-    fetchers_.clear();
+    // The first fetcher may have started the others.
+    for (;;) {
+      std::vector<std::jthread> fetchers;
+      {
+        const std::lock_guard lock(mutex_);
+        fetchers.swap(fetchers_);
+      }
+      if (fetchers.empty()) break;
+    }
     const std::lock_guard lock(cache_.directoriesMutex_);
     const auto at = cache_.directories_.find(DirectoryKey{where_.device, where_.inode});
     if (at != cache_.directories_.end() && at->second.expired()) cache_.directories_.erase(at);
@@ -180,15 +188,13 @@ class SqliteStreamFactsCache::KeptEntries {
   KeptEntries(const KeptEntries&) = delete;
   KeptEntries& operator=(const KeptEntries&) = delete;
 
-  // A thread a part, each taking what is left to fetch; fewer, or none, when threads are short.
+  // A thread that fetches the first entries and, when there are more, starts one a part, each
+  // taking what is left to fetch; fewer, or none, when threads are short.
   void fetchAhead() {
     const std::lock_guard lock(mutex_);
-    if (!fetchers_.empty()) return;
-    try {
-      for (std::size_t t = 0; t < kParts; ++t) fetchers_.emplace_back([this] { fetchAll(); });
-    } catch (const std::system_error&) {
-      // The lookups fetch what is left.
-    }
+    if (aheadBegun_) return;
+    aheadBegun_ = true;
+    startFetchers(1, true);
   }
 
   std::optional<KeptFacts> find(const FileStamp& stamp) {
@@ -263,9 +269,19 @@ class SqliteStreamFactsCache::KeptEntries {
     return shards_[shardCount_ - 1];
   }
 
-  void fetchAll() {
+  // Under mutex_.
+  void startFetchers(std::size_t count, bool first) {
+    try {
+      for (std::size_t t = 0; t < count; ++t) fetchers_.emplace_back([this, first] { fetchAll(first); });
+    } catch (const std::system_error&) {
+      // The lookups fetch what is left.
+    }
+  }
+
+  void fetchAll(bool first) {
     if (!planned_.load(std::memory_order_acquire)) plan();
     std::unique_lock lock(mutex_);
+    if (first && shardCount_ > 2) startFetchers(std::min(kParts, shardCount_ - 1) - 1, false);
     for (std::size_t s = 1; s < shardCount_; ++s) {
       Shard& shard = shards_[s];
       if (shard.claimed) continue;
@@ -322,7 +338,8 @@ class SqliteStreamFactsCache::KeptEntries {
   bool planning_ = false;
   std::atomic<bool> planned_{false};
   std::array<Shard, 1 + kParts> shards_;
-  std::size_t shardCount_ = 1;          // set by the planning
+  std::size_t shardCount_ = 1;  // set by the planning
+  bool aheadBegun_ = false;
   std::vector<std::jthread> fetchers_;  // last: joined before what they use goes
 };
 
