@@ -196,7 +196,7 @@ FileStamp PosixDirectory::stampOf(const struct stat& file, int fd) const {
 void PosixDirectory::stampMeasured(const char* name, const struct stat& measured, std::int64_t beforeNs,
                                    FileFacts& facts) const {
   if (static_cast<std::uint64_t>(measured.st_dev) != identity_.device) return;  // its file system unknown
-  const bool ownersToRead = measured.st_uid == ::geteuid() && (measured.st_mode & S_IRUSR) != 0;
+  const bool ownersToRead = measured.st_uid == user_ && (measured.st_mode & S_IRUSR) != 0;
   if (!ownersToRead && ::faccessat(fd_.get(), name, R_OK, AT_EACCESS) != 0) {
     stopOnShortage(name, errno);
     return;

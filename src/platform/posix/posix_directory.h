@@ -3,6 +3,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/descriptor_audio_reader.h"
 #include "platform/posix/file_descriptor.h"
@@ -43,7 +44,8 @@ class PosixDirectory final : public Directory {
 
   PosixDirectory(FileDescriptor fd, std::string path, DirectoryIdentity identity, std::uint64_t fileSystem,
                  const DescriptorAudioReader* audio)
-      : fd_(std::move(fd)), path_(std::move(path)), identity_(identity), fileSystem_(fileSystem), audio_(audio) {}
+      : fd_(std::move(fd)), path_(std::move(path)), identity_(identity), fileSystem_(fileSystem), audio_(audio),
+        user_(::geteuid()) {}
   // Takes an opened descriptor once it is known that the directory can be entered.
   static DirectoryOpening adopt(int fd, std::string path, const DescriptorAudioReader* audio);
 
@@ -63,6 +65,7 @@ class PosixDirectory final : public Directory {
   DirectoryIdentity identity_;
   std::uint64_t fileSystem_;  // the f_fsid of the directory's own file system
   const DescriptorAudioReader* audio_;
+  uid_t user_;  // the effective one, asked once: geteuid() is a system call
 };
 
 }  // namespace mp3tohtml
