@@ -21,6 +21,8 @@ namespace {
 // A temporary name stays within NAME_MAX however long the page's name is.
 constexpr std::size_t kNameKept = 200;
 constexpr int kNameAttempts = 100;
+// Bytes of a page written between the requests that the disk take them.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
 
 std::string randomSuffix() {
   static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -140,6 +142,7 @@ IoStatus PageTarget::createTemporary(Temporary temporary) {
   if (directoryFd_ < 0) return failure(EBADF);
   if (refusal_ != 0) return failure(refusal_);
   // An unnamed file in the directory: a run that dies leaves nothing behind.
+  written_ = sentTo_ = 0;
   if (temporary == Temporary::unnamedFirst) fd_ = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int error = temporary == Temporary::unnamedFirst ? errno : EOPNOTSUPP;
@@ -179,6 +182,13 @@ IoStatus PageTarget::writeTemporary(std::string_view bytes) {
     }
     if (written == 0) return failure(EIO);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::uint64_t>(written);
+  }
+  // A large page goes to the disk while the rest of it is made, so that its sync at the end waits
+  // for what was written last only. A hint: whatever fails here, the sync still does it all.
+  if (written_ - sentTo_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(sentTo_), static_cast<off_t>(written_ - sentTo_), SYNC_FILE_RANGE_WRITE);
+    sentTo_ = written_;
   }
   return {};
 }

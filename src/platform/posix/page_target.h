@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,8 @@ class PageTarget {
   uid_t owner_ = 0;
   gid_t group_ = 0;
   std::string temporaryName_;  // our own file in the directory, once it has a name
+  std::uint64_t written_ = 0;  // bytes of the temporary
+  std::uint64_t sentTo_ = 0;   // of which the disk was asked to take those before
 };
 
 }  // namespace mp3tohtml
