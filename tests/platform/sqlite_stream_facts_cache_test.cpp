@@ -374,20 +374,27 @@ TEST(SqliteStreamFactsCacheTest, EntriesFoundAreSeenTodayAndThoseUnseenForNinety
             "1:0 2:89 5:0");
 }
 
+// Entries 2 to `last` as copies of entry 1, seen on `seenDay`.
+void copyEntry(const std::string& path, std::int64_t last, std::int64_t seenDay) {
+  CacheFile(path).execute("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(last) +
+                          ") INSERT INTO stream_facts SELECT directory_device, directory_inode, part, device, "
+                          "file_system, i, size, mtime_ns, ctime_ns, reader, " +
+                          std::to_string(seenDay) + ", facts FROM stream_facts, n WHERE inode = 1");
+}
+
+// The walk for expiry moves once a day in a run that writes nothing else.
+void aDayPasses(const std::string& path) { CacheFile(path).execute("UPDATE expiry_walk SET day = day - 1"); }
+
 TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
   TempDir dir;
   const std::string path = dir.file("facts.sqlite3");
   storeRun(path, {stampOf(1)});
   constexpr int kExtra = 3;
-  {
-    CacheFile file(path);
-    file.execute("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                 std::to_string(SqliteStreamFactsCache::kMostExpiredPerRun + kExtra) +
-                 ") INSERT INTO stream_facts SELECT directory_device, directory_inode, part, device, file_system, i, "
-                 "size, mtime_ns, ctime_ns, reader, 0, facts FROM stream_facts, n WHERE inode = 1");
-    file.execute("UPDATE stream_facts SET seen_day = 0");
-  }
+  copyEntry(path, SqliteStreamFactsCache::kMostExpiredPerRun + kExtra, 0);
+  CacheFile(path).execute("UPDATE stream_facts SET seen_day = 0");
   for (const int left : {kExtra, 0}) {
+    aDayPasses(path);
     Warnings warnings;
     auto cache = cacheAt(path, warnings);
     const auto music = cache->directory(kMusic);
@@ -397,9 +404,46 @@ TEST(SqliteStreamFactsCacheTest, ARunRemovesABoundedNumberOfExpiredEntries) {
   }
 }
 
+TEST(SqliteStreamFactsCacheTest, ExpiryWalksOnFromWhereItStoppedAndBeginsAgainPastTheEnd) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1)});
+  constexpr std::int64_t kEntries = SqliteStreamFactsCache::kExaminedPerRun + 3;
+  copyEntry(path, kEntries, CacheFile::today());
+  // The inode of the entry at this place in the table's order, made expired.
+  const auto expireAt = [&](std::size_t place) {
+    CacheFile file(path);
+    const std::string inode = std::to_string(
+        file.integer("SELECT inode FROM stream_facts ORDER BY part, inode LIMIT 1 OFFSET " + std::to_string(place)));
+    file.execute("UPDATE stream_facts SET seen_day = 0 WHERE inode = " + inode);
+    return inode;
+  };
+  const auto kept = [&](const std::string& inode) {
+    return CacheFile(path).integer("SELECT count(*) FROM stream_facts WHERE inode = " + inode) == 1;
+  };
+  const auto runADayLater = [&] {
+    aDayPasses(path);
+    Warnings warnings;
+    cacheAt(path, warnings)->endRun();
+    EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  };
+  const std::string first = expireAt(0);
+  const std::string beyondTheFirstWalk = expireAt(SqliteStreamFactsCache::kExaminedPerRun);
+  runADayLater();
+  EXPECT_FALSE(kept(first));
+  EXPECT_TRUE(kept(beyondTheFirstWalk));
+  runADayLater();
+  EXPECT_FALSE(kept(beyondTheFirstWalk));
+  const std::string newFirst = expireAt(0);
+  runADayLater();
+  EXPECT_FALSE(kept(newFirst));
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), kEntries - 3);
+}
+
 TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
-  // 1: a first layout; 2: the streams' columns required, so only MP3s were kept; 3: no directory.
-  for (const char* earlierVersion : {"1", "2", "3"}) {
+  // 1: a first layout; 2: the streams' columns required, so only MP3s were kept; 3: no directory;
+  // 4: the reader's version in each entry, and an index by the day seen.
+  for (const char* earlierVersion : {"1", "2", "3", "4"}) {
     SCOPED_TRACE(earlierVersion);
     TempDir dir;
     const std::string path = dir.write("facts.sqlite3", std::string_view());
@@ -417,7 +461,7 @@ TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
     cache->endRun();
     EXPECT_EQ(warnings.told, std::vector<std::string>{});
     EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
-    EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 4);
+    EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 5);
   }
 }
 

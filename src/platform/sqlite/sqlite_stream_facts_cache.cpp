@@ -25,9 +25,16 @@ namespace mp3tohtml {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
-constexpr std::int64_t kSchemaVersion = 4;           // an older cache is emptied and made again
+constexpr std::int64_t kSchemaVersion = 5;           // an older cache is emptied and made again
 
+// A reader's version is held once, and each entry names its reader by number. No index on
+// seen_day: each insert would pay a second tree's search, and expiry walks the table instead, from
+// where the last walk stopped.
 constexpr const char* kSchema = R"(
+CREATE TABLE readers (
+  id INTEGER PRIMARY KEY,
+  version TEXT NOT NULL UNIQUE
+);
 CREATE TABLE stream_facts (
   directory_device INTEGER NOT NULL,
   directory_inode INTEGER NOT NULL,
@@ -38,16 +45,28 @@ CREATE TABLE stream_facts (
   size INTEGER NOT NULL,
   mtime_ns INTEGER NOT NULL,
   ctime_ns INTEGER NOT NULL,
-  reader TEXT NOT NULL,
+  reader INTEGER NOT NULL,
   seen_day INTEGER NOT NULL,
   facts BLOB NOT NULL,
   PRIMARY KEY (directory_device, directory_inode, part, device, file_system, inode)
 ) WITHOUT ROWID;
-CREATE INDEX stream_facts_seen ON stream_facts (seen_day);
+CREATE TABLE expiry_walk (
+  only INTEGER PRIMARY KEY CHECK (only = 0),
+  day INTEGER NOT NULL,
+  directory_device INTEGER,
+  directory_inode INTEGER,
+  part INTEGER,
+  device INTEGER,
+  file_system INTEGER,
+  inode INTEGER
+);
 PRAGMA application_id = 1836069736;
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 )";
-static_assert(kApplicationId == 1836069736 && kSchemaVersion == 4, "the schema's pragmas say the same");
+static_assert(kApplicationId == 1836069736 && kSchemaVersion == 5, "the schema's pragmas say the same");
+
+constexpr const char* kFindReader = "SELECT id FROM readers WHERE version = ?1";
+constexpr const char* kAddReader = "INSERT OR IGNORE INTO readers (version) VALUES (?1)";
 
 constexpr const char* kWhatIsThere =
     "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
@@ -76,11 +95,22 @@ constexpr const char* kStore =
 constexpr const char* kSeen =
     "UPDATE stream_facts SET seen_day = ?1 WHERE directory_device = ?2 AND directory_inode = ?3 AND part = ?4 AND "
     "device = ?5 AND file_system = ?6 AND inode = ?7 AND seen_day < ?1";
-constexpr const char* kAnyExpired = "SELECT EXISTS (SELECT 1 FROM stream_facts WHERE seen_day <= ?1)";
-constexpr const char* kExpire =
-    "DELETE FROM stream_facts WHERE (directory_device, directory_inode, part, device, file_system, inode) IN "
-    "(SELECT directory_device, directory_inode, part, device, file_system, inode FROM stream_facts WHERE seen_day <= "
-    "?1 LIMIT ?2)";
+// The walk's place: the day it last moved, and the last entry it examined (none: the start).
+constexpr const char* kWalkedAt =
+    "SELECT day, directory_device, directory_inode, part, device, file_system, inode FROM expiry_walk";
+constexpr const char* kWalkFrom =
+    "SELECT directory_device, directory_inode, part, device, file_system, inode, seen_day FROM stream_facts WHERE "
+    "(directory_device, directory_inode, part, device, file_system, inode) > (?1, ?2, ?3, ?4, ?5, ?6) ORDER BY "
+    "directory_device, directory_inode, part, device, file_system, inode LIMIT ?7";
+constexpr const char* kWalkFromStart =
+    "SELECT directory_device, directory_inode, part, device, file_system, inode, seen_day FROM stream_facts ORDER BY "
+    "directory_device, directory_inode, part, device, file_system, inode LIMIT ?7";
+constexpr const char* kRemove =
+    "DELETE FROM stream_facts WHERE directory_device = ?1 AND directory_inode = ?2 AND part = ?3 AND device = ?4 AND "
+    "file_system = ?5 AND inode = ?6";
+constexpr const char* kWalked =
+    "INSERT OR REPLACE INTO expiry_walk (only, day, directory_device, directory_inode, part, device, file_system, "
+    "inode) VALUES (0, ?7, ?1, ?2, ?3, ?4, ?5, ?6)";
 
 constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
 
@@ -115,13 +145,12 @@ void bindPlace(SqliteStatement& statement, int first, const DirectoryIdentity& w
   statement.bind(first + 5, stamp.inode);
 }
 
-void bindKey(SqliteStatement& statement, const DirectoryIdentity& where, const FileStamp& stamp,
-             const std::string& reader) {
+void bindKey(SqliteStatement& statement, const DirectoryIdentity& where, const FileStamp& stamp, std::int64_t reader) {
   bindPlace(statement, 1, where, stamp);
   statement.bind(7, stamp.size);
   statement.bind(8, stamp.mtimeNs);
   statement.bind(9, stamp.ctimeNs);
-  statement.bind(10, std::string_view(reader));
+  statement.bind(10, reader);
 }
 
 void bindFileKey(SqliteStatement& statement, int first, const FileKey& key) {
@@ -367,8 +396,11 @@ struct SqliteStreamFactsCache::Writer {
   SqliteDatabase db;
   SqliteStatement store;
   SqliteStatement seen;
-  SqliteStatement anyExpired;
-  SqliteStatement expire;
+  SqliteStatement walkedAt;
+  SqliteStatement walkFrom;
+  SqliteStatement walkFromStart;
+  SqliteStatement remove;
+  SqliteStatement walked;
 };
 
 SqliteStreamFactsCache::SqliteStreamFactsCache(StreamFactsCacheSettings settings)
@@ -473,15 +505,44 @@ void SqliteStreamFactsCache::openWriter() {
     const std::optional<Found> meanwhile = look();
     if (!meanwhile) return;  // the connection's end rolls back
     if (*meanwhile != Found::current) {
-      if (SqliteStatus s = db.execute("DROP TABLE IF EXISTS stream_facts"); !s.ok()) return fail(s);
+      for (const char* drop :
+           {"DROP TABLE IF EXISTS stream_facts", "DROP TABLE IF EXISTS readers", "DROP TABLE IF EXISTS expiry_walk"}) {
+        if (SqliteStatus s = db.execute(drop); !s.ok()) return fail(s);
+      }
       if (SqliteStatus s = db.execute(kSchema); !s.ok()) return fail(s);
     }
     if (SqliteStatus s = db.execute("COMMIT"); !s.ok()) return fail(s);
   }
   there = SqliteStatement();
 
-  for (auto [sql, statement] : {std::pair{kStore, &writer->store}, std::pair{kSeen, &writer->seen},
-                                std::pair{kAnyExpired, &writer->anyExpired}, std::pair{kExpire, &writer->expire}}) {
+  // Looked for first, so that a run of a known reader takes no lock for writing.
+  {
+    SqliteStatement findReader;
+    SqliteStatement addReader;
+    if (SqliteStatus s = db.prepare(kFindReader, findReader); !s.ok()) return fail(s);
+    if (SqliteStatus s = db.prepare(kAddReader, addReader); !s.ok()) return fail(s);
+    std::optional<std::int64_t> id;
+    for (int attempt = 0; attempt < 2 && !id; ++attempt) {
+      if (attempt == 1) {
+        addReader.bind(1, std::string_view(settings_.readerVersion));
+        const int code = addReader.step();
+        addReader.reset();
+        if (code != SQLITE_DONE) return fail(db.failure(code));
+      }
+      findReader.bind(1, std::string_view(settings_.readerVersion));
+      const int code = findReader.step();
+      if (code == SQLITE_ROW) id = findReader.integer(0);
+      findReader.reset();
+      if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(db.failure(code));
+    }
+    if (!id) return fail(Trouble::corrupt, "its readers do not hold what was stored");
+    readerId_ = *id;
+  }
+
+  for (auto [sql, statement] :
+       {std::pair{kStore, &writer->store}, std::pair{kSeen, &writer->seen}, std::pair{kWalkedAt, &writer->walkedAt},
+        std::pair{kWalkFrom, &writer->walkFrom}, std::pair{kWalkFromStart, &writer->walkFromStart},
+        std::pair{kRemove, &writer->remove}, std::pair{kWalked, &writer->walked}}) {
     if (SqliteStatus s = db.prepare(sql, *statement); !s.ok()) return fail(s);
   }
   {
@@ -563,7 +624,7 @@ bool SqliteStreamFactsCache::fetch(const DirectoryIdentity& where, const std::op
   fetch.bind(2, where.inode);
   if (after) bindFileKey(fetch, 3, *after);
   bindFileKey(fetch, 7, upTo);
-  fetch.bind(11, std::string_view(settings_.readerVersion));
+  fetch.bind(11, readerId_);
   fetch.bind(12, static_cast<std::int64_t>(most + 1));
   const std::int64_t today = today_.load(std::memory_order_relaxed);
   bool more = false;
@@ -609,7 +670,7 @@ std::optional<KeptFacts> SqliteStreamFactsCache::lookUp(const Place& place) {
     reader->lookupsLeft = kLookupsATransaction;
   }
   SqliteStatement& find = reader->find;
-  bindKey(find, place.where, place.stamp, settings_.readerVersion);
+  bindKey(find, place.where, place.stamp, readerId_);
   std::optional<KeptFacts> facts;
   std::int64_t seenDay = 0;
   const int code = find.step();
@@ -654,6 +715,7 @@ void SqliteStreamFactsCache::drain(std::stop_token stop) {
     batch.swap(pendingStores_);
     lock.unlock();
     sortByKey(batch);
+    wrote_ = true;
     try {
       write(batch, {});
     } catch (const std::bad_alloc&) {
@@ -686,8 +748,10 @@ void SqliteStreamFactsCache::endRun() noexcept {
       }
     }
     if (open_.load(std::memory_order_acquire) && !off_.load(std::memory_order_relaxed)) {
+      const bool writes = !stores.empty() || !seen.empty() || wrote_;
       if (!stores.empty() || !seen.empty()) write(stores, seen);
-      expire();
+      expire(writes);
+      wrote_ = false;
     }
     today_.store(daysSince1970(), std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
@@ -713,7 +777,7 @@ void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std:
   std::vector<std::uint8_t> packed;
   for (const Stored& entry : stored) {
     SqliteStatement& s = w.store;
-    bindKey(s, entry.place.where, entry.place.stamp, settings_.readerVersion);
+    bindKey(s, entry.place.where, entry.place.stamp, readerId_);
     s.bind(11, today);
     packed.clear();
     appendPackedFacts(entry.facts, packed);
@@ -731,23 +795,88 @@ void SqliteStreamFactsCache::write(const std::vector<Stored>& stored, const std:
   }
 }
 
-// Looked for first, so that a run with nothing to remove takes no lock for writing.
-void SqliteStreamFactsCache::expire() {
+// A run that writes anyway, and the first run of a day, examine the next kExaminedPerRun entries
+// from where the walk stopped, so that every entry is examined in turn without an index by day; a
+// run that writes nothing else today takes no lock for writing.
+void SqliteStreamFactsCache::expire(bool writes) {
   const std::lock_guard lock(writerMutex_);
   if (off_.load(std::memory_order_relaxed) || !writer_) return;
   Writer& w = *writer_;
-  const std::int64_t lastExpiredDay = today_.load(std::memory_order_relaxed) - kUnseenDays;
-  w.anyExpired.bind(1, lastExpiredDay);
-  const int code = w.anyExpired.step();
-  const bool any = code == SQLITE_ROW && w.anyExpired.integer(0) != 0;
-  w.anyExpired.reset();
-  if (code != SQLITE_ROW) return fail(w.db.failure(code));
-  if (!any) return;
-  w.expire.bind(1, lastExpiredDay);
-  w.expire.bind(2, static_cast<std::int64_t>(kMostExpiredPerRun));
-  const int removed = w.expire.step();
-  w.expire.reset();
-  if (removed != SQLITE_DONE) fail(w.db.failure(removed));
+  const std::int64_t today = today_.load(std::memory_order_relaxed);
+  const std::int64_t lastExpiredDay = today - kUnseenDays;
+  using Key = std::array<std::int64_t, 6>;
+  // The walk's day and place; nothing after a failure.
+  const auto walkedAt = [&]() -> std::optional<std::pair<std::int64_t, std::optional<Key>>> {
+    std::pair<std::int64_t, std::optional<Key>> at{std::numeric_limits<std::int64_t>::min(), std::nullopt};
+    const int code = w.walkedAt.step();
+    if (code == SQLITE_ROW) {
+      at.first = w.walkedAt.integer(0);
+      if (!w.walkedAt.isNull(1)) {
+        Key key{};
+        for (std::size_t i = 0; i < key.size(); ++i) key[i] = w.walkedAt.integer(static_cast<int>(i) + 1);
+        at.second = key;
+      }
+    }
+    w.walkedAt.reset();
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+      fail(w.db.failure(code));
+      return std::nullopt;
+    }
+    return at;
+  };
+  if (!writes) {
+    const auto at = walkedAt();
+    if (!at || at->first >= today) return;
+  }
+  if (SqliteStatus s = w.db.execute("BEGIN IMMEDIATE"); !s.ok()) return fail(s);
+  const auto failed = [&](int code) {
+    const SqliteStatus status = w.db.failure(code);
+    w.db.execute("ROLLBACK");
+    fail(status);
+  };
+  const auto at = walkedAt();  // another run may have walked on meanwhile
+  if (!at) return (void)w.db.execute("ROLLBACK");
+  SqliteStatement& walk = at->second ? w.walkFrom : w.walkFromStart;
+  if (at->second) {
+    for (std::size_t i = 0; i < at->second->size(); ++i) walk.bind(static_cast<int>(i) + 1, (*at->second)[i]);
+  }
+  walk.bind(7, static_cast<std::int64_t>(kExaminedPerRun));
+  std::vector<Key> expired;
+  std::optional<Key> last;
+  std::size_t examined = 0;
+  int code = SQLITE_ROW;
+  while (expired.size() < static_cast<std::size_t>(kMostExpiredPerRun) && (code = walk.step()) == SQLITE_ROW) {
+    ++examined;
+    Key key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = walk.integer(static_cast<int>(i));
+    if (walk.integer(6) <= lastExpiredDay) expired.push_back(key);
+    last = key;
+  }
+  walk.reset();
+  if (code != SQLITE_ROW && code != SQLITE_DONE) return failed(code);
+  // Past the last entry the walk begins again.
+  const bool atEnd = code == SQLITE_DONE && examined < kExaminedPerRun;
+  for (const Key& key : expired) {
+    for (std::size_t i = 0; i < key.size(); ++i) w.remove.bind(static_cast<int>(i) + 1, key[i]);
+    const int removed = w.remove.step();
+    w.remove.reset();
+    if (removed != SQLITE_DONE) return failed(removed);
+  }
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (atEnd || !last) {
+      w.walked.bindNull(static_cast<int>(i) + 1);
+    } else {
+      w.walked.bind(static_cast<int>(i) + 1, (*last)[i]);
+    }
+  }
+  w.walked.bind(7, today);
+  const int moved = w.walked.step();
+  w.walked.reset();
+  if (moved != SQLITE_DONE) return failed(moved);
+  if (SqliteStatus s = w.db.execute("COMMIT"); !s.ok()) {
+    w.db.execute("ROLLBACK");
+    fail(s);
+  }
 }
 
 void SqliteStreamFactsCache::fail(const SqliteStatus& status) {

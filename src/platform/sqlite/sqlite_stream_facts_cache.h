@@ -43,13 +43,17 @@ struct StreamFactsCacheSettings {
 // an entry seen before today is marked in one transaction when the run ends. Stores are written
 // in batches by a thread of the cache's own, so that the threads that read files never wait for a
 // write; past kMostPending waiting, stores are dropped (their files are read again next time). At
-// a run's end, at most kMostExpiredPerRun entries not seen for kUnseenDays days go.
+// a run's end, of the next kExaminedPerRun entries in the table's order, at most kMostExpiredPerRun
+// not seen for kUnseenDays days go.
 // The first failure is told once, and from then on the cache finds and keeps nothing.
 class SqliteStreamFactsCache final : public StreamFactsCache {
  public:
   static constexpr int kBusyTimeoutMs = 3000;
   static constexpr std::int64_t kUnseenDays = 90;
   static constexpr int kMostExpiredPerRun = 10'000;
+  // Entries examined for expiry by a run that examines any: a cache of a million entries is walked
+  // through in 16 such runs.
+  static constexpr std::size_t kExaminedPerRun = 65'536;
   // Few and large: each batch touches pages all over the file, whatever order its files come in.
   static constexpr std::size_t kStoreBatch = 16'384;
   static constexpr std::size_t kMostPending = 2 * kStoreBatch;
@@ -103,13 +107,15 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   static void sortByKey(std::vector<Stored>& stores);
   void drain(std::stop_token stop);
   void write(const std::vector<Stored>& stored, const std::vector<Place>& seen);
-  void expire();
+  void expire(bool writes);
   void fail(const SqliteStatus& status);
   void fail(Trouble trouble, const std::string& reason);
 
   StreamFactsCacheSettings settings_;
   std::atomic<bool> off_{false};
   std::atomic<std::int64_t> today_;  // days since 1970
+  std::int64_t readerId_ = 0;        // the reader's number in the file, set before open_
+  bool wrote_ = false;               // a batch was written this run (by the writer's thread, then read after it ends)
 
   std::mutex openMutex_;  // guards the opening
   bool openTried_ = false;
