@@ -424,7 +424,9 @@ TEST(SqliteStreamFactsCacheTest, ExpiryWalksOnFromWhereItStoppedAndBeginsAgainPa
   const auto runADayLater = [&] {
     aDayPasses(path);
     Warnings warnings;
-    cacheAt(path, warnings)->endRun();
+    auto cache = cacheAt(path, warnings);
+    EXPECT_FALSE(cache->directory(kMusic)->find(stampOf(0)));  // the cache is opened by a first lookup
+    cache->endRun();
     EXPECT_EQ(warnings.told, std::vector<std::string>{});
   };
   const std::string first = expireAt(0);
