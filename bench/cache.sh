@@ -9,14 +9,7 @@
 # The rounds are interleaved (see timeit.c); the cold runs remove the cache first, in a shell that
 # the other runs start too, so that all pay the same start.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
-
-build=$here/build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
-  -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build "$build" --target mp3tohtml make_bench_files timeit >/dev/null
+. "$(dirname "$0")/build.sh" mp3tohtml make_bench_files timeit
 
 data=${BENCH_DATA:-$here/build/bench-data}
 rounds=${ROUNDS:-7}

@@ -9,14 +9,7 @@
 #   bench/modern.sh          ROUNDS=11 (writing), LOADS=5 (loads of each page); SIZES="10000 100000";
 #                            BENCH_DATA=build/bench-data
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt tools/packages-test.txt)
-
-build=$here/build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
-  -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build "$build" --target mp3tohtml make_bench_files timeit >/dev/null
+BENCH_PACKAGES=tools/packages-test.txt . "$(dirname "$0")/build.sh" mp3tohtml make_bench_files timeit
 (cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)
 
 data=${BENCH_DATA:-$here/build/bench-data}

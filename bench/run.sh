@@ -13,14 +13,7 @@
 # Everything runs on a warm cache: each command runs once untimed before the timed rounds, and the
 # rounds are interleaved, each in its own shuffled order (A C E B D, B A D E C, ...), medians reported.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
-
-build=$here/build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
-  -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build "$build" --target mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench >/dev/null
+. "$(dirname "$0")/build.sh" mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench
 
 # A command line that hands its TagLib runs to a second program needs that one built too.
 build_cli() {

@@ -9,14 +9,7 @@
 # the bench's own. Medians and their ratios.
 #   bench/tree.sh     ROUNDS=5 by default; BENCH_DATA=build/bench-data
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
-
-build=$here/build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
-  -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build "$build" --target mp3tohtml limit make_bench_files timeit >/dev/null
+. "$(dirname "$0")/build.sh" mp3tohtml limit make_bench_files timeit
 cli=$build/src/cli/mp3tohtml
 limit=$build/bench/limit
 maker=$build/bench/make_bench_files

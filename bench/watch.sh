@@ -7,14 +7,7 @@
 #   changes for IDLE seconds (10), from 2 s after its first pages are written: none.
 #   bench/watch.sh            ROUNDS=100 IDLE=10 BENCH_DATA=build/bench-data
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-tools/ensure-packages.sh $(grep -hv '^#' tools/packages-build.txt tools/packages-bench.txt)
-
-build=$here/build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_BENCH=ON -DMP3TOHTML_GUI=OFF \
-  -DMP3TOHTML_TESTS=OFF >/dev/null
-cmake --build "$build" --target mp3tohtml make_bench_files watch_probe >/dev/null
+. "$(dirname "$0")/build.sh" mp3tohtml make_bench_files watch_probe
 cli=$build/src/cli/mp3tohtml
 probe=$build/bench/watch_probe
 maker=$build/bench/make_bench_files
