@@ -69,16 +69,22 @@ file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
   "Copyright: ${MP3TOHTML_COPYRIGHT}\n"
   "License: ${MP3TOHTML_LICENSE}\n"
   " ${licence}\n")
+# Each package's /usr/share/doc as Debian's tools leave it: the changelog and the NEWS of data/,
+# compressed without a name or a time (gzip -9n), so that the packages are reproducible.
+set(package_docs ${PROJECT_BINARY_DIR}/debian/doc)
+add_custom_command(OUTPUT ${package_docs}/changelog.gz ${package_docs}/NEWS.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${package_docs}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/changelog ${package_docs}/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/NEWS ${package_docs}/NEWS.Debian
+  COMMAND ${GZIP} -9n --force ${package_docs}/changelog ${package_docs}/NEWS.Debian
+  DEPENDS ${PROJECT_SOURCE_DIR}/data/changelog ${PROJECT_SOURCE_DIR}/data/NEWS
+  COMMENT "The packages' changelog and NEWS"
+  VERBATIM)
+add_custom_target(mp3tohtml_package_docs ALL DEPENDS ${package_docs}/changelog.gz ${package_docs}/NEWS.Debian.gz)
+configure_file(${PROJECT_SOURCE_DIR}/data/README.packages ${package_docs}/README @ONLY)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
-  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${component}
-    COMPONENT ${component})
-  # What lintian would ask of a package made by Debian's own tools.
-  file(WRITE ${PROJECT_BINARY_DIR}/debian/${component}.lintian-overrides
-    "# Made by CPack from the project's sources: the changes are in the project's history, not in a\n"
-    "# Debian changelog.\n"
-    "${component}: no-changelog\n")
-  install(FILES ${PROJECT_BINARY_DIR}/debian/${component}.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${component} COMPONENT ${component})
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${package_docs}/changelog.gz ${package_docs}/NEWS.Debian.gz
+    ${package_docs}/README DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${component} COMPONENT ${component})
 endforeach()
 
 include(CPack)

@@ -41,6 +41,22 @@ report=$(lintian --fail-on error,warning "${cli_deb[0]}" "${gui_deb[0]}" 2>&1) |
 
 dpkg -x "${cli_deb[0]}" "$root"
 dpkg -x "${gui_deb[0]}" "$root"
+! grep -rqs 'no-changelog' "$root/usr/share/lintian" || fail "a package overrides lintian's no-changelog"
+
+# Each package's documents where Debian's tools put them, the changelog's last entry being this
+# version; the NEWS one dpkg-parsechangelog reads as well.
+for package in mp3tohtml mp3tohtml-gui; do
+  doc=$root/usr/share/doc/$package
+  for file in copyright changelog.gz NEWS.Debian.gz README; do
+    [ -f "$doc/$file" ] || fail "$package lacks /usr/share/doc/$package/$file"
+  done
+  for file in changelog NEWS.Debian; do
+    gzip -t "$doc/$file.gz" 2>/dev/null || fail "$package: $file.gz is no gzip file"
+    entry=$(gzip -dc "$doc/$file.gz" 2>/dev/null | dpkg-parsechangelog -l - -S Version 2>&1)
+    [ "$entry" = "$version" ] || fail "$package: the last entry of $file is [$entry], not $version"
+  done
+  grep -qF "$version" "$doc/README" 2>/dev/null || fail "$package: its README does not name $version"
+done
 for program in "$root"/usr/bin/*; do
   name=$(basename "$program")
   headers=$(readelf --file-header --program-headers --dynamic --section-headers --wide "$program")

@@ -16,7 +16,7 @@ inline constexpr const char* kFixedEpoch = "SOURCE_DATE_EPOCH=1084223223";  // 0
 inline constexpr const char* kHelpHint = "Try 'mp3tohtml --help' for more information.\n";
 // --version of mp3tohtml; the window program's starts with its own name.
 inline constexpr const char* kVersionText =
-    "mp3tohtml 1.0.0\n"
+    "mp3tohtml 1.1.0\n"
     "Copyright (C) 2026 the mp3tohtml authors\n"
     "License MIT <https://spdx.org/licenses/MIT.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
