@@ -247,6 +247,26 @@ void writePackedFactsSeeds(const std::filesystem::path& root) {
   out.add(stream.substr(0, stream.size() - 3));
 }
 
+// modern_row_fuzz input: the name, artist, title, album, year and genre, each ended by a NUL;
+// controls next to the pieces of a bidirectional formatting character, markup, line breaks.
+void writeModernRowSeeds(const std::filesystem::path& root) {
+  SeedWriter out(root / "modern_row_fuzz");
+  // clang-format off
+  const std::vector<Bytes> texts = {
+      "Quiet Trio", "Cafe Blues", "Late", "2001", "Pop / Rock",
+      "\xE2\x80\x01\xAE", "\xE2\x80\x02\x8F", "x\xC2\x1F\x85", "evil\xE2\x80\xAEgpj.exe",
+      "Tab\there\r\nnow\xE2\x80\xA8", "Rock & <Roll> \"x\"", "&amp;", "caf\xE9 \xC0\x80\xED\xA0\x80",
+  };
+  // clang-format on
+  std::size_t i = 0;
+  for (const Bytes& n : names()) {
+    Bytes input = n + Bytes(1, '\0');
+    for (std::size_t field = 0; field < 5; ++field) input += texts[(i + field) % texts.size()] + Bytes(1, '\0');
+    out.add(input);
+    ++i;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,5 +283,6 @@ int main(int argc, char** argv) {
   writeStreamSeeds(root);
   writePlaylistSeeds(root);
   writePackedFactsSeeds(root);
+  writeModernRowSeeds(root);
   return 0;
 }

@@ -68,6 +68,54 @@ TEST(HtmlTextTest, PopupTextKeepsOtherCharacters) {
   EXPECT_EQ(popupText("Björk ~ 1997 {live} é\u0081"), "Björk ~ 1997 {live} é\u0081");
 }
 
+std::string tagText(std::string_view text) {
+  std::string out;
+  appendTagText(out, text);
+  return out;
+}
+
+std::string nameText(std::string_view name) {
+  std::string out;
+  appendNameText(out, name);
+  return out;
+}
+
+struct ModernTextCase {
+  const char* what;
+  std::string text;
+  std::string tag;   // as a tag shows it
+  std::string name;  // as a file name shows it
+};
+
+void PrintTo(const ModernTextCase& c, std::ostream* os) { *os << c.what; }
+
+class ModernTextTest : public ::testing::TestWithParam<ModernTextCase> {};
+
+TEST_P(ModernTextTest, ShowsTheText) {
+  EXPECT_EQ(tagText(GetParam().text), GetParam().tag);
+  EXPECT_EQ(nameText(GetParam().text), GetParam().name);
+}
+
+const std::string kR = "\uFFFD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ModernTextTest,
+    ::testing::Values(ModernTextCase{"markup", R"(Rock & <Roll> "x")", "Rock &amp; &lt;Roll&gt; &quot;x&quot;",
+                                     "Rock &amp; &lt;Roll&gt; &quot;x&quot;"},
+                      ModernTextCase{"letters", "Café Björk 日本🎵", "Café Björk 日本🎵", "Café Björk 日本🎵"},
+                      ModernTextCase{"bidi", "evil\u202Egpj.exe", "evil" + kR + "gpj.exe", "evil" + kR + "gpj.exe"},
+                      ModernTextCase{"controls", "a\x01\x7F\u0081b"s + '\0', "ab", "a" + kR + kR + kR + "b" + kR},
+                      ModernTextCase{"tab and line breaks", "Tab\there\r\nand\vthere\u2028now\u0085",
+                                     "Tab here  and there now ",
+                                     "Tab" + kR + "here" + kR + kR + "and" + kR + "there\u2028now" + kR},
+                      // A control between ill-formed bytes must not join them into U+202E, U+200F or U+0085.
+                      ModernTextCase{"U+202E split by a control", "\xE2\x80\x01\xAE", kR + kR + kR, kR + kR + kR + kR},
+                      ModernTextCase{"U+200F split by a control", "\xE2\x80\x02\x8F", kR + kR + kR, kR + kR + kR + kR},
+                      ModernTextCase{"U+0085 split by a control", "x\xC2\x1F\x85", "x" + kR + kR, "x" + kR + kR + kR},
+                      ModernTextCase{"ill-formed", "caf\xE9 \xC0\x80\xED\xA0\x80",
+                                     "caf" + kR + " " + kR + kR + kR + kR + kR,
+                                     "caf" + kR + " " + kR + kR + kR + kR + kR}));
+
 TEST(HtmlTextTest, AppendKeepsWhatIsThere) {
   std::string out = "<A>";
   appendLinkText(out, "a&b");

@@ -34,41 +34,47 @@ constexpr StopBytes kPopupStops = [] {
   return table;
 }();
 
-// Text in an element or a double-quoted attribute. Beyond ASCII, the lead bytes of the C1
-// controls (0xC2) and of the bidirectional formatting characters.
+// Text in an element or a double-quoted attribute: every byte beyond ASCII is looked at, as a
+// stray continuation byte must become U+FFFD before a control next to it is dropped.
 constexpr StopBytes kModernTextStops = [] {
   StopBytes table;
-  for (int b = 0; b < 0x80; ++b) table.stops[b] = isControl(static_cast<unsigned char>(b));
+  for (int b = 0; b < 256; ++b) table.stops[b] = b >= 0x80 || isControl(static_cast<unsigned char>(b));
   table.stops['&'] = table.stops['<'] = table.stops['>'] = table.stops['"'] = true;
-  table.stops[0xC2] = table.stops[0xD8] = table.stops[0xE2] = true;
   return table;
 }();
 
 enum class Controls { replaced, dropped };
+
+// The tabs and line breaks a tag's writer meant as spacing between words.
+constexpr bool spacesWords(char32_t c) {
+  return (c >= U'\t' && c <= U'\r') || c == 0x85 || isLineOrParagraphSeparator(c);
+}
 
 void appendModernText(std::string& out, std::string_view text, Controls controls) {
   const auto control = [&] {
     if (controls == Controls::replaced) appendUtf8(out, U'\uFFFD');
   };
   appendEscaped(out, text, kModernTextStops, [&](std::size_t pos) -> std::size_t {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte >= 0x80) {
-      const Utf8Step step = decodeUtf8At(text, pos);
-      if (step.valid && isControlCharacter(step.value)) {
-        control();
-      } else {
-        appendShownText(out, text.substr(pos, step.length));
+    const Utf8Step step = decodeUtf8At(text, pos);
+    // What is a character is settled here, each ill-formed byte a U+FFFD of its own: dropping a
+    // control between two such bytes must never join them into a character.
+    if (!step.valid) {
+      appendUtf8(out, U'\uFFFD');
+    } else if (controls == Controls::dropped && spacesWords(step.value)) {
+      out.push_back(' ');
+    } else if (isControlCharacter(step.value)) {
+      control();
+    } else if (step.value >= 0x80) {
+      appendShownText(out, text.substr(pos, step.length));
+    } else {
+      switch (step.value) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        default: out.append("&quot;"); break;
       }
-      return step.length;
     }
-    switch (byte) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      default: control(); break;
-    }
-    return 1;
+    return step.length;
   });
 }
 

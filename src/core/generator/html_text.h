@@ -16,11 +16,14 @@ void appendLinkText(std::string& out, std::string_view name);
 void appendPopupText(std::string& out, std::string_view field);
 
 // A file name as text of the modern page, in an element or a quoted attribute: & < > " as
-// entities, each control character (C0, DEL, C1) and each bidirectional formatting character as
-// U+FFFD, ill-formed bytes kept as they are (the page's writer makes each a U+FFFD).
+// entities, each control character (C0, DEL, C1), each bidirectional formatting character and
+// each byte of ill-formed UTF-8 as U+FFFD.
 void appendNameText(std::string& out, std::string_view name);
 
-// A tag text on the modern page, by the same rule but that control characters are dropped.
+// A tag text on the modern page, by the same rule but that each tab, line break (LF, VT, FF, CR,
+// U+0085, U+2028, U+2029) becomes a space and every other control character is dropped. Ill-formed
+// bytes are U+FFFD before anything is dropped, so no character is ever made of what was around a
+// control.
 void appendTagText(std::string& out, std::string_view text);
 
 }  // namespace mp3tohtml
