@@ -22,6 +22,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The lengths, bitrates and tags of a modern page of real MP3s (test files of Debian's source
+# packages, and files made with lame and ffmpeg) against a count of their frames, ffprobe,
+# mediainfo and mutagen. Its corpus is fetched once into a cache outside the tree.
+corpus=${MP3TOHTML_CORPUS:-$HOME/.cache/mp3tohtml-corpus}
+if tests/facts/fetch_corpus.sh "$corpus"; then
+  /usr/bin/python3 tests/facts/agreement_test.py build/test/src/cli/mp3tohtml "$corpus/files"
+else
+  echo "SKIPPED: tests/facts/agreement_test.py, as its corpus could not be fetched into $corpus (see above)"
+fi
+
 # The code that runs on threads, under ThreadSanitizer: the facts pool, the tree's workers, the
 # batch's placers, the cache's writer and the watch, and the command line that runs them all.
 threaded=(threaded_facts_test threaded_facts_skip_test threaded_facts_start_test page_tree_test

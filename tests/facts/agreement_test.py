@@ -1,0 +1,420 @@
+#!/usr/bin/python3
+"""Every row of a modern page of real MP3s against the truth of their streams and tags.
+
+The page is written by the program over the fetched corpus (fetch_corpus.sh) and files made here
+with lame and ffmpeg. Each of its rows is compared, field by field (FIELDS), with what the field
+should be; ffprobe, mediainfo and mutagen are read beside it and shown in the table for context.
+A row that disagrees fails the test unless KNOWN_DISAGREEMENTS lists it, and a listed one that
+agrees fails it too, so the list only ever shrinks.
+
+usage: agreement_test.py PROGRAM CORPUS_FILES_DIR [--keep DIR]
+"""
+
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass
+from html.parser import HTMLParser
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from typing import Callable, Optional
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import frames  # noqa: E402
+
+# ------------------------------------------------------------------------------------------------
+# Files made here: name -> shell command writing $OUT (sources: $NOISE, a pink noise that comes and
+# goes so VBR frames vary; $TONE, a steady tone). Bitrates and lengths are chosen so that reading
+# the first frame as CBR would be far off.
+
+MADE = {
+    "cbr-info.mp3": "lame --quiet -b 128 $NOISE $OUT",
+    "cbr-no-header.mp3": "lame --quiet -b 128 -t $NOISE $OUT",
+    "vbr-xing.mp3": "lame --quiet -V 4 $NOISE $OUT",
+    "vbr-no-header.mp3": "lame --quiet -V 4 -t $LONG $OUT",
+    "vbr-no-header-mono.mp3": "lame --quiet -m m -V 6 -t $NOISE $OUT",
+    "abr-no-header.mp3": "lame --quiet --abr 100 -t $LONG $OUT",
+    "ffmpeg-vbr-no-xing.mp3": "ffmpeg -v error -i $NOISE -c:a libmp3lame -q:a 3 -write_xing 0 -id3v2_version 0 $OUT",
+    "mpeg2-vbr-no-header.mp3": "lame --quiet -V 5 --resample 22.05 -t $NOISE $OUT",
+    "mpeg2-cbr-info.mp3": "lame --quiet -b 64 --resample 24 $NOISE $OUT",
+    "mpeg25-vbr-no-header.mp3": "lame --quiet -V 6 --resample 8 -t $NOISE $OUT",
+    "mpeg25-vbr-xing.mp3": "lame --quiet -V 6 --resample 11.025 $NOISE $OUT",
+    "free-format.mp3": "lame --quiet --freeformat -b 400 -t $TONE $OUT",
+    "vbr-no-header-tags.mp3": "lame --quiet -V 4 -t --add-id3v2 --tt Made --ta Here $NOISE $OUT",
+    "vbr-no-header-junk.mp3": "head -c 1000 /dev/zero >$OUT && lame --quiet -V 4 -t $NOISE - >>$OUT",
+    # A partial download: the Xing header claims the whole song.
+    "vbr-xing-cut.mp3": "lame --quiet -V 4 $LONG $WORK/long.mp3 && head -c 20000 $WORK/long.mp3 >$OUT",
+    # Two files joined: the header claims the first only.
+    "vbr-xing-joined.mp3": "lame --quiet -V 4 $NOISE $WORK/a.mp3 && lame --quiet -V 4 $LONG $WORK/b.mp3"
+    " && cat $WORK/a.mp3 $WORK/b.mp3 >$OUT",
+    "one-frame.mp3": "lame --quiet -b 128 -t $NOISE $WORK/one.mp3 && head -c 417 $WORK/one.mp3 >$OUT",
+    "text.mp3": "printf 'Not audio at all, only words.\\n' >$OUT",
+    "wave.mp3": "ffmpeg -v error -i $TONE -f wav $OUT",
+    "id3v1-only.mp3": "printf 'TAG%-30s%-30s%-30s2001%-30s\\377' Title Artist Album Comment >$OUT",
+}
+
+SOURCES = {
+    "NOISE": "anoisesrc=d=12:c=pink:r=44100:a=0.6:seed=21,volume='if(lt(mod(t\\,3)\\,1.5)\\,1\\,0.02)':eval=frame",
+    "LONG": "anoisesrc=d=62:c=pink:r=44100:a=0.6:seed=22,volume='if(lt(mod(t\\,5)\\,1)\\,1\\,0.01)':eval=frame",
+    "TONE": "sine=f=440:d=6:r=44100",
+}
+
+
+def make_files(into, work):
+    env = dict(os.environ, WORK=work)
+    for name, source in SOURCES.items():
+        path = os.path.join(work, name.lower() + ".wav")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", source, "-ac", "2", path], check=True)
+        env[name] = path
+    for name, command in MADE.items():
+        subprocess.run(["bash", "-c", command], env=dict(env, OUT=os.path.join(into, "made-" + name)), check=True)
+
+
+# ------------------------------------------------------------------------------------------------
+# What other readers say of a file, each read once when a field first asks for it.
+
+class Readers:
+    def __init__(self, path):
+        self.path = path
+        self._cache = {}
+
+    def _once(self, key, read):
+        if key not in self._cache:
+            try:
+                self._cache[key] = read()
+            except Exception as error:  # a reader that fails on a file says nothing of it
+                self._cache[key] = error
+        value = self._cache[key]
+        return None if isinstance(value, Exception) else value
+
+    @property
+    def frames(self):
+        return self._once("frames", lambda: frames.walk_file(self.path))
+
+    @property
+    def ffprobe(self):
+        def read():
+            out = subprocess.run(["ffprobe", "-v", "quiet", "-of", "json", "-show_format", "-show_streams",
+                                  self.path], capture_output=True, text=True).stdout
+            return json.loads(out or "{}")
+        return self._once("ffprobe", read)
+
+    @property
+    def mediainfo(self):
+        def read():
+            out = subprocess.run(["mediainfo", "--Output=JSON", self.path], capture_output=True, text=True).stdout
+            tracks = (json.loads(out or "{}").get("media") or {}).get("track", [])
+            return {t.get("@type"): t for t in tracks}
+        return self._once("mediainfo", read)
+
+    @property
+    def mutagen(self):
+        def read():
+            import mutagen.mp3
+            return mutagen.mp3.MP3(self.path)
+        return self._once("mutagen", read)
+
+
+def _float(value):
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        return None
+
+
+def ffprobe_seconds(r):
+    probe = r.ffprobe or {}
+    audio = [s for s in probe.get("streams", []) if s.get("codec_type") == "audio"]
+    return _float(audio[0].get("duration")) if audio else None
+
+
+def ffprobe_kbps(r):
+    probe = r.ffprobe or {}
+    audio = [s for s in probe.get("streams", []) if s.get("codec_type") == "audio"]
+    bits = _float(audio[0].get("bit_rate")) if audio else None
+    return bits / 1000 if bits else None
+
+
+def mediainfo_seconds(r):
+    return _float(((r.mediainfo or {}).get("Audio") or {}).get("Duration"))
+
+
+def mediainfo_kbps(r):
+    bits = _float(((r.mediainfo or {}).get("Audio") or {}).get("BitRate"))
+    return bits / 1000 if bits else None
+
+
+def mutagen_seconds(r):
+    return r.mutagen.info.length if r.mutagen is not None and r.mutagen.info.length else None
+
+
+def mutagen_kbps(r):
+    return r.mutagen.info.bitrate / 1000 if r.mutagen is not None and r.mutagen.info.bitrate else None
+
+
+# ------------------------------------------------------------------------------------------------
+# The fields compared. Each names its page column, the truth it is held to (None: the cell must be
+# blank), how a cell and a truth agree, and other readers' values shown beside it in the table.
+
+def shown_seconds(cell):
+    if not cell:
+        return None
+    seconds = 0
+    for part in cell.split(":"):
+        seconds = seconds * 60 + int(part)
+    return seconds
+
+
+def shown_kbps(cell):
+    return int(cell.removesuffix(" kbit/s")) if cell else None
+
+
+def within(tolerance):
+    def agree(shown, truth):
+        if truth is None or shown is None:
+            return truth is None and shown is None
+        return abs(shown - truth) <= tolerance
+    return agree
+
+
+@dataclass
+class Field:
+    name: str  # the page's column
+    shown: Callable[[str], object]  # the cell's text as a value
+    truth: Callable[[Readers], object]
+    agree: Callable[[object, object], bool]
+    others: dict  # reader name -> value of that reader, compared with the truth the same way
+    applies: Callable[[str], bool] = lambda name: True  # which files the field is held to
+
+
+FIELDS = [
+    Field("length", shown_seconds, lambda r: r.frames.seconds, within(1.0),
+          {"ffprobe": ffprobe_seconds, "mediainfo": mediainfo_seconds, "mutagen": mutagen_seconds}),
+    Field("bitrate", shown_kbps, lambda r: r.frames.kbps, within(1.0),
+          {"ffprobe": ffprobe_kbps, "mediainfo": mediainfo_kbps, "mutagen": mutagen_kbps}),
+]
+
+# Rows known to disagree today, as (file, field): each is mended by a change still to come, which
+# removes its entry.
+KNOWN_DISAGREEMENTS = {
+    ("gst-plugins-good1.0_gst-plugins-good-1.22.0_tests_files_vbr_stream.mp3", "bitrate"),
+    ("id3lib3.8.3_id3lib-3.8.3_examples_crc53865.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_ape-no-v1.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_ape-no-v1.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_ape-v1.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_ape-v1.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_no-tags-no-xing-vbr.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_no-tags-no-xing-vbr.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_no-tags-vbri-mono.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_no-tags-vbri-stereo.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.2-mpeg20-xing.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.2-mpeg20-xing.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.2-pic.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.2-pic.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-ape-bug15895.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-ape-bug15895.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-apev2-lyricsv2.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-apev2-lyricsv2.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-empty-wxxx.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-empty-wxxx.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-mp3HD.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-null-bytes.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-null-bytes.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-xing-no-lame.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-xing-no-lame.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-ape-invalid-key.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-ape-invalid-key.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-apic-unsync.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-apic-unsync.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-corrupt-frame.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-corrupt-frame.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-empty-text.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-empty-text.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-multiple-tcon-numeric.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-multiple-tcon-numeric.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-multiple-tcon.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-multiple-tcon.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-rva2-mp3gain.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-rva2-mp3gain.mp3", "length"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-tipl.mp3", "bitrate"),
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-tipl.mp3", "length"),
+    ("made-abr-no-header.mp3", "bitrate"),
+    ("made-abr-no-header.mp3", "length"),
+    ("made-ffmpeg-vbr-no-xing.mp3", "bitrate"),
+    ("made-ffmpeg-vbr-no-xing.mp3", "length"),
+    ("made-free-format.mp3", "bitrate"),
+    ("made-free-format.mp3", "length"),
+    ("made-id3v1-only.mp3", "bitrate"),
+    ("made-mpeg2-vbr-no-header.mp3", "bitrate"),
+    ("made-mpeg2-vbr-no-header.mp3", "length"),
+    ("made-mpeg25-vbr-no-header.mp3", "bitrate"),
+    ("made-mpeg25-vbr-no-header.mp3", "length"),
+    ("made-one-frame.mp3", "length"),
+    ("made-text.mp3", "bitrate"),
+    ("made-vbr-no-header-junk.mp3", "bitrate"),
+    ("made-vbr-no-header-junk.mp3", "length"),
+    ("made-vbr-no-header-mono.mp3", "bitrate"),
+    ("made-vbr-no-header-mono.mp3", "length"),
+    ("made-vbr-no-header-tags.mp3", "bitrate"),
+    ("made-vbr-no-header-tags.mp3", "length"),
+    ("made-vbr-no-header.mp3", "bitrate"),
+    ("made-vbr-no-header.mp3", "length"),
+    ("made-vbr-xing-cut.mp3", "bitrate"),
+    ("made-vbr-xing-cut.mp3", "length"),
+    ("made-vbr-xing-joined.mp3", "length"),
+    ("made-wave.mp3", "bitrate"),
+    ("mutagen_mutagen-1.46.0_tests_data_apev2-lyricsv2.mp3", "length"),
+    ("mutagen_mutagen-1.46.0_tests_data_bad-POPM-frame.mp3", "bitrate"),
+    ("mutagen_mutagen-1.46.0_tests_data_bad-POPM-frame.mp3", "length"),
+    ("mutagen_mutagen-1.46.0_tests_data_bad-xing.mp3", "bitrate"),
+    ("mutagen_mutagen-1.46.0_tests_data_too-short.mp3", "bitrate"),
+    ("mutagen_mutagen-1.46.0_tests_data_too-short.mp3", "length"),
+    ("mutagen_mutagen-1.46.0_tests_data_vbri.mp3", "bitrate"),
+    ("mutagen_mutagen-1.46.0_tests_data_vbri.mp3", "length"),
+    ("python-mediafile_python-mediafile-0.11.0_test_rsrc_emptylist.mp3", "bitrate"),
+    ("python-mediafile_python-mediafile-0.11.0_test_rsrc_emptylist.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_garbage.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_lame_cbr.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_lame_vbr.mp3", "bitrate"),
+    ("taglib_taglib-1.13_tests_data_lame_vbr.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_mpeg2.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_rare_frames.mp3", "bitrate"),
+    ("taglib_taglib-1.13_tests_data_rare_frames.mp3", "length"),
+    ("taglib_taglib-1.13_tests_data_toc_many_children.mp3", "length"),
+}
+
+
+# ------------------------------------------------------------------------------------------------
+# The page.
+
+COLUMNS = ["play", "number", "name", "artist", "title", "album", "year", "genre", "length", "bitrate", "size",
+           "modified"]
+
+
+class RowParser(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows = []
+        self._row = None
+        self._cell = None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr":
+            self._row = []
+        elif tag in ("td", "th") and self._row is not None:
+            self._cell = []
+
+    def handle_endtag(self, tag):
+        if tag in ("td", "th") and self._row is not None and self._cell is not None:
+            self._row.append("".join(self._cell))
+            self._cell = None
+        elif tag == "tr" and self._row is not None:
+            if len(self._row) == len(COLUMNS):
+                self.rows.append(dict(zip(COLUMNS, self._row)))
+            self._row = None
+
+    def handle_data(self, data):
+        if self._cell is not None:
+            self._cell.append(data)
+
+
+def page_rows(program, directory):
+    env = dict(os.environ, SOURCE_DATE_EPOCH="0")
+    subprocess.run([program, "--style", "modern", "--no-cache", directory], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    parser = RowParser()
+    with open(os.path.join(directory, "index.html"), encoding="utf-8") as page:
+        parser.feed(page.read())
+    return {row["name"]: row for row in parser.rows}
+
+
+# ------------------------------------------------------------------------------------------------
+
+def gather(corpus, into, work):
+    for root, _, names in os.walk(corpus):
+        for name in names:
+            if name.lower().endswith(".mp3"):
+                source = os.path.join(root, name)
+                flat = os.path.relpath(source, corpus).replace(os.sep, "_")
+                shutil.copyfile(source, os.path.join(into, flat))
+    make_files(into, work)
+
+
+def compare(program, directory):
+    rows = page_rows(program, directory)
+    names = sorted(n for n in os.listdir(directory) if n.endswith(".mp3"))
+    readers = {name: Readers(os.path.join(directory, name)) for name in names}
+    # The external readers are slow to start: ask them all at once.
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(lambda r: (r.frames, r.ffprobe, r.mediainfo, r.mutagen), readers.values()))
+
+    results = []  # (name, kind, field, agrees, shown cell, truth, {reader: agrees})
+    for name in names:
+        r = readers[name]
+        row = rows.get(name)
+        if row is None:
+            raise SystemExit(f"{name}: no row on the page")
+        kind = r.frames.kind
+        for f in FIELDS:
+            if not f.applies(name):
+                continue
+            truth = f.truth(r)
+            ok = f.agree(f.shown(row[f.name]), truth)
+            others = {}
+            for reader, value in f.others.items():
+                others[reader] = f.agree(value(r), truth)
+            results.append((name, kind, f.name, ok, row[f.name], truth, others))
+    return results
+
+
+def table(results):
+    readers = sorted({reader for *_, others in results for reader in others})
+    kinds = sorted({kind for _, kind, *_ in results})
+    lines = ["| field | kind of stream | files | page | " + " | ".join(readers) + " |",
+             "|---|---|---:|---:|" + "---:|" * len(readers)]
+    for f in FIELDS:
+        for kind in kinds:
+            mine = [x for x in results if x[1] == kind and x[2] == f.name]
+            if not mine:
+                continue
+            cells = [str(sum(1 for x in mine if x[3]))]
+            cells += [str(sum(1 for x in mine if x[6].get(reader))) for reader in readers]
+            lines.append(f"| {f.name} | {kind} | {len(mine)} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def main(argv):
+    program, corpus = argv[1], argv[2]
+    keep = argv[4] if len(argv) > 4 and argv[3] == "--keep" else None
+    with tempfile.TemporaryDirectory(prefix="mp3tohtml-agreement-") as scratch:
+        directory = os.path.join(scratch, "page")
+        work = os.path.join(scratch, "work")
+        os.mkdir(directory)
+        os.mkdir(work)
+        gather(corpus, directory, work)
+        results = compare(program, directory)
+        if keep:
+            shutil.copytree(directory, keep, dirs_exist_ok=True)
+
+    print("Agreement with a count of the frames (page, and each reader for comparison):")
+    print(table(results))
+    failures = []
+    for name, kind, field, ok, shown, truth, _ in results:
+        known = (name, field) in KNOWN_DISAGREEMENTS
+        if not ok and not known:
+            failures.append(f"{name} ({kind}): {field} shown {shown!r}, the frames say {truth!r}")
+        elif ok and known:
+            failures.append(f"{name}: {field} agrees now; drop it from KNOWN_DISAGREEMENTS")
+    listed = {(n, f) for n, _, f, *_ in results}
+    failures += [f"{n}: {f} is listed in KNOWN_DISAGREEMENTS but not on the page"
+                 for n, f in sorted(KNOWN_DISAGREEMENTS - listed)]
+    for line in failures:
+        print("FAIL " + line)
+    print(f"{len(results)} comparisons, {len(failures)} failures, {len(KNOWN_DISAGREEMENTS)} known disagreements")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
