@@ -4,8 +4,8 @@ import { id3v2, lameMp3 } from './modern_harness.mjs';
 
 const day = (text) => Date.parse(`${text}T12:00:00Z`) / 1000;
 
-// id: what the expected orders below call the file. The classic list order, case aside: L, N,
-// T10, T2, U.
+// id: what the expected orders below call the file. The order as written, numbers as numbers,
+// case and accents aside: L, N, T2, T10, U.
 export const SONGS = [
   { id: 'L', name: 'Live at Home.mp3', artist: 'Adele', title: 'Live Forever', album: 'Live Album', year: '2010',
     genre: 'Blues', seconds: 4, kbps: 112, mtime: day('2019-07-04') },
@@ -18,13 +18,13 @@ export const SONGS = [
 ];
 export const NOTES = { id: 'N', name: 'notes.txt', mtime: day('2018-01-01'), data: Buffer.from('just a text\n\n') };
 
-export const CLASSIC_ORDER = ['L', 'N', 'T10', 'T2', 'U'];
+export const WRITTEN_ORDER = ['L', 'N', 'T2', 'T10', 'U'];
 
-// Ascending and descending, each as the ids in the order shown: numbers as numbers, texts as
-// Intl.Collator compares them (numeric, case and accents aside), empty cells last both ways,
-// ties in the classic order.
+// Ascending and descending, each as the ids in the order shown: numbers as numbers, names as
+// written, other texts as Intl.Collator compares them (numeric, case and accents aside), empty
+// cells last both ways, ties in the order as written.
 export const SORTED = {
-  n: [['L', 'N', 'T10', 'T2', 'U'], ['U', 'T2', 'T10', 'N', 'L']],
+  n: [['L', 'N', 'T2', 'T10', 'U'], ['U', 'T10', 'T2', 'N', 'L']],
   name: [['L', 'N', 'T2', 'T10', 'U'], ['U', 'T10', 'T2', 'N', 'L']],
   artist: [['L', 'T2', 'U', 'T10', 'N'], ['T10', 'U', 'T2', 'L', 'N']],
   title: [['T10', 'T2', 'L', 'U', 'N'], ['U', 'L', 'T2', 'T10', 'N']],

@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from './harness.mjs';
 import { makeTree, ready, recordedPage, serveTree, shownNames, writeModernPage } from './modern_harness.mjs';
-import { CLASSIC_ORDER, NOTES, SONGS, SORTED, nameOf, songEntries } from './modern_fixtures.mjs';
+import { WRITTEN_ORDER, NOTES, SONGS, SORTED, nameOf, songEntries } from './modern_fixtures.mjs';
 
 let browser;
 let dir;
@@ -49,7 +49,7 @@ const sortState = (page) => page.$$eval('thead th', (cells) =>
 test('every column sorts both ways, with aria-sort on the sorted column only', async () => {
   const { context, page, record } = await open();
   try {
-    assert.deepEqual(await shownNames(page), names(CLASSIC_ORDER), 'the order as written');
+    assert.deepEqual(await shownNames(page), names(WRITTEN_ORDER), 'the order as written');
     assert.deepEqual(await sortState(page), ['No. ascending']);
     for (const [key, [ascending, descending]] of Object.entries(SORTED)) {
       const button = page.locator(`thead button[data-key="${key}"]`);
@@ -72,7 +72,7 @@ test('the filter finds names and tags case and accents aside, and says how many'
   try {
     const cases = [
       ['beyonce', ['T2']], ['ANGSTROM', ['U']], ['\u00c9mile', ['U']], ['live', ['L']], ['zed', ['T10']],
-      ['track', ['T10', 'T2']], ['cafe nights', ['T10']], ['nothing like it', []], ['', CLASSIC_ORDER],
+      ['track', ['T2', 'T10']], ['cafe nights', ['T10']], ['nothing like it', []], ['', WRITTEN_ORDER],
     ];
     for (const [typed, ids] of cases) {
       await page.fill('#filter', typed);
@@ -83,7 +83,7 @@ test('the filter finds names and tags case and accents aside, and says how many'
     await page.fill('#filter', 'beyonce');
     await page.press('#filter', 'Escape');
     assert.equal(await page.inputValue('#filter'), '');
-    assert.deepEqual(await shownNames(page), names(CLASSIC_ORDER), 'Escape clears');
+    assert.deepEqual(await shownNames(page), names(WRITTEN_ORDER), 'Escape clears');
     await noComplaints(page, record);
   } finally {
     await context.close();
@@ -204,7 +204,7 @@ test('everything works from the keyboard alone, with a visible focus ring', asyn
     await page.keyboard.type('zulu');
     assert.deepEqual(await shownNames(page), [nameOf.U]);
     await page.keyboard.press('Escape');
-    assert.deepEqual(await shownNames(page), names(CLASSIC_ORDER));
+    assert.deepEqual(await shownNames(page), names(WRITTEN_ORDER));
 
     // Tab reaches the sort buttons; Enter and Space press them.
     let guard = 0;
@@ -338,7 +338,7 @@ test('with JavaScript off every link works and every fact is in the table', asyn
     })));
     const minute = (seconds) => new Date(seconds * 1000).toISOString().slice(0, 16) + 'Z';
     const bytes = (id) => fs.statSync(`${dir}/${nameOf[id]}`).size;
-    const expected = [...SONGS, NOTES].sort((a, b) => CLASSIC_ORDER.indexOf(a.id) - CLASSIC_ORDER.indexOf(b.id))
+    const expected = [...SONGS, NOTES].sort((a, b) => WRITTEN_ORDER.indexOf(a.id) - WRITTEN_ORDER.indexOf(b.id))
       .map((entry) => ({
         href: encodeURIComponent(entry.name).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`),
         cells: [entry.name, entry.artist ?? '', entry.title ?? '', entry.album ?? '', entry.year ?? '',

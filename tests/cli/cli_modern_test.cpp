@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
@@ -77,6 +79,60 @@ TEST(CliModernTest, ThePageListsNeitherItselfNorItsPlaylist) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"a.mp3", "cover.jpg", "index.html", "index.m3u"}));
+}
+
+// What each line of text matching `pattern` captures, in order.
+std::vector<std::string> captured(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex wanted(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), wanted); it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+// The modern page's folder rows, file rows and playlist are in one order, numbers as numbers and
+// case and accents aside; the classic page and its playlist keep the listing's bytes order.
+TEST(CliModernTest, RowsAndPlaylistAreInTheOrderNamesAreRead) {
+  TempDir dir;
+  for (const char* name : {"Disc 10", "disc 9", "\xC3\x89 Live"}) dir.mkdir(name);
+  for (const char* name : {"Track 10.mp3", "track 9.mp3", "Track 1.mp3", "\xC3\x89tude.mp3", "Ezra.mp3", "notes.txt"}) {
+    dir.write(name, "123");
+  }
+  const std::vector<std::string> modernFiles = {"\xC3\x89tude.mp3", "Ezra.mp3",    "notes.txt",
+                                                "Track 1.mp3",      "track 9.mp3", "Track 10.mp3"};
+  const std::vector<std::string> classicFiles = {"Ezra.mp3",     "notes.txt",   "Track 1.mp3",
+                                                 "Track 10.mp3", "track 9.mp3", "\xC3\x89tude.mp3"};
+  const auto playlistOf = [](std::vector<std::string> names) {
+    std::erase(names, "notes.txt");
+    return names;
+  };
+  struct Case {
+    const char* style;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"modern", {"disc 9", "Disc 10", "\xC3\x89 Live"}, modernFiles},
+      {"classic", {"Disc 10", "disc 9", "\xC3\x89 Live"}, classicFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const ChildResult result = runCli({"--style", c.style, "--recursive", "--playlist", "--utf8", dir.path()},
+                                      ChildSetup{{kFixedEpoch}, {}, false, {}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readFile(dir.file("index.html"));
+    const bool modern = std::string(c.style) == "modern";
+    const std::vector<std::string> rows =
+        captured(page, modern ? R"(<a href="[^"]*">([^<]*)</a></th>)" : R"(HREF="[^"]*">([^<]*)</A>)");
+    std::vector<std::string> expected;
+    for (const std::string& folder : c.folders) expected.push_back(folder + "/");
+    expected.insert(expected.end(), c.files.begin(), c.files.end());
+    if (!modern) expected.insert(expected.begin(), "Play all");
+    EXPECT_EQ(rows, expected);
+    std::vector<std::string> entries = captured(readFile(dir.file("index.m3u")), R"(#EXTINF:-1,([^\n]*)\n)");
+    EXPECT_EQ(entries, playlistOf(c.files));
+  }
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ constexpr std::array<ModernColumn, kModernColumns> kModernColumnHeads = {{
     {"modified", "Modified"},
 }};
 
-// The modern page: a document of its own in UTF-8, the same rows and the same order as the
-// classic page, with tags and stream facts for every MP3.
+// The modern page: a document of its own in UTF-8, the same rows as the classic page in the order
+// a person reads their names, with tags and stream facts for every MP3.
 class ModernLayout final : public PageLayout {
  public:
   explicit ModernLayout(const PageContext& context)
@@ -212,7 +212,7 @@ class ModernLayout final : public PageLayout {
     std::string line = "<thead><tr>";
     for (const ModernColumn& column : kModernColumnHeads) {
       line += R"(<th scope="col")";
-      // The classic order, which is the order as written, until the visitor sorts.
+      // The order as written, until the visitor sorts.
       if (column.key == "n") line += R"( aria-sort="ascending")";
       line += '>';
       if (column.key.empty()) {

@@ -87,8 +87,11 @@
     let sort = null; // { key, descending }
     let query = '';
 
+    // The rows are written in their names' order, numbers as numbers and case and accents aside,
+    // which is the Name column's sort; every other column's ties keep it.
     function sortedItems() {
       if (!sort) return items;
+      if (sort.key === 'name') return sort.descending ? items.slice().reverse() : items;
       const column = columns.get(sort.key);
       const sign = sort.descending ? -1 : 1;
       return items.slice().sort((a, b) => {

@@ -1,14 +1,18 @@
 #include "generator/page_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "generator/link_address.h"
 #include "generator/page_layout.h"
 #include "generator/page_writer.h"
 #include "generator/playlist_writer.h"
 #include "generator/subdirectory_plan.h"
+#include "listing/natural_order.h"
 #include "ports/file_system.h"
 #include "ports/messages.h"
 #include "ports/page_batch.h"
@@ -99,7 +103,7 @@ class PageRun::Run {
   }
 
   void walk() {
-    const NameList& names = request_.listing;
+    const NameList& names = modern_ ? readingOrder() : request_.listing;
     const FactsWanted wanted = layout_->factsWanted();
     // The cache is the runs' that read streams: a run that reads none makes none, and opens its
     // files as it always has. What it fetched of the directory outlasts the source's threads.
@@ -117,11 +121,24 @@ class PageRun::Run {
     writeDirectoryRows();
     if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
-      trace_.lastEntry = p;
+      const std::size_t listed = modern_ ? listedAt_[p] : p;
+      trace_.lastEntry = listed;
       walkEntry(names[p], *facts, p);
       if (!page_.ok()) return;
-      progress_.walked(p, trace_.rows);
+      progress_.walked(listed, trace_.rows);
     }
+  }
+
+  // The modern page's rows and its playlist are in the order a person reads the names, the same
+  // as the page's Name sort; the listing's own order stays the classic page's.
+  const NameList& readingOrder() {
+    const NameList& listing = request_.listing;
+    listedAt_.resize(listing.size());
+    for (std::size_t i = 0; i < listing.size(); ++i) listedAt_[i] = static_cast<std::uint32_t>(i);
+    std::sort(listedAt_.begin(), listedAt_.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return naturalOrderLess(listing[x], listing[y]); });
+    for (const std::uint32_t i : listedAt_) ordered_.add(listing[i]);
+    return ordered_;
   }
 
   void walkEntry(std::string_view name, FactsSource& facts, std::size_t p) {
@@ -150,7 +167,9 @@ class PageRun::Run {
   }
 
   void writeDirectoryRows() {
-    for (const std::string& name : extras_->directories) {
+    std::vector<std::string_view> directories(extras_->directories.begin(), extras_->directories.end());
+    if (modern_) std::sort(directories.begin(), directories.end(), naturalOrderLess);
+    for (const std::string_view name : directories) {
       std::string address = addressPrefix_;
       appendLinkSegment(address, name, standardLinks_);
       address += '/';
@@ -190,6 +209,8 @@ class PageRun::Run {
   std::string addressPrefix_;  // encoded, empty or ending with "/": every address of the page starts with it
   std::optional<PageContext> context_;
   std::unique_ptr<PageLayout> layout_;
+  NameList ordered_;                     // the modern page's listing, in its rows' order
+  std::vector<std::uint32_t> listedAt_;  // where each of those is in the request's listing
   GenerationResult result_;
 };
 
