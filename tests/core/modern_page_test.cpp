@@ -139,16 +139,16 @@ TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
                 R"(<td>2001</td><td>Rock�</td><td>4:05</td><td>192 kbit/s</td>)"
                 R"(<td title="4,200,000 bytes">4.2 MB</td>)" +
                 std::string(kTime) + "</tr>");
-  // TagLib could not read it: the tag at the end, as Latin-1, and the first bytes' bitrate.
   EXPECT_EQ(written.fileRows[1],
+            R"(<tr><td></td><td>2</td><th scope="row"><a href="notes.txt">notes.txt</a></th>)"
+            R"(<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td title="1 byte">1 byte</td>)" +
+                std::string(kTime) + "</tr>");
+  // TagLib could not read it: the tag at the end, as Latin-1, and the first bytes' bitrate.
+  EXPECT_EQ(written.fileRows[2],
             std::string("<tr>") + std::string(kPlay) +
-                R"(<td>2</td><th scope="row"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
+                R"(<td>3</td><th scope="row"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
                 R"(<td>Ünï</td><td>Café</td><td>Late</td><td>1999</td><td></td><td></td><td>128 kbit/s</td>)"
                 R"(<td title="1,000 bytes">1.0 kB</td>)" +
-                std::string(kTime) + "</tr>");
-  EXPECT_EQ(written.fileRows[2],
-            R"(<tr><td></td><td>3</td><th scope="row"><a href="notes.txt">notes.txt</a></th>)"
-            R"(<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td title="1 byte">1 byte</td>)" +
                 std::string(kTime) + "</tr>");
   for (std::size_t row = 3; row < 5; ++row) {
     EXPECT_EQ(written.fileRows[row].rfind("<tr><td></td>", 0), 0u) << "no player for " << written.fileRows[row];
