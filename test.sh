@@ -17,6 +17,14 @@ cmake --build build/release -j "$jobs"
 cmake --build build/release --target package >/dev/null
 export MP3TOHTML_RELEASE_CLI="$here/build/release/src/cli/mp3tohtml"
 
+# The build as a packager or an IDE runs it: CMake's default generator (Unix Makefiles) from a
+# clean tree, all at once. Make sees a generated file only through the rules of its own directory.
+rm -rf build/default
+start=$SECONDS
+cmake -S . -B build/default -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_TESTS=OFF >/dev/null
+cmake --build build/default -j "$jobs" >build/default.log 2>&1 || { tail -40 build/default.log; exit 1; }
+echo "The default generator's clean build: $((SECONDS - start)) s on $jobs jobs"
+
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
