@@ -1,6 +1,5 @@
 // mp3tohtml-gui [DIRECTORY]: the main window over the platform services of the desktop.
 #include <QApplication>
-#include <QFile>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/display_presence.h"
+#include "platform/posix/home_directory.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
   }
   mp3tohtml::MainLogic logic(
       {files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch, cache.get()},
-      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+      mp3tohtml::userHomeDirectory(std::getenv("HOME")));
 
   mp3tohtml::MainWindow window(logic);
   messages.setOwner(&window);

@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
   mp3tohtml::FixedDirectoryDialogs dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, QDir::homePath().toStdString());
 
   mp3tohtml::MainWindow mainWindow(logic);
   mainWindow.startUp();

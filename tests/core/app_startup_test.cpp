@@ -45,32 +45,32 @@ std::vector<bool> selection(const PageOptions& options) {
 class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
-    own.write("mp3tohtml", "program");
+    home.write("notes.txt", "notes");
     music.write("b.mp3", "b");
     music.write("A.mp3", "a");
   }
-  testing::TempDir own;
+  testing::TempDir home;
   testing::TempDir music;
   PosixFileSystem files;
   AppState state;
   PageOptions options;
 };
 
-TEST_F(StartupTest, FirstStartCancelTakesTheOwnDirectoryWithoutShowingTheDialogAgain) {
+TEST_F(StartupTest, FirstStartCancelTakesTheHomeDirectoryWithoutShowingTheDialogAgain) {
   ScriptedDialogs dialogs({std::nullopt});
-  runStartup(state, options, dialogs, files, own.path());
+  runStartup(state, options, dialogs, files, home.path());
   EXPECT_EQ(dialogs.shown, 1);
-  EXPECT_EQ(state.directory, own.path());
+  EXPECT_EQ(state.directory, home.path());
   EXPECT_NE(state.directory.back(), '/');
-  EXPECT_EQ(state.directoryShown, own.path());
-  EXPECT_EQ(state.listing.directory, own.path());
-  EXPECT_EQ(names(state.listing), std::vector<std::string>{"mp3tohtml"});
+  EXPECT_EQ(state.directoryShown, home.path());
+  EXPECT_EQ(state.listing.directory, home.path());
+  EXPECT_EQ(names(state.listing), std::vector<std::string>{"notes.txt"});
   EXPECT_TRUE(state.startupDone);
 }
 
 TEST_F(StartupTest, FirstStartWithAFileTakesItsDirectoryWithTheSeparator) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/b.mp3", "b.mp3"}});
-  runStartup(state, options, dialogs, files, own.path());
+  runStartup(state, options, dialogs, files, home.path());
   EXPECT_EQ(dialogs.shown, 1);
   EXPECT_EQ(state.directory, music.path() + "/");
   EXPECT_EQ(state.directoryShown, state.directory);
@@ -82,21 +82,21 @@ TEST_F(StartupTest, FirstStartWithAFileTakesItsDirectoryWithTheSeparator) {
 
 TEST_F(StartupTest, ATypedNameThatDoesNotExistStillGivesItsDirectory) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/no such file", "no such file"}});
-  runStartup(state, options, dialogs, files, own.path());
+  runStartup(state, options, dialogs, files, home.path());
   EXPECT_EQ(state.directory, music.path() + "/");
   EXPECT_EQ(state.listing.entries.size(), 2u);
 }
 
 TEST_F(StartupTest, AFileInTheRootGivesTheRoot) {
   ScriptedDialogs dialogs({ChosenFile{"/x.mp3", "x.mp3"}});
-  runStartup(state, options, dialogs, files, own.path());
+  runStartup(state, options, dialogs, files, home.path());
   EXPECT_EQ(state.directory, "/");
   EXPECT_EQ(state.listing.directory, "/");
 }
 
 TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) {
   ScriptedDialogs first({std::nullopt});
-  runStartup(state, options, first, files, own.path());
+  runStartup(state, options, first, files, home.path());
   // The user's own choices since: texts, and flags of positions 1 to 4.
   state.texts.title = "My Songs";
   state.texts.foot.clear();
@@ -106,7 +106,7 @@ TEST_F(StartupTest, DirectoryAgainShowsTheDialogAfterEveryCancelAndResetsTexts) 
 
   ScriptedDialogs again({std::nullopt, std::nullopt, std::nullopt, ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
   state.directoryShown = state.directory;
-  runStartup(state, options, again, files, own.path());
+  runStartup(state, options, again, files, home.path());
   EXPECT_EQ(again.shown, 4);
   EXPECT_EQ(state.directory, music.path() + "/");
   EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3"}));
@@ -134,16 +134,16 @@ TEST_F(StartupTest, AGivenDirectoryIsListedWithoutTheDialogAndLaterChoicesAskAsA
   EXPECT_EQ(selection(options), (std::vector<bool>{true, true, false, false, false}));
   EXPECT_TRUE(state.startupDone);
 
-  ScriptedDialogs again({std::nullopt, std::nullopt, ChosenFile{own.path() + "/mp3tohtml", "mp3tohtml"}});
-  runStartup(state, options, again, files, own.path());
+  ScriptedDialogs again({std::nullopt, std::nullopt, ChosenFile{home.path() + "/notes.txt", "notes.txt"}});
+  runStartup(state, options, again, files, home.path());
   EXPECT_EQ(again.shown, 3);
-  EXPECT_EQ(state.directory, own.path() + "/");
-  EXPECT_EQ(names(state.listing), std::vector<std::string>{"mp3tohtml"});
+  EXPECT_EQ(state.directory, home.path() + "/");
+  EXPECT_EQ(names(state.listing), std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(StartupTest, RefreshShowsFilesAddedSinceAndTheDirectoryAgain) {
   ScriptedDialogs dialogs({ChosenFile{music.path() + "/A.mp3", "A.mp3"}});
-  runStartup(state, options, dialogs, files, own.path());
+  runStartup(state, options, dialogs, files, home.path());
   music.write("c.mp3", "c");
   state.directoryShown = "typed by the user";
   refreshFileList(state, files);

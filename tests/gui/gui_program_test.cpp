@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,13 +102,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// An X server of the test's own, on a display number it picked itself.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(126);
+    }
+    ::close(ready[1]);
+    char text[16] = {};
+    const ssize_t n = ::read(ready[0], text, sizeof text - 1);
+    ::close(ready[0]);
+    if (n <= 0) throw std::runtime_error("Xvfb did not start (package xvfb)");
+    display_ = ":" + std::string(text, static_cast<std::size_t>(n) - (text[n - 1] == '\n' ? 1 : 0));
+  }
+  ~OwnXServer() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 // Whether `program` opened `directory` itself (a listing does) before it was ended: the window
 // program runs until its window is closed, so it is ended once the listing is seen or after a minute.
-bool opensDirectory(const std::vector<std::string>& argv, const std::string& directory, const std::string& cwd) {
+// `own` is added to the environment (offscreen unless it says otherwise); `meanwhile` runs once the
+// program started.
+bool opensDirectory(const std::vector<std::string>& argv, const std::string& directory, const std::string& cwd,
+                    const std::vector<std::string>& own = {"QT_QPA_PLATFORM=offscreen"},
+                    const std::function<void()>& meanwhile = {}) {
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watch < 0 || ::inotify_add_watch(watch, directory.c_str(), IN_OPEN) < 0) throw std::runtime_error("inotify");
   std::vector<std::string> env = testing::baseEnvironment();
-  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.insert(env.end(), own.begin(), own.end());
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -121,6 +161,7 @@ bool opensDirectory(const std::vector<std::string>& argv, const std::string& dir
     ::execve(args[0], args.data(), envp.data());
     ::_exit(126);
   }
+  if (meanwhile) meanwhile();
   bool opened = false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!opened && std::chrono::steady_clock::now() < until) {
@@ -148,6 +189,26 @@ TEST(GuiProgramTest, ADirectoryOrAFileGivenIsListedAtStart) {
   music.write("song.mp3", std::string_view("x"));
   EXPECT_TRUE(opensDirectory({MP3TOHTML_GUI, music.path()}, music.path(), elsewhere.path()));
   EXPECT_TRUE(opensDirectory({MP3TOHTML_GUI, music.file("song.mp3")}, music.path(), elsewhere.path()));
+}
+
+// Cancelled at the first start, the dialog gives way to the user's home directory, not the one the
+// program is installed in. Escape is pressed in the dialog as a user presses it, on an X server.
+TEST(GuiProgramTest, AFirstCancelListsTheHomeDirectory) {
+  TempDir elsewhere;  // the working directory, where the dialog looks
+  TempDir home;
+  home.write("notes.txt", std::string_view("x"));
+  const OwnXServer x;
+  const std::vector<std::string> own = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "HOME=" + home.path()};
+  const auto cancel = [&] {
+    std::vector<std::string> env = testing::baseEnvironment();
+    env.push_back("DISPLAY=" + x.display());
+    const ChildResult pressed =
+        testing::runChild({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--name",
+                           "^Select A File Inside the Desired Directory$", "windowfocus", "--sync", "key", "Escape"},
+                          ChildSetup{env, {}, false, {}});
+    ASSERT_EQ(pressed.exitCode, 0) << pressed.err << " (package xdotool)";
+  };
+  EXPECT_TRUE(opensDirectory({MP3TOHTML_GUI}, home.path(), elsewhere.path(), own, cancel));
 }
 
 }  // namespace

@@ -241,6 +241,28 @@ class AutoHtmlTest : public QObject {
     QCOMPARE(main.optionsWindow()->findChild<QListWidget*>(QStringLiteral("List1"))->currentRow(), comparedLast);
   }
 
+  // A run that fails names the path and the cause under "Unexpected Error", as the command line
+  // does, a control in a directory's name shown as the terminal shows it.
+  void aFailedRunGivesTheReasonOfTheCommandLine() {
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("a\x1b]0;b"));
+    writeFile(dir + "/song.mp3", QByteArray("\xff\xfb\x90\x64"));
+    QVERIFY(QDir().mkdir(dir + "/index.html"));  // the page's name is taken by a directory
+    testing::FakeApp app;
+    app.dialogs.script = {testing::chosen(dir.toStdString(), "song.mp3")};
+    MainWindow main(app.logic);
+    main.startUp();
+    main.show();
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(app.messages.reasons.size(), std::size_t(1));
+    const QString reason = QString::fromStdString(app.messages.reasons.front());
+    QVERIFY2(reason.endsWith(QStringLiteral("/a\\x1B]0;b/index.html: Is a directory")), qPrintable(reason));
+    QCOMPARE(app.shell.files, std::vector<std::string>{});
+
+    const QString cli = runCli({dir + "/"});
+    QCOMPARE(cli, QStringLiteral("exit 1: Unexpected Error: %1\n").arg(reason));
+  }
+
   // Subdirectories holding a page this program did not write: left alone and named in one box, a
   // line each, even the one whose name holds a newline, and the one whose name would reorder its
   // line shown with U+FFFD; with "replace" on the same run replaces them and shows no box.

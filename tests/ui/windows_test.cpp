@@ -250,7 +250,7 @@ class WindowsTest : public QObject {
     app_->dialogs.script = {std::nullopt};
     MainWindow main(app_->logic);
     main.startUp();
-    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/own/dir"));
+    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/home/listener"));
     QCOMPARE(app_->dialogs.shown, 1);
     app_->dialogs.script = {std::nullopt, std::nullopt, std::nullopt,
                             testing::chosen(dir.path().toStdString(), "a.mp3")};

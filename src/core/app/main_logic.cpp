@@ -27,12 +27,24 @@ std::string oneReportALine(const std::vector<std::string>& reports) {
   return text;
 }
 
+// The run's reasons as the command line prints them: a name in a path cannot break the box's
+// text or reorder it.
+class VisibleReasons final : public Messages {
+ public:
+  explicit VisibleReasons(Messages& shown) : shown_(shown) {}
+  void unexpectedError(std::string_view reason) override { shown_.unexpectedError(visibleText(reason)); }
+  void notice(std::string_view text) override { shown_.notice(text); }
+
+ private:
+  Messages& shown_;
+};
+
 }  // namespace
 
-MainLogic::MainLogic(AppServices services, std::string ownDirectory)
-    : services_(services), ownDirectory_(std::move(ownDirectory)) {}
+MainLogic::MainLogic(AppServices services, std::string homeDirectory)
+    : services_(services), homeDirectory_(std::move(homeDirectory)) {}
 
-void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, ownDirectory_); }
+void MainLogic::startup() { runStartup(state_, options_, services_.dialogs, services_.files, homeDirectory_); }
 
 void MainLogic::startupIn(std::string_view directory) { runStartupIn(state_, options_, services_.files, directory); }
 
@@ -52,8 +64,9 @@ void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
   const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
-  GeneratorServices generator{services_.files,    services_.page,     services_.clock, services_.shell,
-                              services_.messages, services_.playlist, facts,           services_.streamFacts};
+  VisibleReasons messages(services_.messages);
+  GeneratorServices generator{services_.files, services_.page,     services_.clock, services_.shell,
+                              messages,        services_.playlist, facts,           services_.streamFacts};
   generator.batch = services_.batch;
   generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);

@@ -17,7 +17,7 @@ namespace mp3tohtml {
 // the windows call these and show what they leave.
 class MainLogic {
  public:
-  MainLogic(AppServices services, std::string ownDirectory);
+  MainLogic(AppServices services, std::string homeDirectory);
 
   // Start-up at program start and again from the "Directory" menu item.
   void startup();
@@ -39,7 +39,7 @@ class MainLogic {
 
  private:
   AppServices services_;
-  std::string ownDirectory_;
+  std::string homeDirectory_;
   AppState state_;
   PageOptions options_;
   DetailsPanel panel_;

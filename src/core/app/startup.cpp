@@ -23,13 +23,14 @@ void appendStartupExtensions(MarkedExtensions& list) {
   for (std::size_t i = 0; i < 2 && i < list.entries.size(); ++i) list.entries[i].selected = true;
 }
 
-void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view ownDirectory) {
+void chooseDirectory(AppState& state, Dialogs& dialogs, std::string_view homeDirectory) {
   std::int16_t attempt = 0;
   for (;;) {
     if (attempt < std::numeric_limits<std::int16_t>::max()) ++attempt;
+    // The user's own directory: the program's would be /usr/bin once installed.
     if (!state.startupDone && attempt == 2) {
-      state.listing.directory = ownDirectory;
-      setDirectory(state, ownDirectory);
+      state.listing.directory = homeDirectory;
+      setDirectory(state, homeDirectory);
       return;
     }
     const std::optional<ChosenFile> chosen = dialogs.chooseFileInDirectory();
@@ -65,9 +66,9 @@ void rereadFileList(FileList& list, FileSystem& files) {
 }
 
 void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
-                std::string_view ownDirectory) {
+                std::string_view homeDirectory) {
   beginStartup(state, options);
-  chooseDirectory(state, dialogs, ownDirectory);
+  chooseDirectory(state, dialogs, homeDirectory);
   finishStartup(state, files);
 }
 

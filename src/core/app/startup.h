@@ -14,9 +14,10 @@ class FileSystem;
 inline constexpr std::string_view kStartupExtensions[] = {"html", "htm", "shtml", "cgi", "xml"};
 
 // Fills the state: default page texts, five more extensions, the directory chosen through the
-// dialog (on the first start one cancel falls back to ownDirectory), startupDone, the listing.
+// dialog (on the first start one cancel falls back to the user's homeDirectory), startupDone,
+// the listing.
 void runStartup(AppState& state, PageOptions& options, Dialogs& dialogs, FileSystem& files,
-                std::string_view ownDirectory);
+                std::string_view homeDirectory);
 
 // The start-up of a window program given a directory (with its trailing "/"): the same, but
 // that directory is taken without asking for one.

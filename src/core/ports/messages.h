@@ -5,7 +5,7 @@
 namespace mp3tohtml {
 
 // The boxes the program shows, each with an OK button: "Unexpected Error", the one message of a
-// failed run (the reason is for the command line's standard error), and a notice of a text of
+// failed run with its reason (the path and the cause), and a notice of a text of
 // the program's own (a refused entry, what a recursive run left alone).
 class Messages {
  public:

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_messages.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace mp3tohtml {
@@ -12,9 +13,14 @@ const QString kCaption = QStringLiteral("MP3 to HTML generator");
 }  // namespace
 
 void QtMessages::unexpectedError(std::string_view reason) {
-  (void)reason;  // the window shows the one fixed text; the reason is for the command line
   QMessageBox box(QMessageBox::NoIcon, kCaption, QStringLiteral("Unexpected Error"), QMessageBox::Ok, owner_);
   box.setObjectName(QStringLiteral("UnexpectedError"));
+  box.setTextFormat(Qt::PlainText);
+  // Under the fixed text, the path and cause, so the user can do something about it.
+  box.setInformativeText(QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+  // Qt reads the informative text as markup when it looks like some; a path may.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setTextFormat(Qt::PlainText);
   box.exec();
 }
 

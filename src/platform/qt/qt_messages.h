@@ -6,9 +6,10 @@ class QWidget;
 
 namespace mp3tohtml {
 
-// Both boxes OK only, with the program's title as caption. "Unexpected Error" is modal over the
-// main window; a notice shows its text as given, modal over the window in front, so a box raised
-// from a child window (the main window being disabled then) still takes input.
+// Both boxes OK only, with the program's title as caption, texts plain. "Unexpected Error", with
+// the reason as given (UTF-8) under it, is modal over the main window; a notice shows its text as
+// given, modal over the window in front, so a box raised from a child window (the main window
+// being disabled then) still takes input.
 class QtMessages final : public Messages {
  public:
   explicit QtMessages(QWidget* owner = nullptr) : owner_(owner) {}

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -30,6 +31,8 @@ namespace {
 // What a modal box showed, read as it opened, before it was accepted.
 struct ShownBox {
   QString text;
+  QString informative;
+  Qt::TextFormat informativeFormat = Qt::AutoText;
   QString caption;
   QMessageBox::StandardButtons buttons;
   QWidget* owner = nullptr;
@@ -44,8 +47,10 @@ ShownBox acceptBoxOf(Show show) {
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
-    shown = {box->text(),         box->windowTitle(), box->standardButtons(),
-             box->parentWidget(), box->isEnabled(),   box->textFormat()};
+    shown = {box->text(),         box->informativeText(), Qt::AutoText,     box->windowTitle(), box->standardButtons(),
+             box->parentWidget(), box->isEnabled(),       box->textFormat()};
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      shown.informativeFormat = label->textFormat();
     box->accept();
   });
   show();
@@ -91,10 +96,14 @@ class QtPlatformTest : public QObject {
     QCOMPARE(recorder_.opened.front().toString().toStdString(), std::string(kChatClientPage));
   }
 
-  void messageBoxShowsTheOneMessage() {
+  // The fixed text, and under it the reason as given, never read as markup.
+  void unexpectedErrorShowsTheReasonUnderIt() {
     QtMessages messages;
-    const ShownBox box = acceptBoxOf([&] { messages.unexpectedError("no such directory"); });
+    const ShownBox box =
+        acceptBoxOf([&] { messages.unexpectedError("/m/<b>Caf\xC3\xA9</b>/index.html: Permission denied"); });
     QCOMPARE(box.text, QStringLiteral("Unexpected Error"));
+    QCOMPARE(box.informative, QString::fromUtf8("/m/<b>Caf\u00E9</b>/index.html: Permission denied"));
+    QCOMPARE(box.informativeFormat, Qt::PlainText);
     QCOMPARE(box.caption, QStringLiteral("MP3 to HTML generator"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }

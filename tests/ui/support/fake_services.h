@@ -45,7 +45,7 @@ struct FakeApp {
   RecordingMessages messages;
   AtomicPageFile playlist;
   SyncedPageBatch batch;
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 0, &batch}, "/own/dir"};
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 0, &batch}, "/home/listener"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").
