@@ -107,10 +107,10 @@ TEST(CliTest, GoldenPagesWithAPlaylist) {
     const ChildResult result = runCli(args, ChildSetup{{kFixedEpoch}, {}, false, {}});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(dir.file(c.page)), golden(c.golden)) << c.golden;
-    // The fixture's MP3s hold no stream that TagLib reads: no lengths, no tags of theirs.
-    EXPECT_EQ(
-        readFile(dir.file("index.m3u")),
-        "#EXTM3U\n#EXTINF:-1,Caf\xC3\xA9 Blues.mp3\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd Rate.MP3\nOdd%20Rate.MP3\n")
+    // The fixture's MP3s hold no stream that TagLib reads: no lengths, but their tags' texts.
+    EXPECT_EQ(readFile(dir.file("index.m3u")),
+              "#EXTM3U\n#EXTINF:-1,Quiet Trio - Cafe Blues\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd "
+              "Rate.MP3\nOdd%20Rate.MP3\n")
         << c.golden;
   }
 }

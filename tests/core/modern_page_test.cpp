@@ -155,6 +155,25 @@ TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
   }
 }
 
+// A tag TagLib read from a file whose stream it could not: the tag's texts, the first bytes' bitrate.
+TEST(ModernPageTest, ATagWithoutAStreamKeepsItsTextsBesideTheClassicBitrate) {
+  FileFacts file = unreadFile(1000, testing::id3v1Bytes({"Old Title", "Donovan", "", "1966", ""}));
+  AudioFacts tagOnly = stream("Donovan", "Sunshine Superman", "", "1966", "Folk");
+  tagOnly.bitrateKbps = 0;
+  tagOnly.sampleRateHz = 0;
+  tagOnly.durationSeconds.reset();
+  file.audio = tagOnly;
+  FactsFileSystem files({{"song.mp3", file}});
+  const Written written = writeModern(files, modernOptions());
+  ASSERT_EQ(written.fileRows.size(), 1u);
+  EXPECT_EQ(written.fileRows[0],
+            std::string("<tr>") + std::string(kPlay) +
+                R"(<td>1</td><th scope="row"><a href="song.mp3">song.mp3</a></th>)"
+                R"(<td>Donovan</td><td>Sunshine Superman</td><td></td><td>1966</td><td>Folk</td><td></td>)"
+                R"(<td>128 kbit/s</td><td title="1,000 bytes">1.0 kB</td>)" +
+                std::string(kTime) + "</tr>");
+}
+
 TEST(ModernPageTest, NamesAreTextAndTheirAddressesTheirExactBytes) {
   FactsFileSystem files({
       {"a\"<b>&'.mp3", plainFile(5)},

@@ -15,6 +15,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "support/child_process.h"
+#include "support/id3v2_fixtures.h"
 #include "support/mp3_fixtures.h"
 #include "support/taken_descriptors.h"
 #include "support/temp_dir.h"
@@ -199,9 +200,52 @@ INSTANTIATE_TEST_SUITE_P(
     Files, NoStreamTest,
     ::testing::Values(NoStreamCase{"Empty", ""}, NoStreamCase{"ThreeBytes", "ID3"},
                       NoStreamCase{"Garbage", garbage(200'000)},
-                      NoStreamCase{"GarbageWithId3v1", garbage(5000) + "TAG" + std::string(125, 'a')},
                       NoStreamCase{"Wave", std::string(64, '\0') + "RIFF....WAVEfmt " + std::string(4000, '\0')}),
     [](const ::testing::TestParamInfo<NoStreamCase>& info) { return std::string(info.param.name); });
+
+struct TagOnlyCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const TagOnlyCase& c, std::ostream* out) { *out << c.name; }
+
+class TagOnlyTest : public ::testing::TestWithParam<TagOnlyCase> {};
+
+const std::string kDonovanV2 = testing::id3Tag(3, 0,
+                                               testing::id3Frame(3, "TIT2", testing::latin1Text("Sunshine Superman")) +
+                                                   testing::id3Frame(3, "TPE1", testing::latin1Text("Donovan")) +
+                                                   testing::id3Frame(3, "TYER", testing::latin1Text("1966")));
+const std::string kOtherV1 = "TAG" + std::string("Other Title").append(19, '\0') +
+                             std::string("Donovan").append(23, '\0') + std::string(30, '\0') + "1966" +
+                             std::string(30, '\0') + '\xFF';
+
+// A tag stays whatever the stream: the ID3v2 fields before the ID3v1 ones, no stream facts.
+TEST_P(TagOnlyTest, KeepsTheTagsFieldsWithoutStreamFacts) {
+  TempDir dir;
+  dir.write("x.mp3", GetParam().bytes);
+  const TaglibAudioReader reader;
+  PosixFileSystem files(&reader);
+  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("x.mp3", kAudioOnly);
+  ASSERT_TRUE(facts.audio.has_value());
+  EXPECT_EQ(facts.audio->title, "Sunshine Superman");
+  EXPECT_EQ(facts.audio->artist, "Donovan");
+  EXPECT_EQ(facts.audio->year, "1966");
+  EXPECT_TRUE(facts.audio->hasTextTag);
+  EXPECT_EQ(facts.audio->bitrateKbps, 0);
+  EXPECT_EQ(facts.audio->sampleRateHz, 0);
+  EXPECT_EQ(facts.audio->durationSeconds, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TagOnlyTest,
+    ::testing::Values(TagOnlyCase{"Id3v2Alone", kDonovanV2}, TagOnlyCase{"Id3v2AndId3v1", kDonovanV2 + kOtherV1},
+                      TagOnlyCase{"Id3v2BeforeGarbage", kDonovanV2 + garbage(5000) + kOtherV1},
+                      TagOnlyCase{"Id3v1AfterGarbage",
+                                  garbage(5000) + "TAG" + std::string("Sunshine Superman").append(13, '\0') +
+                                      std::string("Donovan").append(23, '\0') + std::string(30, '\0') + "1966" +
+                                      std::string(30, '\0') + '\xFF'}),
+    [](const ::testing::TestParamInfo<TagOnlyCase>& info) { return std::string(info.param.name); });
 
 // The lowest descriptor number free: the same before and after means no descriptor was left open.
 int lowestFreeDescriptor() {

@@ -29,8 +29,8 @@ std::string syncsafe(std::uint32_t n) {
 
 struct ScanCase {
   const char* name;
-  std::string head;   // the bytes the large file starts with
-  bool mayGiveFacts;  // TagLib may take what it finds for a stream; the read must end all the same
+  std::string head;    // the bytes the large file starts with
+  bool mayFindStream;  // TagLib may take what it finds for a stream; the read must end all the same
 };
 
 const ScanCase kScans[] = {
@@ -60,8 +60,9 @@ TEST_P(TaglibScanBoundTest, ALargeFileWithoutFramesIsGivenUp) {
   ASSERT_EQ(::ftruncate(fd, kLarge), 0);
   const TaglibAudioReader reader;
   const std::optional<AudioFacts> facts = reader.read(fd);
-  if (!GetParam().mayGiveFacts) {
-    EXPECT_FALSE(facts.has_value());
+  // A tag's fields may stay, but no stream is made of the zeros.
+  if (!GetParam().mayFindStream) {
+    EXPECT_TRUE(!facts || facts->bitrateKbps == 0);
   }
   ::close(fd);
 }

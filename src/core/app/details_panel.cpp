@@ -97,7 +97,7 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
   panel.bitrateKbps = header.bitrateKbps && isStandardBitrate(*header.bitrateKbps) ? header.bitrateKbps : std::nullopt;
   panel.frequencyHz = header.frequencyHz;
   const std::optional<AudioFacts>& audio = file.audio;
-  if (audio) {
+  if (audio && audio->bitrateKbps > 0) {
     panel.bitrateKbps = audio->bitrateKbps;
     panel.frequencyHz = audio->sampleRateHz;
   }

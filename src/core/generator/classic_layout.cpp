@@ -100,7 +100,7 @@ class ClassicLayout final : public PageLayout {
       if (options_.includeBitrate) {
         // A file that could not be read tells nothing of its bitrate.
         if (file.opened) row.bitrateKbps = decodeMp3Header(file.head).bitrateKbps;
-        if (audio) {
+        if (audio && audio->bitrateKbps > 0) {
           row.bitrateKbps = audio->bitrateKbps;
           row.bitrateMeasured = true;
         }

@@ -293,13 +293,13 @@ class ModernLayout final : public PageLayout {
         row.album = audio.album;
         row.year = audio.year;
         row.genre = audio.genre;
-        row.seconds = audio.durationSeconds;
-        row.bitrateKbps = audio.bitrateKbps;
-        return;
-      }
-      // What TagLib could not read: the tag at the end and the first four bytes, as the classic page
-      // reads them.
-      if (file.tailCount == file.tail.size()) {
+        if (audio.bitrateKbps > 0) {
+          row.seconds = audio.durationSeconds;
+          row.bitrateKbps = audio.bitrateKbps;
+          return;
+        }
+      } else if (file.tailCount == file.tail.size()) {
+        // What TagLib could not read: the tag at the end, as the classic page reads it.
         if (std::optional<Id3v1Texts> texts = readId3v1Texts(file.tail)) {
           fallback_ = std::move(*texts);
           row.artist = fallback_.artist;
@@ -308,6 +308,7 @@ class ModernLayout final : public PageLayout {
           row.year = fallback_.year;
         }
       }
+      // A stream TagLib could not read: the first four bytes, as the classic page reads them.
       if (file.opened && file.headCount == file.head.size()) {
         const int kbps = decodeMp3Header(file.head).bitrateKbps;
         if (isStandardBitrate(kbps)) row.bitrateKbps = kbps;

@@ -66,13 +66,7 @@ int averageKbps(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& proper
   return static_cast<int>(std::lround(bits / seconds / 1000.0));
 }
 
-AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
-  AudioFacts facts;
-  facts.bitrateKbps = averageKbps(file, properties);
-  facts.sampleRateHz = properties.sampleRate();
-  const int milliseconds = properties.lengthInMilliseconds();
-  // Rounded, but a clip shorter than half a second still lasts a second, not none.
-  if (milliseconds > 0) facts.durationSeconds = std::max(1, (milliseconds + 500) / 1000);
+void readTags(TagLib::MPEG::File& file, AudioFacts& facts) {
   facts.hasId3v1 = file.hasID3v1Tag();
   if (const TagLib::Tag* tag = file.tag()) {  // ID3v2 first, field by field
     facts.title = trimmed(tag->title());
@@ -84,7 +78,14 @@ AudioFacts factsOf(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& pro
   }
   facts.hasTextTag = !facts.title.empty() || !facts.artist.empty() || !facts.album.empty() || !facts.year.empty() ||
                      !facts.comment.empty();
-  return facts;
+}
+
+void readStream(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties, AudioFacts& facts) {
+  facts.bitrateKbps = averageKbps(file, properties);
+  facts.sampleRateHz = properties.sampleRate();
+  const int milliseconds = properties.lengthInMilliseconds();
+  // Rounded, but a clip shorter than half a second still lasts a second, not none.
+  if (milliseconds > 0) facts.durationSeconds = std::max(1, (milliseconds + 500) / 1000);
 }
 
 }  // namespace
@@ -109,10 +110,17 @@ std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
   BoundedStream stream(fd, std::move(*tag));
   TagLib::MPEG::File file(&stream, &factory, true, TagLib::AudioProperties::Accurate);
   if (factory.tooManyFrames()) return std::nullopt;
+  AudioFacts facts;
+  readTags(file, facts);
   const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
-  if (properties == nullptr || properties->sampleRate() <= 0) return std::nullopt;
-  AudioFacts facts = factsOf(file, *properties);
-  if (facts.bitrateKbps <= 0) return std::nullopt;
+  if (properties != nullptr && properties->sampleRate() > 0) readStream(file, *properties, facts);
+  // A stream TagLib cannot read keeps its tag's fields, with no stream facts beside them.
+  if (facts.bitrateKbps <= 0) {
+    facts.bitrateKbps = 0;
+    facts.sampleRateHz = 0;
+    facts.durationSeconds.reset();
+    if (!facts.hasTextTag && facts.genre.empty()) return std::nullopt;
+  }
   return facts;
 }
 
