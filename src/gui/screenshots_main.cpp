@@ -1,5 +1,6 @@
 // mp3tohtml-screenshots DIRECTORY OUTDIR: the five windows over DIRECTORY, each grabbed into a PNG
-// (form1.png ... form5.png, cdmain.png), for the documentation and for looking at the layouts.
+// (form1.png ... form5.png, form5-modern.png, cdmain.png), for the documentation and for looking
+// at the layouts.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,13 @@ int main(int argc, char* argv[]) {
   advancedWindow.setAttribute(Qt::WA_DeleteOnClose, false);
   advancedWindow.show();
   ok = save(&advancedWindow, out + QStringLiteral("/form5.png")) && ok;
+  // Modern: the boxes a modern page always has show on and take no input.
+  mp3tohtml::AdvancedOptions modern;
+  modern.style = mp3tohtml::PageStyle::modern;
+  mp3tohtml::AdvancedOptionsWindow modernWindow(modern, messages);
+  modernWindow.setAttribute(Qt::WA_DeleteOnClose, false);
+  modernWindow.show();
+  ok = save(&modernWindow, out + QStringLiteral("/form5-modern.png")) && ok;
 
   QFileDialog cdmain;
   mp3tohtml::QtDirectoryDialog().configure(cdmain);

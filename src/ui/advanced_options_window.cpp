@@ -32,7 +32,9 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages&
   }
   for (const ChoiceControl<AdvancedOptions>& choice : kPageStyleChoices) {
     connect(findControl<QRadioButton>(this, choice.name), &QRadioButton::toggled, this, [this, &choice](bool on) {
-      if (on) draft_.choose(choice.turnOn);
+      if (!on) return;
+      draft_.choose(choice.turnOn);
+      showFlags();
     });
   }
   connect(m_linkPrefix, &QLineEdit::textChanged, this,
@@ -43,20 +45,27 @@ AdvancedOptionsWindow::AdvancedOptionsWindow(AdvancedOptions& inForce, Messages&
 }
 
 void AdvancedOptionsWindow::showDraft() {
-  for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
-    findControl<QCheckBox>(this, flag.name)->setChecked(draft_.options().*flag.field);
-  }
+  showFlags();
   for (const ChoiceControl<AdvancedOptions>& choice : kPageStyleChoices) {
     if (choice.isOn(draft_.options())) findControl<QRadioButton>(this, choice.name)->setChecked(true);
   }
   m_linkPrefix->setText(QString::fromStdString(draft_.options().*kLinkPrefixText.field));
   m_linkPrefix->setCursorPosition(0);
+}
+
+void AdvancedOptionsWindow::showFlags() {
+  for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
+    const bool implied = flag.impliedOn && flag.impliedOn(draft_.options());
+    findControl<QCheckBox>(this, flag.name)->setChecked(implied || draft_.options().*flag.field);
+  }
   applyEnablingRule();
 }
 
 void AdvancedOptionsWindow::applyEnablingRule() {
   for (const FlagControl<AdvancedOptions>& flag : kAdvancedFlags) {
-    if (flag.takesInput) findControl<QCheckBox>(this, flag.name)->setEnabled(flag.takesInput(draft_.options()));
+    const bool implied = flag.impliedOn && flag.impliedOn(draft_.options());
+    const bool takesInput = !flag.takesInput || flag.takesInput(draft_.options());
+    findControl<QCheckBox>(this, flag.name)->setEnabled(!implied && takesInput);
   }
 }
 

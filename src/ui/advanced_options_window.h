@@ -23,6 +23,7 @@ class AdvancedOptionsWindow : public QDialog {
  private:
   void onOk();
   void showDraft();
+  void showFlags();
   void applyEnablingRule();
 
   AdvancedOptions& inForce_;

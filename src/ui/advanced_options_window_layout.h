@@ -27,6 +27,7 @@ inline constexpr std::array kAdvancedOptionsWindowLayout = {
     LayoutRow{"lblPageStyle", ControlKind::label, "Page style:", "", 4080, 120, 1275, 255},
     LayoutRow{"optClassic", ControlKind::optionButton, "Classic", "The classic page, byte for byte", 4080, 420, 1275, 255, kChecked},
     LayoutRow{"optModern", ControlKind::optionButton, "Modern", "A page with a player, tag columns, sorting and a filter", 4080, 660, 1275, 255},
+    LayoutRow{"lblClassicOnly", ControlKind::label, "The Options window's settings change the classic page only.", "", 4080, 1020, 1275, 1035},
 };
 // clang-format on
 

@@ -20,12 +20,14 @@ namespace mp3tohtml {
 template <class Record>
 using TakesInput = bool (*)(const Record&);
 
-// A check box and the flag it shows and sets.
+// A check box and the flag it shows and sets. While `impliedOn` holds the box shows checked and
+// takes no input, whatever the flag holds.
 template <class Record>
 struct FlagControl {
   std::string_view name;
   bool Record::*field;
   TakesInput<Record> takesInput = nullptr;
+  TakesInput<Record> impliedOn = nullptr;
 };
 
 // A text box and the text it shows and sets.
@@ -111,9 +113,9 @@ inline constexpr std::string_view kOptionsOk = "Command1";
 // The advanced options window: the draft it edits.
 
 inline constexpr std::array<FlagControl<AdvancedOptions>, 6> kAdvancedFlags = {{
-    {"chkStandardLinks", &AdvancedOptions::standardLinks},
-    {"chkUtf8", &AdvancedOptions::utf8},
-    {"chkAccurateInfo", &AdvancedOptions::accurateInfo},
+    {"chkStandardLinks", &AdvancedOptions::standardLinks, nullptr, modernPageHasIt},
+    {"chkUtf8", &AdvancedOptions::utf8, nullptr, modernPageHasIt},
+    {"chkAccurateInfo", &AdvancedOptions::accurateInfo, nullptr, modernPageHasIt},
     {"chkPlaylist", &AdvancedOptions::playlist},
     {"chkRecursive", &AdvancedOptions::recursive},
     {"chkForce", &AdvancedOptions::force, forceTakesInput},

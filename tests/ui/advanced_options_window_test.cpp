@@ -87,6 +87,8 @@ class AdvancedOptionsWindowTest : public QObject {
     testing::layoutRow("optClassic", "QRadioButton", "Classic", "The classic page, byte for byte", {272, 28, 85, 17});
     testing::layoutRow("optModern", "QRadioButton", "Modern", "A page with a player, tag columns, sorting and a filter",
                        {272, 44, 85, 17});
+    testing::layoutRow("lblClassicOnly", "QLabel", "The Options window's settings change the classic page only.", "",
+                       {272, 68, 85, 69});
   }
   void layout() {
     AdvancedOptions options;
@@ -107,7 +109,8 @@ class AdvancedOptionsWindowTest : public QObject {
     QCOMPARE(window.font().pointSizeF(), 7.5);
   }
 
-  // Every caption fits its box in one line, beside the check box's indicator.
+  // Every caption fits its box, beside the check box's indicator; all but the note under the page
+  // style in one line.
   void captionsFit() {
     AdvancedOptions options;
     AdvancedOptionsWindow window(options, app_->messages);
@@ -115,7 +118,8 @@ class AdvancedOptionsWindowTest : public QObject {
     for (QWidget* w : window.findChildren<QWidget*>()) {
       const QFontMetrics metrics(w->font());
       if (auto* label = qobject_cast<QLabel*>(w)) {
-        const QRect needed = metrics.boundingRect(QRect(0, 0, w->width(), 1000), 0, label->text());
+        // Wrapped as the label wraps: one a line high must then hold it in one line.
+        const QRect needed = metrics.boundingRect(QRect(0, 0, w->width(), 1000), Qt::TextWordWrap, label->text());
         if (needed.width() > w->width() || needed.height() > w->height()) clipped << w->objectName();
       } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         const int room = w->width() - (qobject_cast<QPushButton*>(w) ? 6 : 19);
@@ -189,20 +193,20 @@ class AdvancedOptionsWindowTest : public QObject {
     AdvancedOptionsWindow* window = openAdvanced(main);
     QVERIFY(child<QRadioButton>(window, "optModern")->isChecked());
     QVERIFY(!child<QRadioButton>(window, "optClassic")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
     QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/music/rock/"));
-    QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkPlaylist")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkRecursive")->isChecked());
     QVERIFY(!child<QCheckBox>(window, "chkForce")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkForce")->isEnabled());
+    click(window, "optClassic");
+    QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
+    QVERIFY(!child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
 
     for (const char* box :
          {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
       click(window, box);
     }
-    click(window, "optClassic");
     type(window, "txtLinkPrefix", QStringLiteral("/Música/"));
     click(window, "cmdOk");
     deleteClosed();
@@ -223,6 +227,43 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(!child<QCheckBox>(window, "chkPlaylist")->isChecked());
     QVERIFY(child<QCheckBox>(window, "chkForce")->isChecked());
     QVERIFY(!child<QCheckBox>(window, "chkForce")->isEnabled());
+  }
+
+  // A modern page always has standard links, UTF-8 and accurate info: Modern shows the three on
+  // and takes no clicks on them; Classic shows them as they were, in this opening and the next.
+  void modernChecksAndDisablesWhatItAlwaysHas() {
+    const std::vector<const char*> implied = {"chkStandardLinks", "chkUtf8", "chkAccurateInfo"};
+    const auto shown = [&](QWidget* window) {
+      QString text;
+      for (const char* box : implied) {
+        auto* check = child<QCheckBox>(window, box);
+        text += QLatin1String(check->isChecked() ? "on" : "off") + QLatin1String(check->isEnabled() ? "" : "-") + ' ';
+      }
+      return text.trimmed();
+    };
+    app_->logic.options().advanced.utf8 = true;
+    MainWindow main(app_->logic);
+    AdvancedOptionsWindow* window = openAdvanced(main);
+    QCOMPARE(shown(window), QStringLiteral("off on off"));
+    click(window, "optModern");
+    QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
+    for (const char* box : implied) click(window, box);
+    QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
+    QVERIFY(child<QCheckBox>(window, "chkPlaylist")->isEnabled());
+    click(window, "optClassic");
+    QCOMPARE(shown(window), QStringLiteral("off on off"));
+    click(window, "chkAccurateInfo");
+    click(window, "optModern");
+    click(window, "cmdOk");
+    deleteClosed();
+    const AdvancedOptions& stored = app_->logic.options().advanced;
+    QVERIFY(stored.style == PageStyle::modern);
+    QVERIFY(!stored.standardLinks && stored.utf8 && stored.accurateInfo);  // the classic page's, kept
+
+    window = openAdvanced(main);
+    QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
+    click(window, "optClassic");
+    QCOMPARE(shown(window), QStringLiteral("off on on"));
   }
 
   void forceTakesInputOnlyWithRecursion() {

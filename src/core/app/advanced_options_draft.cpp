@@ -6,6 +6,8 @@ namespace mp3tohtml {
 
 bool forceTakesInput(const AdvancedOptions& options) { return options.recursive; }
 
+bool modernPageHasIt(const AdvancedOptions& options) { return options.style == PageStyle::modern; }
+
 std::optional<std::string> AdvancedOptionsDraft::accept(AdvancedOptions& inForce) const {
   if (!isValidLinkPrefix(draft_.linkPrefix)) {
     return "A link prefix " + std::string(kLinkPrefixRule) + ", for example / or /music/rock/.";

@@ -11,6 +11,10 @@ namespace mp3tohtml {
 // Replacing foreign pages only means something in a recursive run; the value is kept either way.
 bool forceTakesInput(const AdvancedOptions& options);
 
+// A modern page always has standard links, UTF-8 and accurate audio info: their boxes show them on
+// and take no input then, while the draft keeps their values for the classic page.
+bool modernPageHasIt(const AdvancedOptions& options);
+
 // The advanced options window's logic: it edits a draft of the options in force, which OK stores
 // and Cancel (or the close box) drops.
 class AdvancedOptionsDraft {
