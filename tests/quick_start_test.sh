@@ -10,6 +10,11 @@ want="Checking the Debian packages (apt-get installs those missing)
 Configuring build/release
 Building build/release
 Wrote $dir/index.html (5 rows)"
+if [ "$(id -u)" = 0 ]; then
+  # On standard error, before the result line.
+  want=${want/Wrote/mp3tohtml: running as root: the pages will show the names and tags of files only root may read
+Wrote}
+fi
 if [ "$got" != "$want" ]; then
   echo "FAIL: ./run.sh printed"
   printf '%s\n' "$got"

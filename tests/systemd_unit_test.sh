@@ -30,6 +30,10 @@ command=${command//%f/$missing}
 status=0
 errors=$(eval "$command" 2>&1 >/dev/null) || status=$?
 expected="Unexpected Error: $missing: No such file or directory"
+if [ "$(id -u)" = 0 ]; then
+  expected="mp3tohtml: running as root: the pages will show the names and tags of files only root may read
+$expected"
+fi
 if [ "$status" != 1 ] || [ "$errors" != "$expected" ]; then
   echo "ExecStart on a missing directory: exit $status, \"$errors\"; expected exit 1, \"$expected\""
   exit 1

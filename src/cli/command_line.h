@@ -19,9 +19,10 @@ struct CommandLine {
   std::string output = "index.html";  // the page's name; empty means index.html
   std::string directory;
   bool open = false;
-  bool watch = false;    // after the run, keep its pages current
-  std::string cache;     // the cache of stream facts; empty: the default place
-  bool noCache = false;  // every stream read, no cache opened or made
+  bool watch = false;       // after the run, keep its pages current
+  std::string cache;        // the cache of stream facts; empty: the default place
+  bool noCache = false;     // every stream read, no cache opened or made
+  bool strictPath = false;  // the directory refused when its path could lead elsewhere
   UsageError error = UsageError::none;
   std::string message;  // one line, for a usage error
 };

@@ -2,9 +2,14 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
 
 #include "cli/command_line.h"
 #include "cli/generation_command.h"
+#include "cli/result_lines.h"
 #include "cli/source_date_epoch.h"
 #include "cli/usage_text.h"
 #include "cli/watch_command.h"
@@ -12,11 +17,15 @@
 #include "options/version_text.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/display_presence.h"
+#include "platform/posix/strict_directory.h"
 #include "platform/posix/system_clock.h"
 
 using namespace mp3tohtml;
 
 namespace {
+
+constexpr const char* kRootNotice =
+    "mp3tohtml: running as root: the pages will show the names and tags of files only root may read\n";
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "mp3tohtml: %s\n%.*s\n", message.c_str(), static_cast<int>(kHelpHint.size()), kHelpHint.data());
@@ -45,6 +54,14 @@ int run(int argc, char* argv[]) {
   const SourceDateEpoch epoch = parseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
   if (epoch.status == EpochStatus::malformed) {
     return usageError("SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799");
+  }
+  // Root reads every file, and the pages are for others to read.
+  if (::geteuid() == 0) std::fputs(kRootNotice, stderr);
+  if (line.strictPath) {
+    if (const std::optional<std::string> untrusted = untrustedTopDirectory(line.directory)) {
+      printError(*untrusted);
+      return kExitFailed;
+    }
   }
   std::unique_ptr<Clock> clock;
   if (epoch.status == EpochStatus::valid) {

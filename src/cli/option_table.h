@@ -251,6 +251,8 @@ inline constexpr CommandLineOption kOtherOptions[] = {
         "cache", "FILE", "keep what streams were read as in FILE (default in $XDG_CACHE_HOME or ~/.cache)",
         "a file's path, not empty"),
     flag<&CommandLine::noCache>("no-cache", "read every stream; no cache is read or made"),
+    flag<&CommandLine::strictPath>("strict-path",
+                                   "refuse a DIRECTORY reached through a symlink or below one others may write"),
     command<CliCommand::help>({"help", 'h'}, "show this help"),
     command<CliCommand::version>("version", "show the version"),
 };

@@ -118,7 +118,7 @@ class WatchedRun {
 
   // What the child has written so far.
   std::string outSoFar() const { return readAll(out_); }
-  std::string errSoFar() const { return readAll(err_); }
+  std::string errSoFar() const { return withoutRootNotice(readAll(err_)); }
 
   bool running() {
     if (done_) return false;
@@ -145,7 +145,7 @@ class WatchedRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     outcome_.out = readAll(out_);
-    outcome_.err = readAll(err_);
+    outcome_.err = withoutRootNotice(readAll(err_));
     return outcome_;
   }
 

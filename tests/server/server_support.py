@@ -193,14 +193,21 @@ def fetch_href(base, href):
     return fetch(base + target)
 
 
+# What every run by root says first on standard error.
+ROOT_NOTICE = b"mp3tohtml: running as root: the pages will show the names and tags of files only root may read\n"
+
+
 def run_cli(cli, *args):
     """Runs the built program with args, a fixed clock and the sanitizers' settings of the
-    suite; returns the CompletedProcess."""
+    suite; returns the CompletedProcess, its stderr without the root notice it starts with."""
     env = {"SOURCE_DATE_EPOCH": "1084223223", "PATH": "/usr/local/bin:/usr/bin:/bin"}
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"):
         if name in os.environ:
             env[name] = os.environ[name]
-    return subprocess.run([cli, *args], env=env, capture_output=True, check=False)
+    done = subprocess.run([cli, *args], env=env, capture_output=True, check=False)
+    if os.geteuid() == 0 and done.stderr.startswith(ROOT_NOTICE):
+        done.stderr = done.stderr[len(ROOT_NOTICE):]
+    return done
 
 
 @functools.lru_cache(maxsize=None)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -123,6 +124,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& set
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (result.exitCode == 126) throw std::runtime_error("child could not be prepared: " + result.err);
+  if (!setup.unprivileged && !setup.rootNoticeKept) result.err = withoutRootNotice(std::move(result.err));
   return result;
 }
 

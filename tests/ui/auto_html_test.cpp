@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/child_process.h"
 #include "support/fake_services.h"
 #include "ui/advanced_options_window.h"
 #include "ui/main_window.h"
@@ -72,7 +73,9 @@ QString runCli(const QStringList& arguments) {
   cli.start(QStringLiteral(MP3TOHTML_CLI), arguments);
   if (!cli.waitForFinished(60000)) return QStringLiteral("did not finish");
   if (cli.exitCode() != 0)
-    return QStringLiteral("exit %1: %2").arg(cli.exitCode()).arg(QString::fromLocal8Bit(cli.readAllStandardError()));
+    return QStringLiteral("exit %1: %2")
+        .arg(cli.exitCode())
+        .arg(QString::fromStdString(testing::withoutRootNotice(cli.readAllStandardError().toStdString())));
   return QString();
 }
 
