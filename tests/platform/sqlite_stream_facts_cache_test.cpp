@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,7 @@ FileStamp stampOf(std::uint64_t inode) {
   return FileStamp{.device = 0xFD00,
                    .fileSystem = 0x8000000000000001u,  // above the signed range, as f_fsid may be
                    .inode = inode,
-                   .size = 123'456,
+                   .size = 123'456'789,  // 123,456 s at 8 kbit/s
                    .mtimeNs = 1'600'000'000'123'456'789,
                    .ctimeNs = 1'600'000'001'987'654'321};
 }
@@ -133,6 +134,38 @@ TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
   expectSameFacts(music->find(stampOf(3)), noStream);
   expectSameFacts(music->find(stampOf(4)), empty);
   EXPECT_FALSE(music->find(stampOf(5)));
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
+
+// Read from a forged header, such numbers would only turn the next run's cache off.
+TEST(SqliteStreamFactsCacheTest, OnlyNumbersAStreamCanHaveAreKept) {
+  struct Numbers {
+    int kbps;
+    int hz;
+    std::optional<int> seconds;
+    bool kept;
+  };
+  const std::vector<Numbers> cases = {
+      {640, 8000, 123'456, true},  // the edges: the size of stampOf() lasts 123,456 s at 8 kbit/s
+      {0, 0, std::nullopt, true},  // unknown
+      {641, 44100, 60, false},    {128, 44101, 60, false}, {128, 44100, 123'457, false}, {128, 44100, -1, false},
+  };
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    KeptFacts facts = awkwardFacts();
+    facts.audio->bitrateKbps = cases[i].kbps;
+    facts.audio->sampleRateHz = cases[i].hz;
+    facts.audio->durationSeconds = cases[i].seconds;
+    storeRun(path, {stampOf(i)}, facts);
+  }
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  const auto music = cache->directory(kMusic);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(music->find(stampOf(i)).has_value(), cases[i].kept) << "case " << i;
+  }
   cache->endRun();
   EXPECT_EQ(warnings.told, std::vector<std::string>{});
 }
@@ -501,16 +534,27 @@ TEST_P(DamagedEntryTest, IsNotTakenForFactsAndTheCacheIsLeft) {
 // stream's facts (12 bytes of numbers, a byte of flags, the texts by their lengths).
 INSTANTIATE_TEST_SUITE_P(
     Entries, DamagedEntryTest,
-    ::testing::Values(DamagedEntryCase{"StreamCut", 1, "facts = substr(facts, 1, length(facts) - 1)"},
-                      DamagedEntryCase{"StreamWithMore", 1, "facts = CAST(facts || X'00' AS BLOB)"},
-                      DamagedEntryCase{"TitleLongerThanTheFacts", 1,
-                                       "facts = CAST(substr(facts, 1, 19) || X'FFFFFF7F' AS BLOB)"},
-                      DamagedEntryCase{"NoStreamButMore", 2, "facts = X'00000000'"},
-                      DamagedEntryCase{"HeadTooLong", 2, "facts = X'0500000000000000'"},
-                      DamagedEntryCase{"TailCut", 2, "facts = CAST(X'007F' || zeroblob(127) || X'00' AS BLOB)"},
-                      DamagedEntryCase{"UnknownStreamMark", 2, "facts = X'000002'"},
-                      DamagedEntryCase{"FactsAsText", 2, "facts = 'text'"},
-                      DamagedEntryCase{"SizeAsText", 2, "size = 'large'"}),
+    ::testing::Values(
+        DamagedEntryCase{"StreamCut", 1, "facts = substr(facts, 1, length(facts) - 1)"},
+        DamagedEntryCase{"StreamWithMore", 1, "facts = CAST(facts || X'00' AS BLOB)"},
+        DamagedEntryCase{"TitleLongerThanTheFacts", 1, "facts = CAST(substr(facts, 1, 19) || X'FFFFFF7F' AS BLOB)"},
+        DamagedEntryCase{"NoStreamButMore", 2, "facts = X'00000000'"},
+        DamagedEntryCase{"HeadTooLong", 2, "facts = X'0500000000000000'"},
+        DamagedEntryCase{"TailCut", 2, "facts = CAST(X'007F' || zeroblob(127) || X'00' AS BLOB)"},
+        DamagedEntryCase{"UnknownStreamMark", 2, "facts = X'000002'"},
+        DamagedEntryCase{"FactsAsText", 2, "facts = 'text'"},
+        // Numbers no MPEG stream has; the bitrate starts at the 7th byte.
+        DamagedEntryCase{"BitrateOfAllOnes", 1,
+                         "facts = CAST(substr(facts, 1, 6) || X'FFFFFFFF' || substr(facts, 11) AS BLOB)"},
+        DamagedEntryCase{"BitrateAbove640", 1,
+                         "facts = CAST(substr(facts, 1, 6) || X'81020000' || substr(facts, 11) AS BLOB)"},
+        DamagedEntryCase{"SampleRateOutsideMpeg", 1,
+                         "facts = CAST(substr(facts, 1, 10) || X'45AC0000' || substr(facts, 15) AS BLOB)"},
+        DamagedEntryCase{"LengthBelowZero", 1,
+                         "facts = CAST(substr(facts, 1, 14) || X'00000080' || substr(facts, 19) AS BLOB)"},
+        DamagedEntryCase{"LongerThanTheFileAt8Kbps", 1,
+                         "facts = CAST(substr(facts, 1, 14) || X'41E20100' || substr(facts, 19) AS BLOB)"},
+        DamagedEntryCase{"SizeAsText", 2, "size = 'large'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfALaterVersionIsLeftAlone) {

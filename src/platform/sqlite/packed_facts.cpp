@@ -62,7 +62,21 @@ bool unpackCounted(Unpacker& in, std::array<std::uint8_t, N>& out, std::size_t& 
   return true;
 }
 
+constexpr int kMostKbps = 640;
+constexpr std::array<int, 9> kMpegSampleRates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
 }  // namespace
+
+bool isPossibleStream(const AudioFacts& audio, std::uint64_t fileSize) {
+  if (audio.bitrateKbps < 0 || audio.bitrateKbps > kMostKbps) return false;
+  if (audio.sampleRateHz != 0 &&
+      std::find(kMpegSampleRates.begin(), kMpegSampleRates.end(), audio.sampleRateHz) == kMpegSampleRates.end()) {
+    return false;
+  }
+  if (!audio.durationSeconds) return true;
+  // At 8 kbit/s a second takes 1000 bytes.
+  return *audio.durationSeconds >= 0 && static_cast<std::uint64_t>(*audio.durationSeconds) <= fileSize / 1000;
+}
 
 void appendPackedFacts(const KeptFacts& facts, std::vector<std::uint8_t>& out) {
   out.push_back(static_cast<std::uint8_t>(facts.headCount));
@@ -87,7 +101,7 @@ void appendPackedFacts(const KeptFacts& facts, std::vector<std::uint8_t>& out) {
   }
 }
 
-std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes) {
+std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
   Unpacker in(bytes);
   KeptFacts facts;
   if (!unpackCounted(in, facts.head, facts.headCount) || !unpackCounted(in, facts.tail, facts.tailCount)) {
@@ -117,7 +131,7 @@ std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes) {
     if (!chars) return std::nullopt;
     text->assign(chars->begin(), chars->end());
   }
-  if (!in.done()) return std::nullopt;
+  if (!in.done() || !isPossibleStream(audio, fileSize)) return std::nullopt;
   return facts;
 }
 

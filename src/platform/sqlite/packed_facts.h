@@ -16,7 +16,13 @@ namespace mp3tohtml {
 //   text tag, 4: a duration) and the six texts, each as a 4-byte length and its bytes.
 void appendPackedFacts(const KeptFacts& facts, std::vector<std::uint8_t>& out);
 
-// Nothing when the bytes are not what appendPackedFacts wrote.
-std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes);
+// Whether an MPEG stream in a file of `fileSize` bytes can have these numbers: at most 640 kbit/s,
+// a sample rate of the MPEG set, and no longer than the file lasts at 8 kbit/s, the lowest
+// bitrate (0 for a bitrate or sample rate is "unknown").
+bool isPossibleStream(const AudioFacts& audio, std::uint64_t fileSize);
+
+// Nothing when the bytes are not what appendPackedFacts wrote for a file of `fileSize` bytes:
+// numbers no stream of it can have were not stored by it either.
+std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
 }  // namespace mp3tohtml

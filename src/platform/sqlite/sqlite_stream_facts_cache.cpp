@@ -233,7 +233,7 @@ class SqliteStreamFactsCache::KeptEntries {
     Shard& shard = shardOf(key);
     if (!shard.done.load(std::memory_order_acquire)) fetchUntilDone(shard);
     if (const std::optional<FetchedEntries::Found> found = shard.entries.find(key, entryStampOf(stamp))) {
-      std::optional<KeptFacts> facts = unpackFacts(found->facts);
+      std::optional<KeptFacts> facts = unpackFacts(found->facts, stamp.size);
       if (!facts) {
         cache_.fail(Trouble::corrupt, "an entry does not hold what was stored");
         return std::nullopt;
@@ -675,7 +675,7 @@ std::optional<KeptFacts> SqliteStreamFactsCache::lookUp(const Place& place) {
   std::int64_t seenDay = 0;
   const int code = find.step();
   if (code == SQLITE_ROW) {
-    if (find.isInteger(0) && find.isBytes(1)) facts = unpackFacts(find.bytes(1));
+    if (find.isInteger(0) && find.isBytes(1)) facts = unpackFacts(find.bytes(1), place.stamp.size);
     seenDay = find.integer(0);
     if (!facts) fail(Trouble::corrupt, "an entry does not hold what was stored");
   } else if (code != SQLITE_DONE) {
@@ -694,6 +694,8 @@ void SqliteStreamFactsCache::seen(const Place& place) {
 }
 
 void SqliteStreamFactsCache::store(const Place& place, const KeptFacts& facts) {
+  // What a later run would not take (a forged header's numbers) is not kept: the file is read each time.
+  if (facts.audio && !isPossibleStream(*facts.audio, place.stamp.size)) return;
   if (!opened()) return;
   const std::lock_guard lock(pendingMutex_);
   if (pendingStores_.size() >= kMostPending) return;
