@@ -515,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const TempDir& home) {
                                     const std::string cache = emptyCacheIn(home, songs().path("many/a"));
                                     ::chmod(cache.c_str(), 0444);
-                                    ::chmod(home.file("mp3tohtml").c_str(), 0777);  // only the file is read-only
+                                    // Only the file is read-only: the directory is the user's.
+                                    ::chown(home.file("mp3tohtml").c_str(), 65534, 65534);
                                     return Trouble{.args = {"--cache", cache},
                                                    .unprivileged = true,
                                                    .cache = cache,

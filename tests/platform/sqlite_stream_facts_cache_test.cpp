@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "support/cache_file.h"
 #include "support/temp_dir.h"
 
@@ -177,6 +179,49 @@ TEST(SqliteStreamFactsCacheTest, ANewCacheIsTheUsersAlone) {
   storeRun(path, {stampOf(0)});
   using std::filesystem::perms;
   EXPECT_EQ(std::filesystem::status(path).permissions() & (perms::group_all | perms::others_all), perms::none);
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// SQLite's log and shared memory too, while a run holds them.
+TEST(SqliteStreamFactsCacheTest, ANewCacheAndItsLogAreTheUsersAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    const mode_t old = ::umask(mask);
+    TempDir dir;
+    const std::string path = dir.file("facts.sqlite3");
+    Warnings warnings;
+    auto cache = cacheAt(path, warnings);
+    cache->directory(kMusic)->store(stampOf(1), awkwardFacts());
+    cache->endRun();
+    ::umask(old);
+    EXPECT_EQ(warnings.told, std::vector<std::string>{}) << "umask " << mask;
+    for (const char* file : {"facts.sqlite3", "facts.sqlite3-wal", "facts.sqlite3-shm"}) {
+      EXPECT_EQ(modeOf(dir.file(file)), 0600u) << file << ", umask " << mask;
+    }
+  }
+}
+
+// A file touched, or left by a run under a loose umask, may hold tags already.
+TEST(SqliteStreamFactsCacheTest, ACacheOfTheUsersOwnThatOthersMayReadIsMadeTheirsAlone) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1)});
+  for (const char* file : {"facts.sqlite3-wal", "facts.sqlite3-shm"}) dir.write(file, std::string_view());
+  for (const char* file : {"facts.sqlite3", "facts.sqlite3-wal", "facts.sqlite3-shm"}) {
+    ASSERT_EQ(::chmod(dir.file(file).c_str(), 0644), 0);
+  }
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  expectSameFacts(cache->directory(kMusic)->find(stampOf(1)), awkwardFacts());
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  for (const char* file : {"facts.sqlite3", "facts.sqlite3-wal", "facts.sqlite3-shm"}) {
+    EXPECT_EQ(modeOf(dir.file(file)), 0600u) << file;
+  }
+  cache->endRun();
 }
 
 TEST(SqliteStreamFactsCacheTest, StoresOfManyThreadsAreAllKept) {
@@ -608,6 +653,13 @@ std::string inADirectoryOthersMayWrite(const TempDir& dir) {
   return path;
 }
 
+// Nothing is made there: not even an empty file for the next run to find.
+std::string newInADirectoryOthersMayWrite(const TempDir& dir) {
+  const std::string shared = dir.mkdir("shared");
+  std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  return shared + "/facts.sqlite3";
+}
+
 std::string symbolicLink(const TempDir& dir) {
   const std::string target = dir.file("elsewhere.sqlite3");
   storeRun(target, {stampOf(0)});
@@ -622,6 +674,7 @@ TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
   TempDir dir;
   const std::string path = c.make(dir);
   const bool isFile = std::filesystem::is_regular_file(path);
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path));
   const std::string before = isFile ? readFile(path) : "";
   Warnings warnings;
   {
@@ -641,6 +694,9 @@ TEST_P(CacheTroubleTest, TheRunGoesOnWithoutTheCacheAndLeavesItAsItWas) {
   }
   if (isFile) {
     EXPECT_TRUE(readFile(path) == before) << "the file changed";
+  }
+  if (!existed) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << "made where it was refused";
   }
 }
 
@@ -674,6 +730,7 @@ INSTANTIATE_TEST_SUITE_P(
                 TroubleCase{"LogWritableByOthers", logWritableByOthers, true},
                 TroubleCase{"ASymbolicLink", symbolicLink, false},
                 TroubleCase{"InADirectoryOthersMayWrite", inADirectoryOthersMayWrite, true},
+                TroubleCase{"NewInADirectoryOthersMayWrite", newInADirectoryOthersMayWrite, true},
                 TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
                 TroubleCase{
                     "PlaceThatCannotBeMade",

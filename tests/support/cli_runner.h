@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/system_user.h"
 #include "support/temp_dir.h"
 
 // Inline: MP3TOHTML_CLI and MP3TOHTML_SOURCE_DIR are defined for the test programs only.
@@ -41,6 +42,22 @@ inline const std::string& cliForAnyone() {
 // The built mp3tohtml with args; the setup's variables take the place of the base ones.
 inline ChildResult runCli(std::vector<std::string> args, ChildSetup setup = {}) {
   args.insert(args.begin(), setup.unprivileged ? cliForAnyone() : std::string(MP3TOHTML_CLI));
+  std::vector<std::string> env = baseEnvironment();
+  for (const std::string& own : setup.environment) {
+    const std::string name = own.substr(0, own.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env.push_back(own);
+  }
+  setup.environment = env;
+  return runChild(args, setup);
+}
+
+// The built mp3tohtml with args run as `user` (through a copy anyone may run), the setup's
+// variables in place of the base ones.
+inline ChildResult runCliAs(const SystemUser& user, std::vector<std::string> args, ChildSetup setup = {}) {
+  args.insert(args.begin(), cliForAnyone());
+  const std::vector<std::string> launcher = user.launcher();
+  args.insert(args.begin(), launcher.begin(), launcher.end());
   std::vector<std::string> env = baseEnvironment();
   for (const std::string& own : setup.environment) {
     const std::string name = own.substr(0, own.find('=') + 1);

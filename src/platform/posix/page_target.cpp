@@ -117,6 +117,7 @@ int PageTarget::openDirectory(std::string_view root, std::string_view directory)
 
 IoStatus PageTarget::judge() {
   struct stat target {};
+  regular_ = false;
   keepMode_ = false;
   absent_ = false;
   refusal_ = 0;
@@ -130,9 +131,9 @@ IoStatus PageTarget::judge() {
   // A page the user may not write is not replaced behind their back.
   if (::faccessat(directoryFd_, name_.c_str(), W_OK, 0) != 0) refusal_ = errno;
   if (S_ISREG(target.st_mode)) {
-    keepMode_ = true;
-    mode_ = target.st_mode & 07777;
-    owner_ = target.st_uid;
+    regular_ = true;
+    keepMode_ = target.st_uid == ::geteuid();
+    mode_ = target.st_mode & 0664;
     group_ = target.st_gid;
   }
   return {};
@@ -164,9 +165,8 @@ IoStatus PageTarget::createTemporary(Temporary temporary) {
     if (!keepMode_ && ::fchmod(fd_, 0666 & ~currentUmask()) != 0) return failure(errno);
   }
   if (keepMode_) {
-    // Owner first: a change of owner clears the set-id bits that the mode then puts back.
-    // A page that is not ours to give away stays ours.
-    [[maybe_unused]] const int chowned = ::fchown(fd_, owner_, group_);
+    // A group the user is not in stays the user's own.
+    [[maybe_unused]] const int chowned = ::fchown(fd_, static_cast<uid_t>(-1), group_);
     if (::fchmod(fd_, mode_) != 0) return failure(errno);
   }
   return {};
@@ -220,8 +220,8 @@ void PageTarget::removeLeftover() const {
   struct stat named {};
   if (::fstatat(directoryFd_, leftover.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;  // as almost always
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) return;
-  // Ours, or given to the page's owner as a page is: a file another user made under the name stays.
-  if (named.st_uid != ::geteuid() && !(keepMode_ && named.st_uid == owner_)) return;
+  // Ours: a file another user made under the name stays.
+  if (named.st_uid != ::geteuid()) return;
   const int fd = ::openat(directoryFd_, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened {};

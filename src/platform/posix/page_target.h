@@ -30,7 +30,9 @@ class PageTarget {
   // only a later createTemporary() does (so a page that needs no new bytes is no failure).
   IoStatus open(std::string_view root, std::string_view directory, std::string_view name, int heldDirectory,
                 bool deferRefusal);
-  // The temporary, with the mode and owner of the regular file it will replace.
+  // The temporary: with the group and mode of the regular file it will replace when that is the
+  // user's own (less set-id, sticky, execute and other-write bits), else the user's, 0666 less the
+  // umask, so that a page planted by another user gives its owner no hold on the new one.
   IoStatus createTemporary(Temporary temporary);
   IoStatus writeTemporary(std::string_view bytes);
   // The temporary at the page's name: an unnamed one is given a hidden name first, under a lock
@@ -44,7 +46,7 @@ class PageTarget {
   int temporary() const { return fd_; }
   bool hasTemporary() const { return fd_ >= 0; }
   // A regular file stands at the name: its bytes may be those of the new page.
-  bool replacesRegularFile() const { return keepMode_; }
+  bool replacesRegularFile() const { return regular_; }
   const std::string& path() const { return targetPath_; }
   const std::string& name() const { return name_; }
   IoStatus failure(int error) const;
@@ -61,10 +63,10 @@ class PageTarget {
   int directoryFd_ = -1;
   int fd_ = -1;
   int refusal_ = 0;        // errno of a refusal judged but deferred
-  bool keepMode_ = false;  // replacing a regular file: the new page takes its mode
+  bool regular_ = false;   // replacing a regular file
+  bool keepMode_ = false;  // replacing a regular file of the user's own: the new page takes its group and mode
   bool absent_ = false;    // nothing stood at the name
   mode_t mode_ = 0;
-  uid_t owner_ = 0;
   gid_t group_ = 0;
   std::string temporaryName_;  // our own file in the directory, once it has a name
   std::uint64_t written_ = 0;  // bytes of the temporary

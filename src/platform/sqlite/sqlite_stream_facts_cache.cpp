@@ -431,28 +431,48 @@ void SqliteStreamFactsCache::openWriter() {
     const auto [error, directory] = makeDirectoriesFor(path);
     if (error != 0) return fail(Trouble::unusable, errorText(directory, error));
   }
+  // SQLite takes up a log it finds beside the file: one another user put there would be read.
+  // In a directory that others may write, one could come between this look and SQLite's open.
+  // Looked at first, so that a cache refused for its place is not made there.
+  {
+    struct stat place {};
+    if (::stat(directoryOf(path).c_str(), &place) != 0) return fail(Trouble::unusable, systemMessage(errno));
+    if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return fail(Trouble::unsafe, "in a directory that other users may write");
+    }
+  }
   // Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
   // and checked: a FIFO or a device would hold the run or feed it what is not a database.
   {
-    // Only the user reads it: it holds the tags of files that others may not read.
+    // Only the user reads it, whatever the umask: it holds the tags of files that others may not
+    // read. SQLite gives its log and shared memory the file's mode.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return fail(Trouble::unusable, systemMessage(errno));
     const FileDescriptor file(fd);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail(Trouble::unusable, "not a regular file");
     if (const char* unsafe = unsafeCacheFile(status)) return fail(Trouble::unsafe, unsafe);
-    // SQLite takes up a log it finds beside the file: one another user put there would be read.
-    // In a directory that others may write, one could come between this look and SQLite's open.
-    struct stat place {};
-    if (::stat(directoryOf(path).c_str(), &place) != 0) return fail(Trouble::unusable, systemMessage(errno));
-    if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      return fail(Trouble::unsafe, "in a directory that other users may write");
-    }
     for (const char* suffix : {"-wal", "-shm"}) {
       struct stat beside {};
       if (::lstat((path + suffix).c_str(), &beside) != 0) continue;
       const char* unsafeBeside = S_ISREG(beside.st_mode) ? unsafeCacheFile(beside) : "not a regular file";
       if (unsafeBeside != nullptr) return fail(Trouble::unsafe, std::string(suffix + 1) + " file: " + unsafeBeside);
+    }
+    // One that others may read (a file touched, or made under a loose umask) becomes the user's alone.
+    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+      return fail(Trouble::unusable, systemMessage(errno));
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const int beside = ::open((path + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (beside < 0) continue;
+      const FileDescriptor besideFile(beside);
+      struct stat opened {};
+      if (::fstat(beside, &opened) != 0 || !S_ISREG(opened.st_mode) || unsafeCacheFile(opened) != nullptr) {
+        return fail(Trouble::unsafe, std::string(suffix + 1) + " file: replaced while it was looked at");
+      }
+      if ((opened.st_mode & 07777) != 0600 && ::fchmod(beside, 0600) != 0) {
+        return fail(Trouble::unusable, systemMessage(errno));
+      }
     }
   }
   auto writer = std::make_unique<Writer>();
