@@ -54,9 +54,9 @@ TEST_P(CliReplacedPageTest, TakesTheOldModeOnlyFromAFileOfTheUsersOwn) {
     ASSERT_EQ(::chown(path.c_str(), owner.uid(), owner.gid()), 0);
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);  // after the chown, which clears set-id bits
   }
-  ChildSetup setup;
-  setup.umask = 022;
-  const testing::ChildResult result = testing::runCliAs(user, {"--playlist", shared}, setup);
+  const mode_t umask = ::umask(022);  // the child's
+  const testing::ChildResult result = testing::runCliAs(user, {"--playlist", shared});
+  ::umask(umask);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const char* name : {"index.html", "index.m3u"}) {
     const struct stat st = statOf(shared + "/" + name);

@@ -12,7 +12,6 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,7 +99,6 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& set
     ::dup2(devnull, STDIN_FILENO);
     if (devnull > STDERR_FILENO) ::close(devnull);  // the program starts with 0, 1 and 2 open only
     if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0) die(STDERR_FILENO, "chdir");
-    if (setup.umask) ::umask(static_cast<mode_t>(*setup.umask));
     if (setup.fileSizeLimit) {
       // The write then fails with EFBIG instead of the signal ending the process.
       std::signal(SIGXFSZ, SIG_IGN);

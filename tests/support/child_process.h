@@ -17,7 +17,6 @@ struct ChildSetup {
   bool unprivileged = false;                   // drop to uid/gid 65534 (with no supplementary groups) before exec
   std::string workingDirectory;
   bool rootNoticeKept = false;  // see withoutRootNotice
-  std::optional<unsigned> umask;  // the child's, when given; else the test's
 };
 
 struct ChildResult {
