@@ -86,8 +86,8 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   const GenerationResult result = generateIndexPage(request, services, progress);
   progress.finish();
   cacheWarning.print();
-  if (result.written) printWritten(result.pagePath, result.rows, result.unchanged);
-  for (const WrittenPage& below : result.subpages) printWritten(below.path, below.rows, below.unchanged);
+  if (result.written) printWritten(WrittenPage{result.pagePath, result.rows, result.unchanged, result.folders});
+  for (const WrittenPage& below : result.subpages) printWritten(below);
   for (const std::string& report : result.reports) printReport(report);
   if (!result.written) {
     printError(result.error);

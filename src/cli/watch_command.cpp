@@ -14,6 +14,7 @@
 #include "platform/posix/usable_cpus.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
+#include "text/visible_text.h"
 #include "watch/page_watch.h"
 
 namespace mp3tohtml {
@@ -22,7 +23,7 @@ namespace {
 
 class PrintedReports final : public WatchReports {
  public:
-  void written(const WrittenPage& page) override { printWritten(page.path, page.rows, page.unchanged); }
+  void written(const WrittenPage& page) override { printWritten(page); }
   void report(std::string_view line) override { printReport(line); }
 };
 
@@ -64,6 +65,10 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
   }
   const int first = runGenerationCommand(line, clock);
   if (first != kExitWritten) return first;
+  // Past the first pass nothing is printed until something changes: say that it goes on.
+  const std::size_t watched = watch.directories();
+  std::fprintf(stderr, "Watching %zu %s under %s (Ctrl-C stops)\n", watched, watched == 1 ? "directory" : "directories",
+               visibleText(line.directory).c_str());
   if (const std::optional<std::string> ended = watch.run()) {
     printError(*ended);
     return kExitFailed;

@@ -36,8 +36,10 @@ TEST(CliRecursiveTest, FailingSubdirectoriesExitOneAndTheOthersAreWritten) {
 
   const ChildResult result = runCli({"--recursive", tree}, ChildSetup{{kFixedEpoch}, {}, true, {}});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + tree + "/a/index.html (1 row)\nWrote " +
-                            tree + "/a/deep/index.html (0 rows)\nWrote " + tree + "/z/index.html (0 rows)\n");
+  // A page with folder rows counts them apart from its files'; one without keeps its rows.
+  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (3 folders, 0 files)\nWrote " + tree +
+                            "/a/index.html (1 folder, 1 file)\nWrote " + tree + "/a/deep/index.html (0 rows)\nWrote " +
+                            tree + "/z/index.html (0 rows)\n");
   EXPECT_EQ(result.err, "mp3tohtml: left alone: " + tree +
                             "/hand/index.html (not written by mp3tohtml; --force replaces it)\n"
                             "mp3tohtml: " +
@@ -63,7 +65,8 @@ TEST(CliRecursiveTest, ASubdirectoryThatCanBeListedButNotEnteredFailsForItsRealR
 
   const ChildResult result = runCli({"--recursive", tree}, ChildSetup{{kFixedEpoch}, {}, true, {}});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + tree + "/open/index.html (0 rows)\n");
+  EXPECT_EQ(result.out,
+            "Wrote " + tree + "/index.html (1 folder, 0 files)\nWrote " + tree + "/open/index.html (0 rows)\n");
   EXPECT_EQ(result.err, "mp3tohtml: " + tree + "/peek: Permission denied\n");
   const std::string top = readFile(tree + "/index.html");
   EXPECT_NE(top.find("/open/index.html"), std::string::npos);
@@ -80,7 +83,7 @@ TEST(CliRecursiveTest, ADirectoryAtASubdirectorysPageNameFailsThatPage) {
       runCli({"--recursive", "-o", "list.htm", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out,
-            "Wrote " + dir.path() + "/list.htm (0 rows)\nWrote " + dir.path() + "/fine/list.htm (0 rows)\n");
+            "Wrote " + dir.path() + "/list.htm (1 folder, 0 files)\nWrote " + dir.path() + "/fine/list.htm (0 rows)\n");
   EXPECT_EQ(result.err, "mp3tohtml: " + dir.path() + "/sub/list.htm: Is a directory\n");
   const std::string top = readFile(dir.file("list.htm"));
   EXPECT_NE(top.find("/fine/list.htm"), std::string::npos);
@@ -94,7 +97,7 @@ TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
 
   const ChildResult kept = runCli({"--recursive", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(kept.exitCode, 0);
-  EXPECT_EQ(kept.out, "Wrote " + dir.path() + "/index.html (0 rows)\n");
+  EXPECT_EQ(kept.out, "Wrote " + dir.path() + "/index.html (1 folder, 0 files)\n");
   EXPECT_EQ(kept.err, "mp3tohtml: left alone: " + dir.path() +
                           "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
   EXPECT_EQ(readFile(dir.file("hand/index.html")), kHandWritten);
@@ -102,8 +105,8 @@ TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
   const ChildResult forced =
       runCli({"--recursive", "--force", "--playlist", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  EXPECT_EQ(forced.out,
-            "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() + "/hand/index.html (0 rows)\n");
+  EXPECT_EQ(forced.out, "Wrote " + dir.path() + "/index.html (1 folder, 0 files)\nWrote " + dir.path() +
+                            "/hand/index.html (0 rows)\n");
   EXPECT_EQ(forced.err, "");
   const std::string page = readFile(dir.file("hand/index.html"));
   EXPECT_EQ(page.substr(page.size() - 20), "<!-- mp3tohtml -->\r\n");

@@ -67,8 +67,8 @@ TEST(CliUnchangedTest, PagesThatDifferOnlyInTheirCreationTimeAreLeftAlone) {
 
   const ChildResult again = t.run(kLaterEpoch);
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out,
-            "Unchanged " + t.file("index.html") + " (1 row)\nUnchanged " + t.file("sub/index.html") + " (2 rows)\n");
+  EXPECT_EQ(again.out, "Unchanged " + t.file("index.html") + " (1 folder, 1 file)\nUnchanged " +
+                           t.file("sub/index.html") + " (2 rows)\n");
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(readFile(t.file("index.html")), page);  // the earlier creation time stays
   EXPECT_TRUE(untouched(statOf(t.file("index.html")), pageBefore));
@@ -84,8 +84,8 @@ TEST(CliUnchangedTest, AChangedDirectoryIsWrittenAndItsParentLeftAlone) {
 
   const ChildResult again = t.run(kLaterEpoch);
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out,
-            "Unchanged " + t.file("index.html") + " (1 row)\nWrote " + t.file("sub/index.html") + " (3 rows)\n");
+  EXPECT_EQ(again.out, "Unchanged " + t.file("index.html") + " (1 folder, 1 file)\nWrote " + t.file("sub/index.html") +
+                           " (3 rows)\n");
   EXPECT_TRUE(untouched(statOf(t.file("index.html")), topBefore));
   EXPECT_NE(readFile(t.file("sub/index.html")).find("c.mp3"), std::string::npos);
   EXPECT_NE(readFile(t.file("sub/index.m3u")).find("c.mp3"), std::string::npos);
@@ -102,8 +102,8 @@ TEST(CliUnchangedTest, APlaylistThatChangedIsWrittenAgain) {
 
   const ChildResult again = t.run(kFixedEpoch);
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out,
-            "Unchanged " + t.file("index.html") + " (1 row)\nWrote " + t.file("sub/index.html") + " (2 rows)\n");
+  EXPECT_EQ(again.out, "Unchanged " + t.file("index.html") + " (1 folder, 1 file)\nWrote " + t.file("sub/index.html") +
+                           " (2 rows)\n");
   EXPECT_EQ(readFile(t.file("sub/index.m3u")), list);
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,13 +68,52 @@ std::size_t written(const WatchedRun& run) {
   return count(run.outSoFar(), "Wrote ") + count(run.outSoFar(), "Unchanged ");
 }
 
+// Standard error without the line that says, after the first pass, what is watched.
+std::string afterWatching(const std::string& err) {
+  static const std::regex watching("^Watching [0-9]+ director(y|ies) under .* \\(Ctrl-C stops\\)\n");
+  return std::regex_replace(err, watching, "", std::regex_constants::format_first_only);
+}
+
 bool stopsCleanly(WatchedRun& run) {
   run.kill(SIGTERM);
   const WatchedOutcome outcome = run.wait(kBound);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(afterWatching(outcome.err), "");
   return outcome.exitCode == 0;
 }
+
+struct WatchingCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<std::string> subdirectories;
+  const char* counted;
+};
+
+void PrintTo(const WatchingCase& c, std::ostream* os) { *os << c.name; }
+
+class CliWatchingLineTest : public ::testing::TestWithParam<WatchingCase> {};
+
+TEST_P(CliWatchingLineTest, AfterTheFirstPassItSaysOnceWhatItWatches) {
+  TempDir dir;
+  for (const std::string& below : GetParam().subdirectories) dir.mkdir(below);
+  dir.write("a.mp3", "123");
+  WatchedRun run(watchArgs(GetParam().options, dir.path()), {kFixedEpoch});
+  const std::string line = std::string("Watching ") + GetParam().counted + " under " + dir.path() + " (Ctrl-C stops)\n";
+  ASSERT_TRUE(waitFor(run, [&] { return run.errSoFar() == line; })) << run.errSoFar();
+  // A rescan writes every page again and says nothing more.
+  const std::size_t before = written(run);
+  run.kill(SIGHUP);
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) > before; })) << run.outSoFar();
+  run.kill(SIGTERM);
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CliWatchingLineTest,
+                         ::testing::Values(WatchingCase{"OneDirectory", {}, {"below"}, "1 directory"},
+                                           WatchingCase{"ATree", {"--recursive"}, {"a", "a/b", "c"}, "4 directories"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliWatchTest, FilesCopiedInAppearAndDeletedOrRenamedOnesLeave) {
   TempDir dir;
@@ -125,7 +165,7 @@ TEST(CliWatchTest, ADirectoryAtANewSubdirectorysPageNameFailsItsPageUntilItGoes)
   const std::string report = "mp3tohtml: " + watched + "/blocked/index.html: Is a directory\n";
   ASSERT_TRUE(waitFor(run, [&] { return lists(pageIn(watched), "/a.mp3"); })) << run.errSoFar();
   EXPECT_FALSE(lists(pageIn(watched), "/blocked/index.html"));
-  EXPECT_TRUE(run.errSoFar().starts_with(report)) << run.errSoFar();
+  EXPECT_TRUE(afterWatching(run.errSoFar()).starts_with(report)) << run.errSoFar();
 
   // Once it goes, the next change above gives the subdirectory its page and its row.
   std::filesystem::remove(watched + "/blocked/index.html");
@@ -133,7 +173,7 @@ TEST(CliWatchTest, ADirectoryAtANewSubdirectorysPageNameFailsItsPageUntilItGoes)
   EXPECT_TRUE(waitFor(run, [&] {
     return lists(pageIn(watched), "/blocked/index.html") && lists(pageIn(watched + "/blocked"), "/blocked/song.mp3");
   })) << run.errSoFar();
-  EXPECT_EQ(count(run.errSoFar(), report) * report.size(), run.errSoFar().size()) << run.errSoFar();
+  EXPECT_EQ(count(run.errSoFar(), report) * report.size(), afterWatching(run.errSoFar()).size()) << run.errSoFar();
   run.kill(SIGTERM);
   EXPECT_EQ(run.wait(kBound).exitCode, 0);
 }
@@ -246,7 +286,7 @@ TEST(CliWatchTest, AHangUpWritesEveryPageAgainFromWhatIsThere) {
   EXPECT_TRUE(waitFor(run, [&] { return written(run) == 4; })) << run.outSoFar();
   EXPECT_TRUE(lists(pageIn(dir.file("sub")), "/sub/held.mp3"));
   // The starting directory did not change: its page is left as it was, not written again.
-  EXPECT_NE(run.outSoFar().find("Unchanged " + dir.file("index.html") + " (0 rows)\n"), std::string::npos)
+  EXPECT_NE(run.outSoFar().find("Unchanged " + dir.file("index.html") + " (1 folder, 0 files)\n"), std::string::npos)
       << run.outSoFar();
   struct stat after {};
   ASSERT_EQ(::stat(dir.file("index.html").c_str(), &after), 0);
@@ -292,9 +332,9 @@ TEST(CliWatchTest, ItsOwnWritesDoNotLoop) {
   dir.write("top.mp3", "123");
   ASSERT_TRUE(waitFor(run, [&] { return written(run) == 4; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(run.outSoFar(), "Wrote " + dir.path() + "/index.html (0 rows)\nWrote " + dir.path() +
+  EXPECT_EQ(run.outSoFar(), "Wrote " + dir.path() + "/index.html (1 folder, 0 files)\nWrote " + dir.path() +
                                 "/sub/index.html (0 rows)\nWrote " + dir.path() + "/sub/index.html (1 row)\nWrote " +
-                                dir.path() + "/index.html (1 row)\n");
+                                dir.path() + "/index.html (1 folder, 1 file)\n");
   stopsCleanly(run);
 }
 
@@ -309,13 +349,13 @@ TEST(CliWatchTest, APageThatCannotBeWrittenIsReportedAndWrittenAtTheNextChange) 
   dir.write("index.html/held", "");
   dir.write("b.mp3", "123");
   const std::string report = "mp3tohtml: " + dir.path() + "/index.html: Is a directory\n";
-  ASSERT_TRUE(waitFor(run, [&] { return run.errSoFar() == report; })) << run.errSoFar();
+  ASSERT_TRUE(waitFor(run, [&] { return afterWatching(run.errSoFar()) == report; })) << run.errSoFar();
   std::filesystem::remove_all(dir.file("index.html"));
   dir.write("c.mp3", "123");
   EXPECT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
   EXPECT_EQ(run.outSoFar(),
             "Wrote " + dir.path() + "/index.html (1 row)\nWrote " + dir.path() + "/index.html (3 rows)\n");
-  EXPECT_EQ(run.errSoFar(), report);
+  EXPECT_EQ(afterWatching(run.errSoFar()), report);
   run.kill(SIGTERM);
   EXPECT_EQ(run.wait(kBound).exitCode, 0);
 }
@@ -331,7 +371,7 @@ TEST(CliWatchTest, TheDirectoryRemovedEndsTheRunWithExitOne) {
   const WatchedOutcome outcome = run.wait(kBound);
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "Unexpected Error: " + watched + ": the directory was deleted\n");
+  EXPECT_EQ(afterWatching(outcome.err), "Unexpected Error: " + watched + ": the directory was deleted\n");
 }
 
 // The signals the watch reads itself are blocked in it, never in the programs it starts.
@@ -397,8 +437,9 @@ TEST(CliWatchTest, TooFewWatchesLaterAreReportedAndTheRestStaysWatched) {
   EXPECT_EQ(outcome.exitCode, 0);
   std::string limit = readFile("/proc/sys/fs/inotify/max_user_watches");
   limit.pop_back();
-  EXPECT_EQ(outcome.err, "mp3tohtml: " + dir.path() + "/b: too few inotify watches (fs.inotify.max_user_watches is " +
-                             limit + "); raise it, e.g. with sysctl fs.inotify.max_user_watches=1048576\n");
+  EXPECT_EQ(afterWatching(outcome.err), "mp3tohtml: " + dir.path() +
+                                            "/b: too few inotify watches (fs.inotify.max_user_watches is " + limit +
+                                            "); raise it, e.g. with sysctl fs.inotify.max_user_watches=1048576\n");
 }
 
 }  // namespace

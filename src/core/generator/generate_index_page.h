@@ -87,15 +87,17 @@ struct RunTrace {
 struct WrittenPage {
   std::string path;  // directory, "/", output name
   std::uint64_t rows = 0;
-  bool unchanged = false;  // left as it was
+  bool unchanged = false;     // left as it was
+  std::uint64_t folders = 0;  // the subdirectories' rows, which `rows` does not count
 };
 
 struct GenerationResult {
-  bool written = false;    // the page stands complete: new, or as it was when unchanged
-  bool unchanged = false;  // left as it was: its bytes (and its playlist's) were those at its name
-  std::uint64_t rows = 0;
-  std::string pagePath;  // directory, "/", output name
-  std::string error;     // the reason, when not written
+  bool written = false;       // the page stands complete: new, or as it was when unchanged
+  bool unchanged = false;     // left as it was: its bytes (and its playlist's) were those at its name
+  std::uint64_t rows = 0;     // the files' rows
+  std::uint64_t folders = 0;  // the subdirectories' rows
+  std::string pagePath;       // directory, "/", output name
+  std::string error;          // the reason, when not written
   // One line each for subdirectories a recursive run left alone or could not write.
   std::vector<std::string> reports;
   // A recursive run's pages below the starting one, in the tree's order (each directory's page

@@ -86,6 +86,7 @@ class PageRun::Run {
     result_.written = true;
     result_.unchanged = services_.page.leftUnchanged() && (!playlist_ || services_.playlist->leftUnchanged());
     result_.rows = trace_.rows;
+    result_.folders = folders_;
     return result_;
   }
 
@@ -175,6 +176,7 @@ class PageRun::Run {
       address += '/';
       appendLinkSegment(address, outputName_, standardLinks_);
       layout_->writeDirectoryRow(page_, name, address);
+      ++folders_;
     }
   }
 
@@ -189,6 +191,7 @@ class PageRun::Run {
     services_.messages.unexpectedError(reason);
     result_.written = false;
     result_.rows = 0;
+    result_.folders = 0;
     result_.error = reason;
     return result_;
   }
@@ -211,6 +214,7 @@ class PageRun::Run {
   std::unique_ptr<PageLayout> layout_;
   NameList ordered_;                     // the modern page's listing, in its rows' order
   std::vector<std::uint32_t> listedAt_;  // where each of those is in the request's listing
+  std::uint64_t folders_ = 0;
   GenerationResult result_;
 };
 

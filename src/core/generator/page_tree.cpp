@@ -48,6 +48,7 @@ struct Node {
   std::size_t unsettled = 0;  // children whose pages are not in place, left alone or failed yet
   Outcome outcome = Outcome::pending;
   std::uint64_t rows = 0;
+  std::uint64_t folders = 0;
   CommitGroup waiting;  // the files of its page that wait for the batch, the playlist first
   std::vector<std::unique_ptr<PageFile>> openFiles;  // those of `waiting`
 
@@ -131,8 +132,8 @@ class PageTree::Work {
         result.reports.push_back(child->report);
         if (child->fate != SubdirectoryPlan::Fate::leftAlone) result.subdirectoryFailed = true;
       } else {
-        result.subpages.push_back(
-            WrittenPage{joinPath(child->path, outputName_), child->rows, child->outcome == Node::Outcome::unchanged});
+        result.subpages.push_back(WrittenPage{joinPath(child->path, outputName_), child->rows,
+                                              child->outcome == Node::Outcome::unchanged, child->folders});
       }
       collect(*child, result);
     }
@@ -306,6 +307,7 @@ class PageTree::Work {
       return;
     }
     node.rows = result.rows;
+    node.folders = result.folders;
     for (auto* file : {playlist.get(), page.get()}) {
       if (file && !file->leftUnchanged()) node.waiting.push_back(file);
     }

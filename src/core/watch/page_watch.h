@@ -21,6 +21,8 @@ class PageWatch {
   // Watches the directory (with --recursive, every directory below it that gets a page) before
   // anything is written; the reason when it cannot, and then nothing is watched.
   std::optional<std::string> start();
+  // How many directories it watches now.
+  std::size_t directories() const { return pages_.tree().size(); }
 
   // Until asked to stop, after the page being written (nothing returned), or until the starting
   // directory goes (the reason).

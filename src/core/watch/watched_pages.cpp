@@ -268,7 +268,7 @@ void WatchedPages::tell(const GenerationResult& result) {
     watch_.reports.report(result.error);
     return;
   }
-  watch_.reports.written(WrittenPage{result.pagePath, result.rows, result.unchanged});
+  watch_.reports.written(WrittenPage{result.pagePath, result.rows, result.unchanged, result.folders});
   for (const WrittenPage& below : result.subpages) watch_.reports.written(below);
   for (const std::string& report : result.reports) watch_.reports.report(report);
 }
