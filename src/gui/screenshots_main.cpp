@@ -3,10 +3,13 @@
 // at the layouts.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/main_logic.h"
@@ -93,6 +96,14 @@ int main(int argc, char* argv[]) {
   mp3tohtml::QtDirectoryDialog().configure(cdmain);
   cdmain.setDirectory(QString::fromLocal8Bit(argv[1]));
   cdmain.show();
+  // The dialog lists the directory on a thread of its own: grabbed once the list is there.
+  if (auto* model = cdmain.findChild<QFileSystemModel*>()) {
+    QEventLoop loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &loaded, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loaded, &QEventLoop::quit);
+    loaded.exec();
+    QCoreApplication::processEvents();
+  }
   ok = save(&cdmain, out + QStringLiteral("/cdmain.png")) && ok;
   return ok ? 0 : 1;
 }

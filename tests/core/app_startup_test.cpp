@@ -87,6 +87,14 @@ TEST_F(StartupTest, ATypedNameThatDoesNotExistStillGivesItsDirectory) {
   EXPECT_EQ(state.listing.entries.size(), 2u);
 }
 
+// "Choose This Directory": the full name is the directory with its "/", the name empty.
+TEST_F(StartupTest, TheDirectoryItselfChosenIsTaken) {
+  ScriptedDialogs dialogs({ChosenFile{music.path() + "/", ""}});
+  runStartup(state, options, dialogs, files, home.path());
+  EXPECT_EQ(state.directory, music.path() + "/");
+  EXPECT_EQ(names(state.listing), (std::vector<std::string>{"A.mp3", "b.mp3"}));
+}
+
 TEST_F(StartupTest, AFileInTheRootGivesTheRoot) {
   ScriptedDialogs dialogs({ChosenFile{"/x.mp3", "x.mp3"}});
   runStartup(state, options, dialogs, files, home.path());

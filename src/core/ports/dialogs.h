@@ -7,10 +7,11 @@ namespace mp3tohtml {
 
 struct ChosenFile {
   std::string fullName;  // directory and name
-  std::string fileName;  // the name alone
+  std::string fileName;  // the name alone; empty when the directory itself was chosen
 };
 
-// The directory-choice dialog: the user picks (or types) any file inside the directory.
+// The directory-choice dialog: the user picks (or types) any file inside the directory, or
+// chooses the directory itself.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

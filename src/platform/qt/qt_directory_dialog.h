@@ -10,7 +10,8 @@ class QWidget;
 namespace mp3tohtml {
 
 // Qt's own file dialog (objectName cdmain), where the user picks or types any file name inside the wanted
-// directory. It offers the last chosen full name again.
+// directory, or takes the directory shown with "Choose This Directory" (then the name is empty and
+// the full name ends with "/"). It offers the last choice again.
 class QtDirectoryDialog final : public Dialogs {
  public:
   explicit QtDirectoryDialog(QWidget* owner = nullptr) : owner_(owner) {}

@@ -1,4 +1,5 @@
 // The Qt platform services: what reaches the desktop, the message boxes, the directory dialog.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -6,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -168,7 +170,85 @@ class QtPlatformTest : public QObject {
     QCOMPARE(offered, QStringList{typed});
   }
 
+  // The top of a library holds only directories, so there is no file to pick: the directory
+  // shown is taken, with the mouse alone and with the keyboard alone, and offered again after.
+  void aDirectoryOfDirectoriesIsChosen_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("keyboard") << true;
+  }
+  void aDirectoryOfDirectoriesIsChosen() {
+    QFETCH(bool, byKeyboard);
+    QTemporaryDir parent;
+    const QString library = parent.filePath(QStringLiteral("Library"));
+    QVERIFY(QDir().mkpath(library + QStringLiteral("/Album A")) && QDir().mkpath(library + QStringLiteral("/Album B")));
+    QtDirectoryDialog dialogs;
+    QString failed = QStringLiteral("no dialog");
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      failed = chooseLibrary(*dialog, parent.path(), library, byKeyboard);
+      if (!failed.isEmpty()) dialog->reject();
+    });
+    const std::optional<ChosenFile> chosen = dialogs.chooseFileInDirectory();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(chosen);
+    QCOMPARE(QString::fromStdString(chosen->fullName), library + QLatin1Char('/'));
+    QCOMPARE(chosen->fileName, std::string());
+
+    QString offered;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      offered = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QVERIFY(!dialogs.chooseFileInDirectory());
+    QCOMPARE(offered, library);
+  }
+
  private:
+  // From `start`, into `library` and chosen there as a user does it; what went wrong, if anything.
+  static QString chooseLibrary(QFileDialog& dialog, const QString& start, const QString& library, bool byKeyboard) {
+    dialog.setDirectory(start);
+    QApplication::setActiveWindow(&dialog);
+    const auto inLibrary = [&] { return dialog.directory().absolutePath() == library; };
+    const auto left = [](const QFileDialog& shown) { return QTest::qWaitFor([&] { return !shown.isVisible(); }); };
+    if (byKeyboard) {
+      if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; })) return QStringLiteral("no focus");
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Library"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (!QTest::qWaitFor(inLibrary)) return QStringLiteral("Return did not enter the directory");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+      return left(dialog) ? QString() : QStringLiteral("Alt+C did not choose the directory");
+    }
+    QAbstractItemView* view = nullptr;
+    for (QAbstractItemView* v : dialog.findChildren<QAbstractItemView*>()) {
+      if (v->isVisible() &&
+          (v->objectName() == QLatin1String("treeView") || v->objectName() == QLatin1String("listView")))
+        view = v;
+    }
+    if (!view) return QStringLiteral("no file view");
+    QModelIndex entry;
+    const auto listed = [&] {
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.data().toString() == QLatin1String("Library")) entry = index;
+      }
+      return entry.isValid();
+    };
+    if (!QTest::qWaitFor(listed)) return QStringLiteral("Library not listed");
+    // Through the window, as the platform delivers clicks: the application makes the double click.
+    const QPoint at = view->viewport()->mapTo(&dialog, view->visualRect(entry).center());
+    QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor(inLibrary)) return QStringLiteral("the double click did not enter the directory");
+    auto* choose = dialog.findChild<QPushButton*>(QStringLiteral("chooseDirectory"));
+    if (!choose || !choose->isVisible()) return QStringLiteral("no button to choose the directory");
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, choose->mapTo(&dialog, choose->rect().center()));
+    return left(dialog) ? QString() : QStringLiteral("the button did not choose the directory");
+  }
+
   UrlRecorder recorder_;
 };
 
