@@ -1,10 +1,19 @@
 #include "cli/generation_command.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/cache_choice.h"
 #include "cli/progress_line.h"
@@ -41,6 +50,26 @@ class CacheWarning {
   std::mutex mutex_;
   std::optional<std::string> text_;
 };
+
+// For a watch's first pass, as a service runs it as a user of its own: who must be let in where.
+void printPermissionHints(const GenerationResult& result) {
+  std::vector<std::string_view> failures(result.reports.begin(), result.reports.end());
+  if (!result.written) failures.push_back(result.error);
+  const passwd* account = ::getpwuid(::geteuid());
+  const std::string user = account ? account->pw_name : std::to_string(::geteuid());
+  const std::string denied = std::string(": ") + std::strerror(EACCES);
+  for (const std::string_view failure : failures) {
+    if (!failure.ends_with(denied)) continue;
+    const std::string path(failure.substr(0, failure.size() - denied.size()));
+    struct stat status {};
+    const bool directory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const std::size_t slash = path.rfind('/');
+    const std::string where =
+        directory || slash == std::string::npos ? path : path.substr(0, std::max<std::size_t>(slash, 1));
+    printReport("user " + user + " needs to " + (directory ? "read " : "write in ") + where +
+                ": see \"Letting the service write a folder\" in /usr/share/doc/mp3tohtml/service.md");
+  }
+}
 
 }  // namespace
 
@@ -89,10 +118,9 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   if (result.written) printWritten(WrittenPage{result.pagePath, result.rows, result.unchanged, result.folders});
   for (const WrittenPage& below : result.subpages) printWritten(below);
   for (const std::string& report : result.reports) printReport(report);
-  if (!result.written) {
-    printError(result.error);
-    return kExitFailed;
-  }
+  if (!result.written) printError(result.error);
+  if (line.watch && (!result.written || result.subdirectoryFailed)) printPermissionHints(result);
+  if (!result.written) return kExitFailed;
   // The page stands whether or not the desktop could be asked to show it.
   if (line.open && !desktop.startFailure().empty()) {
     std::fprintf(stderr, "mp3tohtml: could not start xdg-open: %s\n", desktop.startFailure().c_str());

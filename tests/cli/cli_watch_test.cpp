@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,6 +418,51 @@ TEST(CliWatchTest, TooFewWatchesAtTheStartWriteNothingAndExitOne) {
                                       "/b: too few inotify watches (fs.inotify.max_user_watches is "))
       << outcome.err;
   EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a", "b"}));
+}
+
+// A service runs as a user of its own, who may not be let in yet.
+TEST(CliWatchTest, AFirstPassRefusedByPermissionsSaysWhoMustBeLetInWhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const passwd* nobody = ::getpwuid(65534);
+  ASSERT_NE(nobody, nullptr);
+  const std::string see = ": see \"Letting the service write a folder\" in /usr/share/doc/mp3tohtml/service.md\n";
+  TempDir dir;
+  const std::string closed = dir.mkdir("closed");  // root's, 0755
+  const std::string open = dir.mkdir("open");
+  ::chmod(open.c_str(), 0777);
+  const std::string unread = dir.mkdir("open/unread");
+  ::chmod(unread.c_str(), 0);
+  ChildSetup setup;
+  setup.environment = {kFixedEpoch};
+  setup.unprivileged = true;
+
+  const ChildResult written = runCli({"--watch", "--recursive", "--no-cache", closed}, setup);
+  EXPECT_EQ(written.exitCode, 1);
+  EXPECT_EQ(written.err, "Unexpected Error: " + closed + "/index.html: Permission denied\nmp3tohtml: user " +
+                             nobody->pw_name + " needs to write in " + closed + see);
+  const ChildResult read = runCli({"--watch", "--recursive", "--no-cache", open}, setup);
+  EXPECT_EQ(read.exitCode, 1);
+  EXPECT_EQ(read.err, "mp3tohtml: " + unread + ": Permission denied\nmp3tohtml: user " + nobody->pw_name +
+                          " needs to read " + unread + see);
+}
+
+// As a service with ProcSubset=pid sees it: no /proc/sys, so the limit's value is not known.
+TEST(CliWatchTest, TooFewWatchesWhereTheLimitCannotBeReadNameWhatToRaise) {
+  if (!userNamespacesWork()) GTEST_SKIP() << "no user namespace can be made here";
+  TempDir dir;
+  dir.mkdir("a");
+  std::vector<std::string> argv = watchArgs({"--recursive"}, dir.path());
+  argv.insert(argv.begin(),
+              {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "--pid", "--fork", "/bin/sh", "-c",
+               "echo 1 >/proc/sys/user/max_inotify_watches && mount -t proc -o subset=pid proc /proc && "
+               "exec \"$@\"",
+               "sh"});
+  WatchedRun run(argv, {kFixedEpoch});
+  const WatchedOutcome outcome = run.wait(kBound);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "Unexpected Error: " + dir.path() +
+                             "/a: too few inotify watches; raise fs.inotify.max_user_watches, e.g. with sysctl "
+                             "fs.inotify.max_user_watches=1048576\n");
 }
 
 TEST(CliWatchTest, TooFewWatchesLaterAreReportedAndTheRestStaysWatched) {

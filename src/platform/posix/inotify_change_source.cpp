@@ -5,6 +5,7 @@
 #include <charconv>
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,17 +34,21 @@ sigset_t watchedSignals() {
   return set;
 }
 
-std::string sysctlValue(const char* path) {
+// Nothing where /proc/sys is hidden (as a service's ProcSubset=pid hides it).
+std::optional<std::string> sysctlValue(const char* path) {
   std::ifstream file(path);
   std::string value;
   file >> value;
-  return value.empty() ? "?" : value;
+  if (value.empty()) return std::nullopt;
+  return value;
 }
 
 std::string tooFewWatches(std::string_view path) {
-  return std::string(path) + ": too few inotify watches (fs.inotify.max_user_watches is " +
-         sysctlValue("/proc/sys/fs/inotify/max_user_watches") +
-         "); raise it, e.g. with sysctl fs.inotify.max_user_watches=1048576";
+  const std::optional<std::string> limit = sysctlValue("/proc/sys/fs/inotify/max_user_watches");
+  return std::string(path) + ": too few inotify watches" +
+         (limit ? " (fs.inotify.max_user_watches is " + *limit + "); raise it"
+                : std::string("; raise fs.inotify.max_user_watches")) +
+         ", e.g. with sysctl fs.inotify.max_user_watches=1048576";
 }
 
 // "#" and the inode's number: the name the kernel shows for an unnamed file of the directory.
@@ -60,9 +65,11 @@ std::optional<std::uint64_t> unnamedInode(std::string_view name) {
 InotifyChangeSource::InotifyChangeSource() {
   const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (changes < 0) {
-    failure_ = errno == EMFILE ? "too many inotify instances (fs.inotify.max_user_instances is " +
-                                     sysctlValue("/proc/sys/fs/inotify/max_user_instances") + ")"
-                               : errorText("inotify", errno);
+    const int error = errno;
+    const std::optional<std::string> limit = sysctlValue("/proc/sys/fs/inotify/max_user_instances");
+    failure_ = error == EMFILE ? "too many inotify instances (fs.inotify.max_user_instances" +
+                                     (limit ? " is " + *limit : std::string()) + ")"
+                               : errorText("inotify", error);
     return;
   }
   inotify_ = FileDescriptor(changes);
