@@ -120,7 +120,8 @@ def audio_bounds(data):
         if end - 128 >= start and data[end - 128:end - 125] == b"TAG":
             end -= 128
         if end - 32 >= start and data[end - 32:end - 24] == b"APETAGEX":
-            size, flags = struct.unpack("<II", data[end - 20:end - 12])
+            size = struct.unpack("<I", data[end - 20:end - 16])[0]
+            flags = struct.unpack("<I", data[end - 12:end - 8])[0]
             end -= size + (32 if flags & 0x80000000 else 0)
         if end - 15 >= start and data[end - 9:end] == b"LYRICS200" and data[end - 15:end - 9].isdigit():
             end -= int(data[end - 15:end - 9]) + 15

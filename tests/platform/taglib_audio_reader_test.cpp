@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -144,21 +145,64 @@ TEST(TaglibAudioReaderTest, AStreamWithoutTagsHasNoTextTag) {
   EXPECT_FALSE(facts.audio->hasId3v1);
 }
 
-// Ten MPEG-1 Layer III frames of 417 bytes at 128 kbit/s and 44.1 kHz: a quarter of a second.
+// MPEG-1 Layer III frames of 417 bytes at 128 kbit/s and 44.1 kHz: ten last a quarter of a
+// second, one 26 ms.
 TEST(TaglibAudioReaderTest, AClipShorterThanHalfASecondLastsOneSecond) {
-  std::string frame("\xFF\xFB\x90\x00", 4);
-  frame.resize(417, '\0');
-  std::string clip;
-  for (int i = 0; i < 10; ++i) clip += frame;
+  for (const int count : {10, 1}) {
+    std::string frame("\xFF\xFB\x90\x00", 4);
+    frame.resize(417, '\0');
+    std::string clip;
+    for (int i = 0; i < count; ++i) clip += frame;
+    TempDir dir;
+    dir.write("clip.mp3", clip);
+    const TaglibAudioReader reader;
+    PosixFileSystem files(&reader);
+    const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("clip.mp3", kAudioOnly);
+    ASSERT_TRUE(facts.audio.has_value()) << count << " frames";
+    EXPECT_EQ(facts.audio->bitrateKbps, 128) << count << " frames";
+    EXPECT_EQ(facts.audio->durationSeconds, 1) << count << " frames";
+  }
+}
+
+struct HeaderlessCase {
+  const char* name;
+  std::vector<std::string> lameOptions;
+};
+
+void PrintTo(const HeaderlessCase& c, std::ostream* out) { *out << c.name; }
+
+class HeaderlessStreamTest : public ::testing::TestWithParam<HeaderlessCase> {};
+
+// lame -t leaves the Xing header out: the stream is the same, and so must its facts be, which
+// StreamTest holds to mediainfo's reading of the twin that has the header (mediainfo shows ABR's
+// target bitrate, not its average).
+TEST_P(HeaderlessStreamTest, ReadsAsItsTwinWithAXingHeader) {
   TempDir dir;
-  dir.write("clip.mp3", clip);
+  std::vector<std::string> without = GetParam().lameOptions;
+  without.push_back("-t");
+  testing::encodeNoise(dir, "with.mp3", GetParam().lameOptions);
+  testing::encodeNoise(dir, "without.mp3", without);
+  const MediainfoAudio expected = mediainfoOf(dir.path() + "/with.mp3");
   const TaglibAudioReader reader;
   PosixFileSystem files(&reader);
-  const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("clip.mp3", kAudioOnly);
-  ASSERT_TRUE(facts.audio.has_value());
-  EXPECT_EQ(facts.audio->bitrateKbps, 128);
-  EXPECT_EQ(facts.audio->durationSeconds, 1);
+  std::unique_ptr<Directory> directory = files.openDirectory(dir.path()).directory;
+  const FileFacts with = directory->readFacts("with.mp3", kAudioOnly);
+  const FileFacts headerless = directory->readFacts("without.mp3", kAudioOnly);
+  ASSERT_TRUE(with.audio.has_value());
+  ASSERT_TRUE(headerless.audio.has_value());
+  EXPECT_NEAR(headerless.audio->bitrateKbps, with.audio->bitrateKbps, 1);
+  EXPECT_EQ(headerless.audio->durationSeconds, 2);
+  EXPECT_EQ(with.audio->durationSeconds, 2);
+  EXPECT_EQ(headerless.audio->sampleRateHz, expected.samplingRate);
 }
+
+INSTANTIATE_TEST_SUITE_P(LameFixtures, HeaderlessStreamTest,
+                         ::testing::Values(HeaderlessCase{"Vbr", {"-V2"}}, HeaderlessCase{"Abr", {"--abr", "100"}},
+                                           HeaderlessCase{"Mpeg2Vbr", {"-V6", "--resample", "22.05"}},
+                                           HeaderlessCase{"Mpeg25Vbr", {"-V6", "--resample", "8"}}),
+                         [](const ::testing::TestParamInfo<HeaderlessCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct NoStreamCase {
   const char* name;

@@ -6,20 +6,21 @@
 #include <string_view>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include <taglib/taglib.h>
 #if __has_include(<taglib/tversionnumber.h>)
 #include <taglib/tversionnumber.h>
 #endif
 #include <taglib/mpegfile.h>
-#include <taglib/mpegheader.h>
-#include <taglib/mpegproperties.h>
 #include <taglib/tag.h>
-#include <taglib/xingheader.h>
 
+#include "metadata/stream_measure.h"
 #include "platform/posix/loaded_library.h"
 #include "platform/taglib/bounded_frame_factory.h"
 #include "platform/taglib/bounded_stream.h"
 #include "platform/taglib/leading_tag.h"
+#include "platform/taglib/positioned_read.h"
 #include "platform/taglib/read_limits.h"
 
 namespace mp3tohtml {
@@ -31,7 +32,7 @@ namespace {
 // dropped from AudioFacts, another rounding or trimming below, other limits in read_limits.h.
 // Caches keep what earlier runs read, keyed with this number (and TagLib's version): without the
 // raise, pages would go on showing facts read the old way.
-constexpr int kFactsRevision = 1;
+constexpr int kFactsRevision = 2;
 // ============================================================================================
 
 constexpr std::string_view kBlanks{" \t\n\v\f\r\0", 7};
@@ -50,20 +51,15 @@ std::string trimmed(const TagLib::String& text) {
   return utf8.substr(first, end - first);
 }
 
-// A Xing or VBRI header counts the stream's bytes with its own frame but its frames without it,
-// so TagLib's figure (all bytes over those frames) runs one frame high: 130 for a two-second
-// 128 kbit/s file. The audio frames' bytes over their time is what players and mediainfo show.
-int averageKbps(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties) {
-  const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
-  if (xing == nullptr || !xing->isValid() || xing->totalFrames() == 0) return properties.bitrate();
-  const TagLib::MPEG::Header first(&file, file.firstFrameOffset(), true);
-  if (!first.isValid() || first.sampleRate() <= 0 || first.samplesPerFrame() <= 0 || first.frameLength() <= 0 ||
-      xing->totalSize() <= static_cast<unsigned>(first.frameLength())) {
-    return properties.bitrate();
-  }
-  const double seconds = static_cast<double>(xing->totalFrames()) * first.samplesPerFrame() / first.sampleRate();
-  const double bits = 8.0 * (xing->totalSize() - static_cast<unsigned>(first.frameLength()));
-  return static_cast<int>(std::lround(bits / seconds / 1000.0));
+// The stream as its frames are: TagLib takes a stream without a Xing or VBRI header for CBR at
+// its first frame's bitrate, and follows a header whatever the file holds.
+std::optional<StreamMeasure> measureOf(int fd, unsigned long streamStart) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return std::nullopt;
+  const ReadBytesAt read = [fd](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+    return readInto(fd, offset, reinterpret_cast<char*>(into.data()), into.size());
+  };
+  return measureStream(read, streamStart, static_cast<std::uint64_t>(st.st_size));
 }
 
 void readTags(TagLib::MPEG::File& file, AudioFacts& facts) {
@@ -80,12 +76,11 @@ void readTags(TagLib::MPEG::File& file, AudioFacts& facts) {
                      !facts.comment.empty();
 }
 
-void readStream(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties, AudioFacts& facts) {
-  facts.bitrateKbps = averageKbps(file, properties);
-  facts.sampleRateHz = properties.sampleRate();
-  const int milliseconds = properties.lengthInMilliseconds();
+void readStream(const StreamMeasure& stream, AudioFacts& facts) {
+  facts.bitrateKbps = static_cast<int>(std::lround(stream.kbps));
+  facts.sampleRateHz = stream.sampleRateHz;
   // Rounded, but a clip shorter than half a second still lasts a second, not none.
-  if (milliseconds > 0) facts.durationSeconds = std::max(1, (milliseconds + 500) / 1000);
+  facts.durationSeconds = std::max(1, static_cast<int>(std::lround(stream.seconds)));
 }
 
 }  // namespace
@@ -106,15 +101,15 @@ std::string TaglibAudioReader::factsVersion() {
 std::optional<AudioFacts> TaglibAudioReader::read(int fd) const {
   std::optional<LeadingTag> tag = readLeadingTag(fd);
   if (!tag) return std::nullopt;
+  const unsigned long streamStart = tag->endInFile;
   BoundedFrameFactory factory(tag->version);
   BoundedStream stream(fd, std::move(*tag));
-  TagLib::MPEG::File file(&stream, &factory, true, TagLib::AudioProperties::Accurate);
+  TagLib::MPEG::File file(&stream, &factory, false);
   if (factory.tooManyFrames()) return std::nullopt;
   AudioFacts facts;
-  readTags(file, facts);
-  const TagLib::MPEG::Properties* properties = file.isValid() ? file.audioProperties() : nullptr;
-  if (properties != nullptr && properties->sampleRate() > 0) readStream(file, *properties, facts);
-  // A stream TagLib cannot read keeps its tag's fields, with no stream facts beside them.
+  if (file.isValid()) readTags(file, facts);
+  if (const std::optional<StreamMeasure> measure = measureOf(fd, streamStart)) readStream(*measure, facts);
+  // A file without a stream keeps its tag's fields, with no stream facts beside them.
   if (facts.bitrateKbps <= 0) {
     facts.bitrateKbps = 0;
     facts.sampleRateHz = 0;
