@@ -78,9 +78,10 @@ while IFS= read -r line; do
   if [[ $value == *"|"* ]]; then
     choice_words[$name]=${value//|/ }
   elif [ -n "$value" ]; then
-    text_names[$name]=1
+    text_names[$name]=$value
   fi
 done <<<"$help"
+[[ " ${text_names[*]} " == *" FILE "* ]] || fail "no option of mp3tohtml --help takes a FILE"
 [ ${#shown[@]} -gt 0 ] && [ ${#choice_words[@]} -gt 0 ] && [ ${#text_names[@]} -gt 0 ] ||
   fail "no options, choices or texts read from mp3tohtml --help"
 
@@ -96,6 +97,21 @@ done
 gui_manual=$(MANWIDTH=400 man --nh --nj -l "$share/man/man1/mp3tohtml-gui.1.gz" 2>/dev/null)
 for option in "-h, --help" "--version"; do
   grep -qF -- "$option" <<<"$gui_manual" || fail "mp3tohtml-gui(1) lacks $option"
+done
+# section PAGE NAME: the lines of the section NAME of a page man showed.
+section() { awk -v name="$2" '/^[A-Z]/ { inside = ($0 == name) } inside' <<<"$1"; }
+for page in mp3tohtml mp3tohtml-gui; do
+  shown=$(LC_ALL=C.UTF-8 MANWIDTH=400 man --nh --nj -l "$share/man/man1/$page.1.gz" 2>/dev/null)
+  copyright=$(section "$shown" COPYRIGHT | sed -n '2,$p' | sed 's/^ *//' | grep -v '^$')
+  [ "$copyright" = "Copyright © the mp3tohtml authors. Licence MIT." ] || fail "$page(1) COPYRIGHT: $copyright"
+done
+# What a newcomer looks for: the library's modern pages, where the cache is and what moves it.
+grep -qx ' *mp3tohtml --style modern --recursive --playlist ~/Music' <<<"$(section "$manual" EXAMPLES)" ||
+  fail "mp3tohtml(1) EXAMPLES lack the modern pages of a library"
+grep -qF '/mp3tohtml/facts.sqlite3' <<<"$(section "$manual" FILES)" || fail "mp3tohtml(1) FILES lack the cache"
+for variable in XDG_CACHE_HOME HOME; do
+  grep -qE "^ +([A-Z_]+, )*$variable(,|$)" <<<"$(section "$manual" ENVIRONMENT)" ||
+    fail "mp3tohtml(1) ENVIRONMENT lacks $variable"
 done
 
 # The completions, found where each shell looks for those packages bring, run in a directory of
@@ -131,8 +147,11 @@ for shell in bash zsh fish; do
   for name in "${!choice_words[@]}"; do
     same "$shell: mp3tohtml --$name" "$("${shell}_matches" "mp3tohtml --$name ")" "${choice_words[$name]}"
   done
+  # A FILE is a path: the names here, directories and files; any other text gets nothing.
   for name in "${!text_names[@]}"; do
-    same "$shell: mp3tohtml --$name" "$("${shell}_matches" "mp3tohtml --$name ")" ""
+    want=""
+    [ "${text_names[$name]}" = FILE ] && want="albums song.mp3"
+    same "$shell: mp3tohtml --$name" "$("${shell}_matches" "mp3tohtml --$name ")" "$want"
   done
   same "$shell: mp3tohtml" "$("${shell}_matches" "mp3tohtml ")" "albums"
 done
@@ -146,5 +165,8 @@ metainfo=$share/metainfo/org.example.mp3tohtml.metainfo.xml
 report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
 ! grep -qE '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate --pedantic: $report"
 grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's licence"
+grep -qE '<url type="homepage">https://[^<]+</url>' "$metainfo" || fail "the metainfo has no home page"
+grep -qF '<p>
+      The modern page is' "$metainfo" || fail "the metainfo does not say what the modern page is"
 
 exit $failed

@@ -69,5 +69,12 @@ for program in "$root"/usr/bin/*; do
   ! grep -qE ' \.(symtab|debug_[a-z]+|comment) ' <<<"$headers" || fail "$name is not stripped as dh_strip strips"
 done
 
+# The project's address is one: the packages' Homepage is the metainfo's.
+homepage=$(dpkg-deb -f "${cli_deb[0]}" Homepage)
+[ -n "$homepage" ] && grep -qF "<url type=\"homepage\">$homepage</url>" \
+  "$root/usr/share/metainfo/org.example.mp3tohtml.metainfo.xml" ||
+  fail "the metainfo's home page is not the packages' Homepage [$homepage]"
+[ "$(dpkg-deb -f "${gui_deb[0]}" Homepage)" = "$homepage" ] || fail "mp3tohtml-gui has another Homepage"
+
 "$here/installed_test.sh" "$root/usr" || failed=1
 exit $failed

@@ -20,12 +20,18 @@ std::string caseLabel(const CompletedOption& entry) {
 std::string bashCompletion() {
   std::string choices;
   std::string texts;
+  std::string files;
   std::string words;
   for (const CompletedOption& entry : completedOptions()) {
     if (!words.empty()) words += ' ';
     if (entry.option->name.letter != 0 && !entry.twin) words.append("-").append(1, entry.option->name.letter) += ' ';
     words += "--" + entry.longName;
     if (!entry.takesValue()) continue;
+    if (entry.namesFile()) {
+      files += files.empty() ? "        " : " | ";
+      files += caseLabel(entry);
+      continue;
+    }
     if (entry.option->kind == OptionKind::text) {
       texts += texts.empty() ? "        " : " | ";
       texts += caseLabel(entry);
@@ -49,6 +55,7 @@ std::string bashCompletion() {
       "\n"
       "    case $prev in\n";
   script += choices;
+  if (!files.empty()) script += files + ")\n            _filedir\n            return\n            ;;\n";
   if (!texts.empty()) {
     // Any text: nothing to offer.
     script += texts + ")\n            return\n            ;;\n";

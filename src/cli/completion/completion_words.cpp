@@ -6,6 +6,10 @@ bool CompletedOption::takesValue() const {
   return !twin && (option->kind == OptionKind::choice || option->kind == OptionKind::text);
 }
 
+bool CompletedOption::namesFile() const {
+  return takesValue() && option->kind == OptionKind::text && option->argument == "FILE";
+}
+
 std::vector<CompletedOption> completedOptions() {
   std::vector<CompletedOption> options;
   for (const OptionSection& section : kOptionSections) {

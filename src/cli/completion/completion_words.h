@@ -16,6 +16,8 @@ struct CompletedOption {
   std::string longName;     // "output", "no-css"
   std::string description;  // one line, without the default
   bool takesValue() const;  // a choice or a text
+  // A text whose value the help calls FILE is a path: the shells offer file names for it.
+  bool namesFile() const;
 };
 
 // Every option of the table, in the help's order, each twin after its flag.

@@ -31,7 +31,11 @@ std::string fishCompletion() {
     std::string line = "complete -c mp3tohtml";
     if (option.name.letter != 0 && !entry.twin) line.append(" -s ").append(1, option.name.letter);
     line += " -l " + entry.longName;
-    if (entry.takesValue()) line += " -x";  // a value must follow, and it is no file
+    if (entry.namesFile()) {
+      line += " -r -F";  // a file's name must follow
+    } else if (entry.takesValue()) {
+      line += " -x";  // a value must follow, and it is no file
+    }
     if (option.kind == OptionKind::choice && !entry.twin) {
       std::string words;
       for (const std::string_view word : option.words) words.append(words.empty() ? "" : " ").append(word);

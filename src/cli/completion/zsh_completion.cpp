@@ -40,6 +40,8 @@ std::string specs(const CompletedOption& entry) {
     after = ":" + entry.longName + ":(";
     for (std::size_t i = 0; i < option.words.size(); ++i) after.append(i == 0 ? "" : " ").append(option.words[i]);
     after += ")";
+  } else if (entry.namesFile()) {
+    after = ":" + std::string(option.argument) + ":_files";
   } else if (option.kind == OptionKind::text) {
     after = ":" + std::string(option.argument) + ": ";  // any text: its name is shown, nothing offered
   }
