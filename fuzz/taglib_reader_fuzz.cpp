@@ -68,9 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!facts.audio) return 0;
 
   const mp3tohtml::AudioFacts& audio = *facts.audio;
-  check(audio.bitrateKbps > 0 && audio.sampleRateHz > 0, "facts without a bitrate or sampling rate");
+  // A stream's facts whole, or a tag's fields alone.
+  const bool stream = audio.bitrateKbps > 0 && audio.sampleRateHz > 0;
+  const bool tagOnly = audio.bitrateKbps == 0 && audio.sampleRateHz == 0 && !audio.durationSeconds &&
+                       (audio.hasTextTag || !audio.genre.empty());
+  check(stream || tagOnly, "facts neither of a stream nor of a tag alone");
   check(!audio.durationSeconds || *audio.durationSeconds > 0, "a duration of zero or less");
-  for (const std::string* text : {&audio.title, &audio.artist, &audio.album, &audio.year, &audio.comment}) {
+  for (const std::string* text :
+       {&audio.title, &audio.artist, &audio.album, &audio.year, &audio.comment, &audio.genre}) {
     checkText(*text);
   }
   check(audio.hasTextTag == !(audio.title.empty() && audio.artist.empty() && audio.album.empty() &&

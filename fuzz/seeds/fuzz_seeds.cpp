@@ -194,6 +194,17 @@ void writeStreamSeeds(const std::filesystem::path& root) {
           tags()[0]);
   out.add(id3v2({{"TIT2", " Say \"hi\" </TD> ');alert(1);// \n\xD0\x9F\xD1\x80\xD0\xB8 "}, {"TPE1", "\t"}}) + mpeg1);
   out.add(mpeg1 + tags()[1]);
+  // Frames the tag's repair walks: a name with a blank, a group byte, a zlib stream of "\0ab", a
+  // genre list with codes, before a footer.
+  const auto frame = [](Bytes id, char flags, const Bytes& data) {
+    return id + syncsafe(data.size()) + Bytes(1, '\0') + Bytes(1, flags) + data;
+  };
+  const Bytes repaired =
+      frame("TST ", 0, Bytes("\0ab", 3)) + frame("TIT2", '\x40', Bytes("\x01\0ab", 4)) +
+      frame("TPE1", '\x09', syncsafe(3) + Bytes("\x78\x9C\x63\x48\x4C\x02\x00\x01\x27\x00\xC4", 11)) +
+      frame("TCON", 0, Bytes("\0(40)(RX)((x", 12));
+  const Bytes header = Bytes("\4\0\x10", 3) + syncsafe(repaired.size());
+  out.add("ID3" + header + repaired + "3DI" + header + mpeg1);
 }
 
 // playlist_writer_fuzz input: the length byte, the #EXTINF text, a NUL, then the name; texts

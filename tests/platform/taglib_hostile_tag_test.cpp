@@ -180,6 +180,9 @@ std::string apeItem(const std::string& key, const std::string& value) {
   return item + std::string(4, '\0') + key + '\0' + value;
 }
 
+// Values joined by " / ", cut to a kilobyte, the blank at the end trimmed.
+const std::string kJoinedValues = repeated("a / ", 256).substr(0, 1023);
+
 struct CostCase {
   const char* name;
   std::function<std::string()> tag;  // made when the case runs: some are tens of megabytes
@@ -203,9 +206,10 @@ const CostCase kCosts[] = {
                   repeated(textFrame("TXXX", repeated(std::string("b\0", 2), 120'000)), 25) +
                   repeated(textFrame("TIT2", repeated(std::string("c\0", 2), 8000)), 100));
      },
-     true, repeated("a ", 511) + "a"},
+     true, kJoinedValues},
+    // Cut to what is kept of it before it is parsed.
     {"ManyValuedTitleTooLargeToParse", [] { return tag(textFrame("TIT2", repeated(std::string("a\0", 2), 100'000))); },
-     true, ""},
+     true, kJoinedValues},
     // 12 MiB of picture between the fields: passed over, never read.
     {"CoverPicture",
      [] {

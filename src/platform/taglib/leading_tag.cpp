@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/taglib/plain_tag.h"
 #include "platform/taglib/positioned_read.h"
 #include "platform/taglib/read_limits.h"
 
@@ -62,12 +63,13 @@ class FrameWalk {
     unsigned frames = 0;
     for (unsigned long at = start; at + headerSize_ <= end_;) {
       const TagLib::ByteVector header = readAt(fd_, at, headerSize_);
-      if (!isFrameId(header, idLength_)) break;  // the padding, or the file's end
+      if (header.size() < headerSize_ || header[0] == '\0') break;  // the file's end, or the padding
       const unsigned long size = frameSize(header, at);
       const unsigned long next = at + headerSize_ + size;
-      if (size == 0 || next > end_) break;  // where a parser stops too
+      if (next > end_) break;
       if (++frames > kMostFrames) return std::nullopt;
-      if (size <= kLargestParsedFrame) {
+      // A frame of no size or of a name that is none is passed over, as the tag's reading does.
+      if (size > 0 && size <= kLargestParsedFrame && isFrameId(header, idLength_)) {
         keptSize += headerSize_ + size;
         if (keptSize > kTagBytes - kHeaderSize - kPadding) return std::nullopt;
         kept.push_back({at, static_cast<unsigned>(headerSize_ + size)});
@@ -150,13 +152,18 @@ std::optional<LeadingTag> readLeadingTag(int fd) {
   LeadingTag tag;
   tag.version = static_cast<unsigned char>(header[3]);
   tag.endInFile = kHeaderSize + syncsafe(header, 6) + ((header[5] & kFooter) ? kHeaderSize : 0);
+  TagLib::ByteVector bytes;
   if (tag.endInFile <= kTagBytes) {
-    tag.bytes = readAt(fd, 0, tag.endInFile);
-    return tag;
+    bytes = readAt(fd, 0, tag.endInFile);
+  } else {
+    std::optional<TagLib::ByteVector> rebuilt = rebuiltTag(fd, header);
+    if (!rebuilt) return std::nullopt;
+    bytes = std::move(*rebuilt);
   }
-  std::optional<TagLib::ByteVector> rebuilt = rebuiltTag(fd, header);
-  if (!rebuilt) return std::nullopt;
-  tag.bytes = std::move(*rebuilt);
+  PlainTag plain = plainTag(bytes);
+  if (plain.tooManyFrames) return std::nullopt;
+  tag.bytes = std::move(plain.bytes);
+  tag.genre = std::move(plain.genre);
   return tag;
 }
 

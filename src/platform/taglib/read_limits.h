@@ -19,6 +19,8 @@ inline constexpr unsigned kLargestParsedFrame = 256 * 1024;
 // A text frame may hold a list of values, of which TagLib makes an object each, up to one every
 // two bytes: text frames are parsed to a far smaller size.
 inline constexpr unsigned kLargestTextFrame = 16 * 1024;
+// What a compressed frame may inflate to: a frame of a few kilobytes may unpack to gigabytes.
+inline constexpr unsigned kInflatedBytes = 64 * 1024;
 // All the frames parsed of one tag together.
 inline constexpr unsigned kParsedBytes = 1u << 20;
 
@@ -33,5 +35,8 @@ inline constexpr unsigned long kLargestBlock = 64 * 1024;
 // The UTF-8 bytes kept of each text of the facts: far more than a page or a playlist shows, while
 // the facts of thousands of files wait in memory for the page's walk.
 inline constexpr unsigned kKeptTextBytes = 1024;
+// A text frame over kLargestTextFrame is cut to what a kept text may take: the encoding byte and
+// kKeptTextBytes characters of four bytes each at most.
+inline constexpr unsigned kCutTextFrame = 1 + 4 * kKeptTextBytes;
 
 }  // namespace mp3tohtml::taglib_limits
