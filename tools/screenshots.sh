@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Grabs the five windows (offscreen platform) and a headless Chromium view of the sample
 # directory's page into build/screenshots/: form1.png ... form5.png, form5-modern.png, cdmain.png,
-# page.png, page-advanced.png (the same directory with a subdirectory, standard links, UTF-8, a playlist),
+# unexpected-error.png, page-not-shown.png, page.png, page-advanced.png (the same directory with a subdirectory, standard links, UTF-8, a playlist),
 # and the modern page's modern-light.png, modern-dark.png, modern-phone.png, modern-playing.png and
 # modern-recursive.png.
 #   tools/screenshots.sh [BUILD_DIR]   (default build/release, built here when missing)

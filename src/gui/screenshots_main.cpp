@@ -1,6 +1,6 @@
 // mp3tohtml-screenshots DIRECTORY OUTDIR: the five windows over DIRECTORY, each grabbed into a PNG
-// (form1.png ... form5.png, form5-modern.png, cdmain.png), for the documentation and for looking
-// at the layouts.
+// (form1.png ... form5.png, form5-modern.png, cdmain.png) and two of its boxes
+// (unexpected-error.png, page-not-shown.png), for the documentation and for looking at the layouts.
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +17,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_directory_dialog.h"
+#include "platform/qt/qt_messages.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
 #include "ui/about_window.h"
@@ -31,6 +32,20 @@ namespace {
 bool save(QWidget* window, const QString& path) {
   const bool saved = window->grab().save(path);
   std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+// A box as the window shows it, grabbed once it is up, then left by its OK.
+template <class Show>
+bool saveBox(Show show, const QString& path) {
+  bool saved = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box) return;
+    saved = save(box, path);
+    box->accept();
+  });
+  show();
   return saved;
 }
 
@@ -105,5 +120,15 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
   }
   ok = save(&cdmain, out + QStringLiteral("/cdmain.png")) && ok;
+
+  // After "Auto HTML": a page that could not be written, and one no browser could show.
+  mp3tohtml::QtMessages boxes(&mainWindow);
+  const std::string pagePath = QDir(QString::fromLocal8Bit(argv[1])).absoluteFilePath("index.html").toStdString();
+  ok = saveBox([&] { boxes.unexpectedError(pagePath + ": Permission denied"); },
+               out + QStringLiteral("/unexpected-error.png")) &&
+       ok;
+  ok = saveBox([&] { boxes.notice(mp3tohtml::pageNotShownText(pagePath)); },
+               out + QStringLiteral("/page-not-shown.png")) &&
+       ok;
   return ok ? 0 : 1;
 }

@@ -73,7 +73,11 @@ class FixedClock final : public Clock {
 
 class RecordingShell final : public Shell {
  public:
-  void openFile(std::string_view path) override { files.emplace_back(path); }
+  bool openFile(std::string_view path) override {
+    files.emplace_back(path);
+    return starts;
+  }
+  bool starts = true;  // whether a program could be started to show the file
   void openUrl(std::string_view url) override { urls.emplace_back(url); }
   std::vector<std::string> files;
   std::vector<std::string> urls;

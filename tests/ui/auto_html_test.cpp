@@ -244,6 +244,43 @@ class AutoHtmlTest : public QObject {
     QCOMPARE(main.optionsWindow()->findChild<QListWidget*>(QStringLiteral("List1"))->currentRow(), comparedLast);
   }
 
+  // The page is written whether or not a browser shows it: when none could be started, a box
+  // says where it is (once, for a recursive run's top page too).
+  void aBoxSaysWhereThePageIsWhenNoBrowserShowsIt_data() {
+    QTest::addColumn<bool>("browserStarts");
+    QTest::addColumn<bool>("recursive");
+    QTest::newRow("browser shows it") << true << false;
+    QTest::newRow("no browser") << false << false;
+    QTest::newRow("no browser, recursive") << false << true;
+  }
+  void aBoxSaysWhereThePageIsWhenNoBrowserShowsIt() {
+    QFETCH(bool, browserStarts);
+    QFETCH(bool, recursive);
+    QTemporaryDir dir;
+    const QString music = dir.filePath(QStringLiteral("Caf\u00E9"));
+    writeFile(music + "/song.mp3", QByteArray("\xff\xfb\x90\x64"));
+    writeFile(music + "/Album/one.mp3", QByteArray("\xff\xfb\x90\x64"));
+    testing::FakeApp app;
+    app.shell.starts = browserStarts;
+    app.dialogs.script = {testing::chosen(music.toStdString(), "song.mp3")};
+    MainWindow main(app.logic);
+    main.startUp();
+    main.show();
+    if (recursive) setAdvanced(main, {"chkRecursive"}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QVERIFY(QFile::exists(music + "/index.html"));
+    QCOMPARE(app.shell.files, std::vector<std::string>{(music + "/index.html").toStdString()});
+    std::vector<std::string> expected;
+    if (!browserStarts) {
+      expected.push_back(
+          QStringLiteral("The page was written to %1/index.html, but no web browser could be started to show it.")
+              .arg(music)
+              .toStdString());
+    }
+    QCOMPARE(app.messages.notices, expected);
+    QCOMPARE(app.messages.reasons, std::vector<std::string>{});
+  }
+
   // A run that fails names the path and the cause under "Unexpected Error", as the command line
   // does, a control in a directory's name shown as the terminal shows it.
   void aFailedRunGivesTheReasonOfTheCommandLine() {

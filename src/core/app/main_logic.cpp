@@ -1,6 +1,7 @@
 #include "app/main_logic.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "app/startup.h"
 #include "generator/threaded_facts_source.h"
 #include "ports/messages.h"
+#include "ports/shell.h"
 #include "text/shown_text.h"
 #include "text/visible_text.h"
 
@@ -39,7 +41,30 @@ class VisibleReasons final : public Messages {
   Messages& shown_;
 };
 
+// The run's opening of its page, told afterwards: the page is shown by the browser, or a box says
+// where it was written.
+class PageOpening final : public Shell {
+ public:
+  explicit PageOpening(Shell& desktop) : desktop_(desktop) {}
+  bool openFile(std::string_view path) override {
+    const bool started = desktop_.openFile(path);
+    if (!started) notShown_ = path;
+    return started;
+  }
+  void openUrl(std::string_view url) override { desktop_.openUrl(url); }
+  const std::optional<std::string>& notShown() const { return notShown_; }
+
+ private:
+  Shell& desktop_;
+  std::optional<std::string> notShown_;
+};
+
 }  // namespace
+
+std::string pageNotShownText(std::string_view path) {
+  return "The page was written to " + visibleText(shownText(path)) +
+         ", but no web browser could be started to show it.";
+}
 
 MainLogic::MainLogic(AppServices services, std::string homeDirectory)
     : services_(services), homeDirectory_(std::move(homeDirectory)) {}
@@ -65,13 +90,15 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
   const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
   VisibleReasons messages(services_.messages);
-  GeneratorServices generator{services_.files, services_.page,     services_.clock, services_.shell,
+  PageOpening opening(services_.shell);
+  GeneratorServices generator{services_.files, services_.page,     services_.clock, opening,
                               messages,        services_.playlist, facts,           services_.streamFacts};
   generator.batch = services_.batch;
   generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));
+  if (opening.notShown()) services_.messages.notice(pageNotShownText(*opening.notShown()));
   return result;
 }
 

@@ -13,6 +13,9 @@
 
 namespace mp3tohtml {
 
+// The box after "Auto HTML" when no browser could be started to show the page written at path.
+std::string pageNotShownText(std::string_view path);
+
 // The state of one run of the windows and the commands of the main window, free of any toolkit:
 // the windows call these and show what they leave.
 class MainLogic {

@@ -14,7 +14,7 @@ namespace mp3tohtml {
 // A shell that hands nothing to the desktop, for runs whose page is not to be opened.
 class SilentShell final : public Shell {
  public:
-  void openFile(std::string_view) override {}
+  bool openFile(std::string_view) override { return true; }
   void openUrl(std::string_view) override {}
 };
 

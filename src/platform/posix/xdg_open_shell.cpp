@@ -55,10 +55,11 @@ void XdgOpenShell::launchDetached(const std::string& argument) {
   }
 }
 
-void XdgOpenShell::openFile(std::string_view path) {
+bool XdgOpenShell::openFile(std::string_view path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
   launchDetached(error ? std::string(path) : absolute.lexically_normal().string());
+  return startFailure_.empty();
 }
 
 void XdgOpenShell::openUrl(std::string_view url) { launchDetached(std::string(url)); }

@@ -10,7 +10,7 @@ namespace mp3tohtml {
 // waited for: what it does once started is not examined, only whether it could be started.
 class XdgOpenShell final : public Shell {
  public:
-  void openFile(std::string_view path) override;
+  bool openFile(std::string_view path) override;
   void openUrl(std::string_view url) override;
 
   // The system's reason why the last xdg-open asked for could not be started; empty when it was.

@@ -18,9 +18,12 @@ void QtMessages::unexpectedError(std::string_view reason) {
   box.setTextFormat(Qt::PlainText);
   // Under the fixed text, the path and cause, so the user can do something about it.
   box.setInformativeText(QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
-  // Qt reads the informative text as markup when it looks like some; a path may.
-  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+  // Qt reads the informative text as markup when it looks like some, and a path may; wrapped, a
+  // path would break at every "/" of a box only as wide as "Unexpected Error".
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+  }
   box.exec();
 }
 

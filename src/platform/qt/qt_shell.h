@@ -4,10 +4,11 @@
 
 namespace mp3tohtml {
 
-// The desktop's default application for a file, the web browser for an address.
+// The desktop's default application for a file, through xdg-open, which tells when it finds none
+// or the one it found refuses to start; the web browser for an address.
 class QtShell final : public Shell {
  public:
-  void openFile(std::string_view path) override;
+  bool openFile(std::string_view path) override;
   void openUrl(std::string_view url) override;
 };
 

@@ -7,9 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
+
+#include <optional>
 
 #include "options/about_texts.h"
 #include "platform/qt/qt_directory_dialog.h"
@@ -59,6 +65,53 @@ ShownBox acceptBoxOf(Show show) {
   return shown;
 }
 
+// An environment variable set (or unset) for the life of the object.
+class EnvironmentChange {
+ public:
+  EnvironmentChange(const char* name, std::optional<QByteArray> value)
+      : name_(name), before_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+  ~EnvironmentChange() {
+    if (before_) {
+      qputenv(name_, *before_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> before_;
+};
+
+// PATH holds only an xdg-open of these shell commands, which keeps its argument beside itself;
+// none at all for empty commands.
+class FakeOpener {
+ public:
+  explicit FakeOpener(const QString& commands) : path_("PATH", QFile::encodeName(dir_.path())) {
+    if (commands.isEmpty()) return;
+    QFile script(dir_.filePath(QStringLiteral("xdg-open")));
+    if (!script.open(QIODevice::WriteOnly)) qFatal("cannot write the fake xdg-open");
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/argument\"\n" + commands.toUtf8() + "\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QByteArray argument() const {
+    QFile file(dir_.filePath(QStringLiteral("argument")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not started>");
+  }
+
+ private:
+  QTemporaryDir dir_;
+  EnvironmentChange path_;
+};
+
 }  // namespace
 
 class QtPlatformTest : public QObject {
@@ -75,20 +128,71 @@ class QtPlatformTest : public QObject {
     for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
   }
 
-  void openFileUsesTheNameBytes_data() {
+  // xdg-open is given the path's own bytes, the doubled separator made single.
+  void openFileGivesTheOpenerTheNameBytes_data() {
     QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QByteArray>("url");
-    QTest::newRow("doubled separator") << QByteArray("/music//a b.mp3") << QByteArray("file:///music/a%20b.mp3");
-    QTest::newRow("UTF-8 name") << QByteArray("/m/Caf\xc3\xa9.mp3") << QByteArray("file:///m/Caf%C3%A9.mp3");
-    QTest::newRow("byte that is no UTF-8") << QByteArray("/m/\xff&#.mp3") << QByteArray("file:///m/%FF%26%23.mp3");
+    QTest::addColumn<QByteArray>("argument");
+    QTest::newRow("doubled separator") << QByteArray("/music//a b.mp3") << QByteArray("/music/a b.mp3");
+    QTest::newRow("UTF-8 name") << QByteArray("/m/Caf\xc3\xa9.mp3") << QByteArray("/m/Caf\xc3\xa9.mp3");
+    QTest::newRow("byte that is no UTF-8") << QByteArray("/m/\xff&#.mp3") << QByteArray("/m/\xff&#.mp3");
   }
-  void openFileUsesTheNameBytes() {
+  void openFileGivesTheOpenerTheNameBytes() {
     QFETCH(QByteArray, path);
-    QFETCH(QByteArray, url);
-    QtShell shell;
-    shell.openFile(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
-    QCOMPARE(recorder_.opened.size(), 1);
-    QCOMPARE(recorder_.opened.front().toEncoded(), url);
+    QFETCH(QByteArray, argument);
+    const FakeOpener opener("exit 0");
+    QVERIFY(QtShell().openFile(std::string_view(path.constData(), static_cast<std::size_t>(path.size()))));
+    QCOMPARE(opener.argument(), argument);
+  }
+
+  // Whether anything could be started to show the file: xdg-open gives up at once when it finds
+  // no program or the program refuses to start; one it hands the file to, or that runs on, shows it.
+  void openFileTellsWhetherAnythingShowsTheFile_data() {
+    QTest::addColumn<QString>("opener");  // the fake xdg-open's commands; empty: none on PATH
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("handed on") << "exit 0" << true;
+    QTest::newRow("no program for the type") << "exit 3" << false;
+    QTest::newRow("the program refused") << "exit 4" << false;
+    QTest::newRow("runs the program itself") << "exec /bin/sleep 5" << true;
+    QTest::newRow("no xdg-open") << "" << false;
+  }
+  void openFileTellsWhetherAnythingShowsTheFile() {
+    QFETCH(QString, opener);
+    QFETCH(bool, shown);
+    const FakeOpener fake(opener);
+    QCOMPARE(QtShell().openFile("/music/index.html"), shown);
+  }
+
+  // Debian's own xdg-open: with no display and none of the terminal's browsers it finds nothing;
+  // as root on a display, Chromium (the browser installed here) refuses to start.
+  void openFileWithTheRealOpener_data() {
+    QTest::addColumn<bool>("onADisplay");
+    QTest::newRow("no browser for a session without display") << false;
+    QTest::newRow("as root on a display") << true;
+  }
+  void openFileWithTheRealOpener() {
+    QFETCH(bool, onADisplay);
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("index.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<p>a page</p>\n") > 0);
+    file.close();
+    const EnvironmentChange noBrowserVariable("BROWSER", std::nullopt);
+    if (!onADisplay) {
+      const EnvironmentChange noDisplay("DISPLAY", std::nullopt);
+      const EnvironmentChange noWayland("WAYLAND_DISPLAY", std::nullopt);
+      QVERIFY(!QtShell().openFile(QFile::encodeName(page).toStdString()));
+      return;
+    }
+    if (::geteuid() != 0) QSKIP("as a user the browser starts: this case is root's");
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) QSKIP("chromium is not installed");
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    QVERIFY2(xvfb.waitForReadyRead(30000), "Xvfb did not start (package xvfb)");
+    const QByteArray display = ":" + xvfb.readLine().trimmed();
+    const EnvironmentChange onIt("DISPLAY", display);
+    QVERIFY(!QtShell().openFile(QFile::encodeName(page).toStdString()));
+    xvfb.terminate();
+    xvfb.waitForFinished();
   }
 
   void openUrlOpensTheAddress() {
