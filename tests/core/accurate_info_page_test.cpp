@@ -93,13 +93,14 @@ std::map<std::string, FileFacts> entries() {
       {"alert.mp3", file(8000, kId3v2Start, stream(160, 44100, "Say \"hi\" </TD> ');alert(1);//\nПривет", "Band"))},
       {"v1.mp3", file(3000, kHeader128, withV1, &kOldTag)},
       {"garbage.mp3", file(900, kId3v2Start, std::nullopt)},
+      {"words.mp3", file(30, {'N', 'o', 't', ' '}, std::nullopt)},
       {"notes.txt", file(40, kHeader128, stream(320, 48000, "Not asked"))},
       {"plain.mp3", file(2000, kId3v2Start, stream(128, 44100))},
   };
 }
 
 const std::vector<std::string> kNames = {"alert.mp3", "band.mp3",  "garbage.mp3", "hostile.mp3",
-                                         "notes.txt", "plain.mp3", "v1.mp3"};
+                                         "notes.txt", "plain.mp3", "v1.mp3",      "words.mp3"};
 
 struct Outcome {
   std::string page;
@@ -193,12 +194,14 @@ TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1
                     "</TD></TR><TR><TD>Date: 1990</TD></TR><TR><TD>Comment: ",
                 "3,000") +
           ending("v1.mp3", "192bps", "3,000"),
+      // No stream, and its first bytes no frame header: no bitrate made of them.
+      "<a class=\"three\" HREF=\"/words.mp3\"" + noTag("30") + ending("words.mp3", "Non standard bitrate", "30"),
   };
   // clang-format on
   const Outcome outcome = generate(everyReading(true));
   EXPECT_EQ(linkLines(outcome.page), expected);
-  EXPECT_EQ(outcome.askedForAudio,
-            (std::set<std::string>{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"}));
+  EXPECT_EQ(outcome.askedForAudio, (std::set<std::string>{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3",
+                                                          "plain.mp3", "v1.mp3", "words.mp3"}));
 }
 
 // A UTF-8 page carries the tag's letters as they are.
@@ -250,7 +253,8 @@ TEST_P(StreamWantedTest, ReadOnlyForWhatUsesIt) {
   options.additionalInfo = c.popups;
   options.advanced.accurateInfo = c.accurateInfo;
   options.advanced.playlist = c.playlist;
-  const std::set<std::string> mp3s{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3", "plain.mp3", "v1.mp3"};
+  const std::set<std::string> mp3s{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3",
+                                   "plain.mp3", "v1.mp3",   "words.mp3"};
   EXPECT_EQ(generate(options).askedForAudio, c.streamRead ? mp3s : std::set<std::string>{});
 }
 

@@ -174,6 +174,37 @@ TEST(ModernPageTest, ATagWithoutAStreamKeepsItsTextsBesideTheClassicBitrate) {
                 std::string(kTime) + "</tr>");
 }
 
+// A file whose stream could not be read shows a bitrate only when its first four bytes are a
+// frame header: the classic reading takes a nibble of any bytes for one.
+TEST(ModernPageTest, ABitrateWithoutAStreamComesOnlyFromAFrameHeader) {
+  struct HeadCase {
+    const char* name;
+    std::array<std::uint8_t, 4> head;
+    std::string shown;
+  };
+  const HeadCase cases[] = {
+      {"text.mp3", {'N', 'o', 't', ' '}, ""},
+      {"wave.mp3", {'R', 'I', 'F', 'F'}, ""},
+      {"tag.mp3", {'T', 'A', 'G', 'T'}, ""},
+      {"id3.mp3", {'I', 'D', '3', 0x04}, ""},
+      {"reserved-rate.mp3", {0xFF, 0xFB, 0x9C, 0x00}, ""},
+      {"free-format.mp3", {0xFF, 0xFB, 0x00, 0x00}, ""},
+      {"header-48.mp3", {0xFF, 0xFB, 0x30, 0x00}, "48 kbit/s"},
+      {"mpeg2-header.mp3", {0xFF, 0xF3, 0x90, 0x00}, "80 kbit/s"},
+  };
+  for (const HeadCase& c : cases) {
+    FileFacts file = plainFile(1000);
+    file.head = c.head;
+    file.headCount = 4;
+    FactsFileSystem files({{c.name, file}});
+    const Written written = writeModern(files, modernOptions());
+    ASSERT_EQ(written.fileRows.size(), 1u);
+    EXPECT_NE(written.fileRows[0].find("<td></td><td>" + c.shown + "</td><td title=\"1,000 bytes\">"),
+              std::string::npos)
+        << c.name << ": " << written.fileRows[0];
+  }
+}
+
 TEST(ModernPageTest, NamesAreTextAndTheirAddressesTheirExactBytes) {
   FactsFileSystem files({
       {"a\"<b>&'.mp3", plainFile(5)},

@@ -12,9 +12,11 @@ usage: agreement_test.py PROGRAM CORPUS_FILES_DIR [--keep DIR]
 
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
+import html as html_module
 from html.parser import HTMLParser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -179,6 +181,10 @@ def within(tolerance):
     return agree
 
 
+def classic_kbps(cell):
+    return None if cell == "Non standard bitrate" else int(cell.removesuffix("bps"))
+
+
 @dataclass
 class Field:
     name: str  # the page's column
@@ -187,22 +193,28 @@ class Field:
     agree: Callable[[object, object], bool]
     others: dict  # reader name -> value of that reader, compared with the truth the same way
     applies: Callable[[str], bool] = lambda name: True  # which files the field is held to
+    page: str = "modern"  # which of PAGES shows it
 
+    @property
+    def label(self):
+        return self.name if self.page == "modern" else f"{self.name} ({self.page})"
+
+
+STREAM_READERS = {
+    "length": {"ffprobe": ffprobe_seconds, "mediainfo": mediainfo_seconds, "mutagen": mutagen_seconds},
+    "bitrate": {"ffprobe": ffprobe_kbps, "mediainfo": mediainfo_kbps, "mutagen": mutagen_kbps},
+}
 
 FIELDS = [
-    Field("length", shown_seconds, lambda r: r.frames.seconds, within(1.0),
-          {"ffprobe": ffprobe_seconds, "mediainfo": mediainfo_seconds, "mutagen": mutagen_seconds}),
-    Field("bitrate", shown_kbps, lambda r: r.frames.kbps, within(1.0),
-          {"ffprobe": ffprobe_kbps, "mediainfo": mediainfo_kbps, "mutagen": mutagen_kbps}),
+    Field("length", shown_seconds, lambda r: r.frames.seconds, within(1.0), STREAM_READERS["length"]),
+    Field("bitrate", shown_kbps, lambda r: r.frames.kbps, within(1.0), STREAM_READERS["bitrate"]),
+    Field("bitrate", classic_kbps, lambda r: r.frames.kbps, within(1.0), STREAM_READERS["bitrate"],
+          page="classic --accurate-info"),
 ]
 
-# Rows known to disagree today, as (file, field): each is mended by a change still to come, which
-# removes its entry.
-KNOWN_DISAGREEMENTS = {
-    ("made-id3v1-only.mp3", "bitrate"),
-    ("made-text.mp3", "bitrate"),
-    ("made-wave.mp3", "bitrate"),
-}
+# Rows known to disagree, as (file, field label) with the reason beside each: a mended one must
+# leave the list.
+KNOWN_DISAGREEMENTS = set()
 
 
 # ------------------------------------------------------------------------------------------------
@@ -239,14 +251,33 @@ class RowParser(HTMLParser):
             self._cell.append(data)
 
 
-def page_rows(program, directory):
-    env = dict(os.environ, SOURCE_DATE_EPOCH="0")
-    subprocess.run([program, "--style", "modern", "--no-cache", directory], check=True, env=env,
-                   stdout=subprocess.DEVNULL)
+def modern_rows(html):
     parser = RowParser()
-    with open(os.path.join(directory, "index.html"), encoding="utf-8") as page:
-        parser.feed(page.read())
+    parser.feed(html)
     return {row["name"]: row for row in parser.rows}
+
+
+# A classic row's link and what follows it: "name</A> (<B>128bps</B>)".
+CLASSIC_ROW = re.compile(r'<a class="three" HREF="[^"]*">([^<]*)</A> \(<B>([^<]*)</B>\)')
+
+
+def classic_rows(html):
+    return {html_module.unescape(name): {"bitrate": cell} for name, cell in CLASSIC_ROW.findall(html)}
+
+
+# Each page the fields are read from: its options, and how its rows are read.
+PAGES = {
+    "modern": (["--style", "modern"], "utf-8", modern_rows),
+    "classic --accurate-info": (["--bitrate", "--accurate-info"], "cp1252", classic_rows),
+}
+
+
+def page_rows(program, directory, page):
+    options, encoding, rows = PAGES[page]
+    env = dict(os.environ, SOURCE_DATE_EPOCH="0")
+    subprocess.run([program, *options, "--no-cache", directory], check=True, env=env, stdout=subprocess.DEVNULL)
+    with open(os.path.join(directory, "index.html"), encoding=encoding) as written:
+        return rows(written.read())
 
 
 # ------------------------------------------------------------------------------------------------
@@ -262,7 +293,7 @@ def gather(corpus, into, work):
 
 
 def compare(program, directory):
-    rows = page_rows(program, directory)
+    pages = {page: page_rows(program, directory, page) for page in sorted({f.page for f in FIELDS})}
     names = sorted(n for n in os.listdir(directory) if n.endswith(".mp3"))
     readers = {name: Readers(os.path.join(directory, name)) for name in names}
     # The external readers are slow to start: ask them all at once.
@@ -272,19 +303,19 @@ def compare(program, directory):
     results = []  # (name, kind, field, agrees, shown cell, truth, {reader: agrees})
     for name in names:
         r = readers[name]
-        row = rows.get(name)
-        if row is None:
-            raise SystemExit(f"{name}: no row on the page")
         kind = r.frames.kind
         for f in FIELDS:
             if not f.applies(name):
                 continue
+            row = pages[f.page].get(name)
+            if row is None:
+                raise SystemExit(f"{name}: no row on the {f.page} page")
             truth = f.truth(r)
             ok = f.agree(f.shown(row[f.name]), truth)
             others = {}
             for reader, value in f.others.items():
                 others[reader] = f.agree(value(r), truth)
-            results.append((name, kind, f.name, ok, row[f.name], truth, others))
+            results.append((name, kind, f.label, ok, row[f.name], truth, others))
     return results
 
 
@@ -295,12 +326,12 @@ def table(results):
              "|---|---|---:|---:|" + "---:|" * len(readers)]
     for f in FIELDS:
         for kind in kinds:
-            mine = [x for x in results if x[1] == kind and x[2] == f.name]
+            mine = [x for x in results if x[1] == kind and x[2] == f.label]
             if not mine:
                 continue
             cells = [str(sum(1 for x in mine if x[3]))]
             cells += [str(sum(1 for x in mine if x[6].get(reader))) for reader in readers]
-            lines.append(f"| {f.name} | {kind} | {len(mine)} | " + " | ".join(cells) + " |")
+            lines.append(f"| {f.label} | {kind} | {len(mine)} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 

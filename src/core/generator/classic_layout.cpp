@@ -18,6 +18,7 @@
 #include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
+#include "metadata/stream_measure.h"
 #include "ports/clock.h"
 
 namespace mp3tohtml {
@@ -103,6 +104,12 @@ class ClassicLayout final : public PageLayout {
         if (audio && audio->bitrateKbps > 0) {
           row.bitrateKbps = audio->bitrateKbps;
           row.bitrateMeasured = true;
+        } else if (options_.advanced.accurateInfo) {
+          // Accurate details invent no bitrate: a stream that could not be read shows one only
+          // when its first bytes are a frame header.
+          row.bitrateKbps =
+              file.opened && file.headCount == file.head.size() ? frameHeaderKbps(file.head) : std::nullopt;
+          row.bitrateMeasured = row.bitrateKbps.has_value();
         }
       }
       // Numbered 0, a single digit that the walk's number takes the place of.

@@ -15,6 +15,7 @@
 #include "generator/subdirectory_plan.h"
 #include "metadata/id3v1_texts.h"
 #include "metadata/mp3_header.h"
+#include "metadata/stream_measure.h"
 #include "options/about_texts.h"
 #include "ports/clock.h"
 #include "text/base64.h"
@@ -308,11 +309,9 @@ class ModernLayout final : public PageLayout {
           row.year = fallback_.year;
         }
       }
-      // A stream TagLib could not read: the first four bytes, as the classic page reads them.
-      if (file.opened && file.headCount == file.head.size()) {
-        const int kbps = decodeMp3Header(file.head).bitrateKbps;
-        if (isStandardBitrate(kbps)) row.bitrateKbps = kbps;
-      }
+      // A stream that could not be read: the first four bytes' bitrate when they are a frame
+      // header, and none from bytes that are not (a text, a WAV, a bare tag).
+      if (file.opened && file.headCount == file.head.size()) row.bitrateKbps = frameHeaderKbps(file.head);
     }
 
     ModernRowBuilder rows_;

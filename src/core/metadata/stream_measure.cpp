@@ -244,6 +244,12 @@ std::optional<MpegFrameHeader> parseFrameHeader(std::span<const std::uint8_t, 4>
   return header;
 }
 
+std::optional<int> frameHeaderKbps(std::span<const std::uint8_t, 4> bytes) {
+  const std::optional<MpegFrameHeader> header = parseFrameHeader(bytes);
+  if (!header || header->bitrateKbps == 0) return std::nullopt;
+  return header->bitrateKbps;
+}
+
 std::optional<StreamMeasure> measureStream(const ReadBytesAt& read, std::uint64_t start, std::uint64_t fileSize,
                                            const StreamLimits& limits) {
   if (start >= fileSize) return std::nullopt;

@@ -27,6 +27,9 @@ struct MpegFrameHeader {
 
 std::optional<MpegFrameHeader> parseFrameHeader(std::span<const std::uint8_t, 4> bytes);
 
+// The bitrate of a file's first four bytes when they are a frame header; none for free format.
+std::optional<int> frameHeaderKbps(std::span<const std::uint8_t, 4> bytes);
+
 // Up to into.size() bytes of a file from offset on; fewer at its end or on an error.
 using ReadBytesAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
