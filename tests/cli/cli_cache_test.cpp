@@ -254,6 +254,23 @@ TEST(CliCacheTest, AFullCacheGivesTheFactsItHolds) {
   EXPECT_NE(uncached.pages.at("index.m3u").find("The Rails - Night Train\n"), std::string::npos);
 }
 
+// A cache of 1.0.0, whose reader read facts 1 (a header-less VBR stream as CBR at its first
+// frame), is read again once after the upgrade: none of what it kept is shown.
+TEST(CliCacheTest, ACacheOfThePreviousReaderIsReadAgain) {
+  const std::string top = songs().path("top");
+  const TempDir home;
+  ASSERT_EQ(run(top, {"--playlist"}, {cacheHome(home)}).result.exitCode, 0);
+  CacheFile cache(cacheFileIn(home));
+  const std::string version = cache.text("SELECT version FROM readers");
+  const std::size_t facts = version.rfind(", facts ");
+  ASSERT_NE(facts, std::string::npos) << version;
+  cache.execute("UPDATE readers SET version = '" + version.substr(0, facts) + ", facts 1'");
+  replaceInEntries(cacheFileIn(home), "Night Train", "Kept Trains");
+  const Outcome upgraded = run(top, {"--playlist"}, {cacheHome(home)});
+  EXPECT_NE(upgraded.pages.at("index.m3u").find("The Rails - Night Train\n"), std::string::npos)
+      << upgraded.pages.at("index.m3u");
+}
+
 // Overwrites `from` with `to` (as long) inside the file, then puts its mtime back.
 void rewriteInPlace(const std::string& path, const std::string& from, const std::string& to) {
   ASSERT_EQ(from.size(), to.size());
