@@ -43,8 +43,9 @@ TEST(CliModernTest, RecursiveRunsOfEitherStyleReplaceEachOthersPages) {
     const ChildResult result =
         runCli({"--recursive", "--style", style, dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
     EXPECT_EQ(result.exitCode, 0) << style << result.err;
-    EXPECT_EQ(result.err, "mp3tohtml: left alone: " + dir.path() +
-                              "/Hand/index.html (not written by mp3tohtml; --force replaces it)\n")
+    EXPECT_EQ(result.err,
+              "mp3tohtml: left alone: " + dir.path() +
+                  "/Hand/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n")
         << style;
     const bool modern = std::string(style) == "modern";
     EXPECT_EQ(isModern(readFile(dir.file("index.html"))), modern) << style;

@@ -40,13 +40,14 @@ TEST(CliRecursiveTest, FailingSubdirectoriesExitOneAndTheOthersAreWritten) {
   EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (3 folders, 0 files)\nWrote " + tree +
                             "/a/index.html (1 folder, 1 file)\nWrote " + tree + "/a/deep/index.html (0 rows)\nWrote " +
                             tree + "/z/index.html (0 rows)\n");
-  EXPECT_EQ(result.err, "mp3tohtml: left alone: " + tree +
-                            "/hand/index.html (not written by mp3tohtml; --force replaces it)\n"
-                            "mp3tohtml: " +
-                            tree +
-                            "/locked/index.html: Permission denied\n"
-                            "mp3tohtml: " +
-                            tree + "/shut: Permission denied\n");
+  EXPECT_EQ(result.err,
+            "mp3tohtml: left alone: " + tree +
+                "/hand/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n"
+                "mp3tohtml: " +
+                tree +
+                "/locked/index.html: Permission denied\n"
+                "mp3tohtml: " +
+                tree + "/shut: Permission denied\n");
   EXPECT_EQ(readFile(tree + "/hand/index.html"), kHandWritten);
   EXPECT_FALSE(std::filesystem::exists(tree + "/locked/index.html"));
   EXPECT_EQ(readFile(tree + "/z/index.html").substr(0, 6), "<HTML>");
@@ -98,8 +99,9 @@ TEST(CliRecursiveTest, LeftAloneIsNoFailureAndForceReplaces) {
   const ChildResult kept = runCli({"--recursive", dir.path()}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(kept.exitCode, 0);
   EXPECT_EQ(kept.out, "Wrote " + dir.path() + "/index.html (1 folder, 0 files)\n");
-  EXPECT_EQ(kept.err, "mp3tohtml: left alone: " + dir.path() +
-                          "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
+  EXPECT_EQ(kept.err,
+            "mp3tohtml: left alone: " + dir.path() +
+                "/hand/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n");
   EXPECT_EQ(readFile(dir.file("hand/index.html")), kHandWritten);
 
   const ChildResult forced =

@@ -60,7 +60,8 @@ TEST_P(CliTerminalTextTest, NamesReachTheTerminalAsVisibleText) {
   const std::string shown = tree + "/" + GetParam().shown;
   EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + shown + "/index.html (0 rows)\n");
   EXPECT_EQ(result.err,
-            "mp3tohtml: left alone: " + shown + "/hand/index.html (not written by mp3tohtml; --force replaces it)\n");
+            "mp3tohtml: left alone: " + shown +
+                "/hand/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CliTerminalTextTest, ::testing::ValuesIn(kNames),

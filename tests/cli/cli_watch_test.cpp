@@ -339,6 +339,26 @@ TEST(CliWatchTest, ItsOwnWritesDoNotLoop) {
   stopsCleanly(run);
 }
 
+// Each pass opens the cache, whose log and shared memory come and go beside the page.
+TEST(CliWatchTest, TheCacheInTheWatchedDirectoryBringsNoPageAndIsNoRow) {
+  TempDir dir;
+  dir.write("a.mp3", "123");
+  WatchedRun run(watchArgs({"--style", "modern", "--cache", dir.file("facts.sqlite3")}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+  for (std::size_t pages = 1; pages <= 2; ++pages) {
+    // Long enough for the cache's writes to come back several times over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(written(run), pages) << run.outSoFar();
+    if (pages == 1) {
+      dir.write("b.mp3", "123");
+      ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("facts.sqlite3")));
+  EXPECT_EQ(pageIn(dir.path()).find("facts.sqlite3"), std::string::npos);
+  stopsCleanly(run);
+}
+
 TEST(CliWatchTest, APageThatCannotBeWrittenIsReportedAndWrittenAtTheNextChange) {
   TempDir dir;
   dir.write("a.mp3", "123");

@@ -201,7 +201,7 @@ const TreeCase kTrees[] = {
      [](AdvancedOptions& a) { a.playlist = true; },
      {{"index.html", kStart + playAll("/index.m3u") + kTable + kKey + fileRow(1, "/notes.txt", "notes.txt", "1") +
                          fileRow(2, "/top.mp3", "top.mp3", "5") + kEnd},
-      {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n"}}},
+      {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n# <!-- mp3tohtml -->\n"}}},
 };
 // clang-format on
 
@@ -359,7 +359,8 @@ TEST(PlaylistTest, EntriesInPageOrderWithTheFactsRelativeAndEncoded) {
             "#EXTINF:-1,Artist  #EXTINF:9,fake - Title \xEF\xBF\xBD\nb.MP3\n"
             "#EXTINF:61,c d.mp3\nc%20d.mp3\n"
             "#EXTINF:-1,e\xEF\xBF\xBD.mp3\ne%E9.mp3\n"
-            "#EXTINF:-1,line break.mp3\nline%0Abreak.mp3\n");
+            "#EXTINF:-1,line break.mp3\nline%0Abreak.mp3\n"
+            "# <!-- mp3tohtml -->\n");
   const std::string page = b.at("index.html");
   for (const char* href : {"HREF=\"/a.mp3\"", "HREF=\"/b.MP3\"", "HREF=\"/c+d.mp3\"", "HREF=\"/e%E9.mp3\"",
                            "HREF=\"/line%0Abreak.mp3\""}) {
@@ -431,6 +432,13 @@ TEST(PlaylistTest, APageThatFailsLeavesTheOldPlaylist) {
 }
 
 // What stands in a subdirectory where its page goes, and what the run makes of it.
+// The first and last lines every modern page of 1.0.0 had, one-directory runs' included.
+const std::string kEarlierModern =
+    "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'self'\">\r\n"
+    "</head>\r\n<body>\r\n</body>\r\n</html>\r\n";
+
 struct OwnerCase {
   const char* name;
   std::map<std::string, std::string> present;  // files of "sub" before the run
@@ -461,8 +469,9 @@ TEST_P(OwnerTest, ForeignPagesAreLeftAloneWithTheirSubtree) {
   const bool linked = b.at("index.html").find(dirRow("/sub/index.html", "sub")) != std::string::npos;
   EXPECT_EQ(linked, c.linked);
   if (c.leftAlone) {
-    EXPECT_EQ(result.reports, std::vector<std::string>{"left alone: " + b.dir.path() + "/sub/" + c.report +
-                                                       " (not written by mp3tohtml; --force replaces it)"});
+    EXPECT_EQ(result.reports, std::vector<std::string>{
+                                  "left alone: " + b.dir.path() + "/sub/" + c.report +
+                                  " (not written by mp3tohtml, or by a run without --recursive; --force replaces it)"});
     for (const auto& [name, bytes] : c.present) EXPECT_EQ(b.at("sub/" + name), bytes) << name;
     EXPECT_FALSE(b.exists("sub/deeper/index.html"));
     EXPECT_EQ(result.subpages.size(), 0u);
@@ -503,6 +512,10 @@ const OwnerCase kOwners[] = {
      false,
      "",
      true},
+    // A modern page of 1.0.0 ended with the recognition line only in a recursive run.
+    {"EarlierModernPage", {{"index.html", kEarlierModern}}, false, false, false, "", true},
+    {"EarlierModernOpeningOnly", {{"index.html", kEarlierModern + "<p>mine</p>\r\n"}}, false, false, true, "index.html", true},
+    {"EarlierModernEndingOnly", {{"index.html", "<!DOCTYPE html>\r\n<html>\r\n</html>\r\n"}}, false, false, true, "index.html", true},
     // A run writes no index.m3u8 any more, so one there is nobody's business but its owner's.
     {"HandWrittenFileOfTheEarlierName", {{"index.m3u8", "#EXTM3U\nsong.mp3\n"}}, true, false, false, "", true},
 };
@@ -574,8 +587,9 @@ TEST(PageTreeTest, ASymlinkToADirectoryAtThePagesNameIsForeign) {
   ASSERT_TRUE(result.written);
   EXPECT_FALSE(result.subdirectoryFailed);
   EXPECT_EQ(result.reports,
-            std::vector<std::string>{"left alone: " + b.dir.path() +
-                                     "/sub/index.html (not written by mp3tohtml; --force replaces it)"});
+            std::vector<std::string>{
+                "left alone: " + b.dir.path() +
+                "/sub/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)"});
   EXPECT_TRUE(std::filesystem::is_symlink(b.dir.file("sub/index.html")));
 }
 

@@ -77,7 +77,7 @@ class RecursiveServerTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         hand = os.path.join(tree.top, tree.hand_written)
         self.assertEqual(done.stderr.decode("utf-8"),
-                         "mp3tohtml: left alone: %s (not written by mp3tohtml; --force replaces it)\n" % hand)
+                         "mp3tohtml: left alone: %s (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n" % hand)
         return done
 
     def crawl(self, tree, base, playlists):

@@ -188,7 +188,8 @@ class ModernLayout final : public PageLayout {
     writePlayer(page);
     page.line("</body>");
     page.line("</html>");
-    if (context_.extras.recognised) page.line(kRecognitionComment);
+    // Whatever the run: a later recursive run tells it from a page written by hand.
+    page.line(kRecognitionComment);
   }
 
  private:

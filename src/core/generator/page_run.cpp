@@ -74,7 +74,7 @@ class PageRun::Run {
     if (!page_.ok()) return fail(page_.error());
     // The playlist first, so that no page links to a playlist that is not there.
     if (playlist_) {
-      if (extras_->recognised) playlist_->recognitionLine();
+      playlist_->recognitionLine();
       playlist_->flush();
       if (!playlist_->ok()) return fail(playlist_->error());
       const IoStatus listCommitted = services_.playlist->commit();
@@ -116,7 +116,8 @@ class PageRun::Run {
                          cached.get(),
                          [this] { return layout_->rowMaker(); },
                          [this](std::string_view name) {
-                           return name == outputName_ || (options_.advanced.playlist && name == kPlaylistName);
+                           return name == outputName_ || (options_.advanced.playlist && name == kPlaylistName) ||
+                                  isCacheFile(name);
                          }};
     const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
     writeDirectoryRows();
@@ -151,14 +152,19 @@ class PageRun::Run {
   }
 
   // With either option, watched, and always on the modern page, a page lists neither itself nor
-  // its playlist (this run's, or one that a run wrote before under either name), so that every
-  // run after the first writes the same page. The classic page lists all it finds.
+  // its playlist (this run's, or one that a run wrote before under either name), nor the cache's
+  // files, so that every run after the first writes the same page. The classic page lists all it
+  // finds.
   bool isOwnFile(std::string_view name) const {
     const AdvancedOptions& advanced = options_.advanced;
     if (!advanced.recursive && !advanced.playlist && !modern_ && !request_.watched) return false;
-    if (name == outputName_ || (advanced.playlist && name == kPlaylistName)) return true;
+    if (name == outputName_ || (advanced.playlist && name == kPlaylistName) || isCacheFile(name)) return true;
     if (name != kPlaylistName && name != kEarlierPlaylistName) return false;
     return judgeOwnership(directory_, name, kPlaylistRecognitionEnding) == Ownership::ours;
+  }
+
+  bool isCacheFile(std::string_view name) const {
+    return services_.streamFacts && services_.streamFacts->isOwnFile(directory_.identity(), name);
   }
 
   void writeRow(std::string_view name, const FileFacts& file, const RowBytes& row) {

@@ -14,7 +14,9 @@ struct PageExtras {
   std::string relativeAddress;           // its path below the starting directory, encoded, "/" after each
   std::vector<std::string> trail;        // that path's directory names, from the top down
   std::vector<std::string> directories;  // subdirectories linked before the files, in list order
-  bool recognised = false;               // ends with the recognition line
+  // A page of a tree: the classic page ends with the recognition line (a modern page always does),
+  // and the modern page has a breadcrumb.
+  bool recognised = false;
 };
 
 // The extras of the page of a directory at `relativeAddress` (the names `trail` below the

@@ -16,8 +16,8 @@ struct AudioFacts;
 inline constexpr std::string_view kPlaylistName = "index.m3u";
 // The name earlier versions gave it: one of those that ends with the recognition line is ours.
 inline constexpr std::string_view kEarlierPlaylistName = "index.m3u8";
-// The last line of every playlist a recursive run writes: the page's recognition line as a "#"
-// comment, since players read a bare line as an entry.
+// The last line of every playlist: the page's recognition line as a "#" comment, since players
+// read a bare line as an entry.
 inline constexpr std::string_view kPlaylistRecognitionEnding = "# <!-- mp3tohtml -->\n";
 
 // Streams an M3U playlist to a PageFile: UTF-8, LF line ends, "#EXTM3U" first, then two lines

@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t kLongestEnding = 32;
 static_assert(kPageRecognitionEnding.size() <= kLongestEnding && kPlaylistRecognitionEnding.size() <= kLongestEnding);
 
+// A classic page of a one-directory run ends as a hand-written one may: only --force tells.
 std::string leftAloneReport(const std::string& path) {
-  return "left alone: " + path + " (not written by mp3tohtml; --force replaces it)";
+  return "left alone: " + path + " (not written by mp3tohtml, or by a run without --recursive; --force replaces it)";
 }
 
 // A directory at the name is nothing a page could replace, nor a page to link: the page fails
@@ -24,16 +25,37 @@ std::string isADirectoryReport(const std::string& path) {
   return path + ": " + std::make_error_code(std::errc::is_a_directory).message();
 }
 
+// What every modern page of 1.0.0 began and ended with, the recognition line then being a
+// recursive run's only: the fixed head up to its security policy, and the closing tag.
+constexpr std::string_view kEarlierModernOpening =
+    "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ";
+constexpr std::string_view kEarlierModernEnding = "</html>\r\n";
+constexpr std::size_t kLongestOpening = 256;
+static_assert(kEarlierModernOpening.size() <= kLongestOpening && kEarlierModernEnding.size() <= kLongestEnding);
+
+// Whether the file's bytes at `offset` are `expected`.
+template <std::size_t N>
+bool holdsAt(Directory& directory, std::string_view name, std::uint64_t offset, std::string_view expected) {
+  std::array<std::uint8_t, N> bytes{};
+  const std::span<std::uint8_t> wanted = std::span(bytes).first(expected.size());
+  const std::optional<std::size_t> read = directory.readAt(name, offset, wanted);
+  if (!read || *read != expected.size()) return false;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), expected.size()) == expected;
+}
+
 Ownership judgeStanding(Directory& directory, std::string_view name, std::string_view ending, EntryKind kind) {
   if (kind == EntryKind::absent) return Ownership::absent;
   const std::optional<std::uint64_t> length = directory.fileLength(name);
   if (!length || *length < ending.size()) return Ownership::foreign;
-  std::array<std::uint8_t, kLongestEnding> tail{};
-  const std::span<std::uint8_t> wanted = std::span(tail).first(ending.size());
-  const std::optional<std::size_t> read = directory.readAt(name, *length - ending.size(), wanted);
-  if (!read || *read != ending.size()) return Ownership::foreign;
-  const std::string_view bytes(reinterpret_cast<const char*>(tail.data()), ending.size());
-  return bytes == ending ? Ownership::ours : Ownership::foreign;
+  if (holdsAt<kLongestEnding>(directory, name, *length - ending.size(), ending)) return Ownership::ours;
+  if (ending != kPageRecognitionEnding) return Ownership::foreign;
+  const bool earlierModern =
+      *length >= kEarlierModernOpening.size() + kEarlierModernEnding.size() &&
+      holdsAt<kLongestOpening>(directory, name, 0, kEarlierModernOpening) &&
+      holdsAt<kLongestEnding>(directory, name, *length - kEarlierModernEnding.size(), kEarlierModernEnding);
+  return earlierModern ? Ownership::ours : Ownership::foreign;
 }
 
 }  // namespace

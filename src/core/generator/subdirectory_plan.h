@@ -10,8 +10,8 @@
 
 namespace mp3tohtml {
 
-// The line that ends every page a recursive run writes, and that tells a page of ours from one
-// somebody wrote by hand (the playlist's own form of it is beside its writer).
+// The line that ends every modern page and every page a recursive run writes, and that tells a
+// page of ours from one somebody wrote by hand (the playlist's own form of it is beside its writer).
 inline constexpr std::string_view kRecognitionComment = "<!-- mp3tohtml -->";
 inline constexpr std::string_view kPageRecognitionEnding = "<!-- mp3tohtml -->\r\n";
 
@@ -21,9 +21,10 @@ inline constexpr unsigned kMaxDepth = 32;
 // How a file already standing where a page goes was written.
 enum class Ownership { absent, ours, foreign };
 
-// A regular file whose last bytes are `ending` is ours; anything else standing at `name` in the
-// directory (a file without the line, one that cannot be read, a directory, a broken symlink) is
-// foreign. A subdirectory's plan tells a directory there apart: no page can go where it stands.
+// A regular file whose last bytes are `ending` is ours, and so, for the page's ending, is a modern
+// page of an earlier version (known by its first and last lines); anything else standing at
+// `name` in the directory (a file without the line, one that cannot be read, a directory, a
+// broken symlink) is foreign. A subdirectory's plan tells a directory there apart: no page can go where it stands.
 Ownership judgeOwnership(Directory& directory, std::string_view name, std::string_view ending);
 
 struct PlanSettings {

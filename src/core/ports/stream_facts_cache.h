@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "metadata/audio_facts.h"
 #include "ports/file_system.h"
@@ -49,6 +50,10 @@ class StreamFactsCache {
   virtual std::unique_ptr<DirectoryFactsCache> directory(const DirectoryIdentity& where) = 0;
   // The run is over: what it stored and found is made lasting, and entries long unseen go.
   virtual void endRun() noexcept = 0;
+  // Whether `name` in the directory of this identity is a file of the cache's own (what it is
+  // kept in, and what its store keeps beside it), which no page that leaves out its own files
+  // lists: it changes with every run.
+  virtual bool isOwnFile(const DirectoryIdentity& /*directory*/, std::string_view /*name*/) const { return false; }
 };
 
 }  // namespace mp3tohtml

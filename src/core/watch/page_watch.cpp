@@ -60,7 +60,7 @@ void PageWatch::take(const ChangeEvent& event, MonotonicClock::TimePoint now) {
       return;
     }
     case ChangeEvent::Kind::entry:
-      if (WatchedDirectory* changed = pages_.tree().find(event.watch); changed && counts(event)) {
+      if (WatchedDirectory* changed = pages_.tree().find(event.watch); changed && counts(event, *changed)) {
         schedule_.changed(static_cast<std::uint64_t>(changed->watch), now);
       }
       return;
@@ -68,12 +68,13 @@ void PageWatch::take(const ChangeEvent& event, MonotonicClock::TimePoint now) {
 }
 
 // Only what a page can show: a hidden name (the page's own temporary files among them) is never
-// listed, nor the page and its playlist, nor a partial download, nor a directory on a page of
-// files alone.
-bool PageWatch::counts(const ChangeEvent& event) const {
+// listed, nor the page and its playlist, nor the cache's files, nor a partial download, nor a
+// directory on a page of files alone.
+bool PageWatch::counts(const ChangeEvent& event, const WatchedDirectory& directory) const {
   const std::string_view name = event.name;
   if (name.empty() || name.front() == '.') return false;
   if (name == pages_.outputName() || (options_.advanced.playlist && name == kPlaylistName)) return false;
+  if (pages_.isCacheFile(directory, name)) return false;
   if (event.directory) return pages_.recursive();
   return !isSkippedEntry(name, options_.ignoreUnderscoreAmpersand);
 }

@@ -31,7 +31,7 @@ class PageWatch {
  private:
   void take(const std::vector<ChangeEvent>& events);
   void take(const ChangeEvent& event, MonotonicClock::TimePoint now);
-  bool counts(const ChangeEvent& event) const;
+  bool counts(const ChangeEvent& event, const WatchedDirectory& directory) const;
   void writeDue();
   void rescan();
   bool interrupted() const { return stop_ || rescan_ || end_; }

@@ -8,6 +8,7 @@
 #include "generator/generate_index_page.h"
 #include "generator/page_tree.h"
 #include "generator/subdirectory_plan.h"
+#include "ports/stream_facts_cache.h"
 #include "watch/watch_request.h"
 #include "watch/watched_tree.h"
 
@@ -42,6 +43,10 @@ class WatchedPages {
   const WatchedTree& tree() const { return tree_; }
   bool recursive() const { return request_.options.advanced.recursive; }
   std::string_view outputName() const { return outputName_; }
+  // A file of the cache's own in the directory, which its pages never list.
+  bool isCacheFile(const WatchedDirectory& directory, std::string_view name) const {
+    return services_.streamFacts && services_.streamFacts->isOwnFile(directory.identity, name);
+  }
 
  private:
   struct Place {

@@ -404,7 +404,8 @@ struct SqliteStreamFactsCache::Writer {
 };
 
 SqliteStreamFactsCache::SqliteStreamFactsCache(StreamFactsCacheSettings settings)
-    : settings_(std::move(settings)), today_(daysSince1970()) {
+    : settings_(std::move(settings)), fileName_(settings_.path.substr(settings_.path.rfind('/') + 1)),
+      today_(daysSince1970()) {
   // Before SQLite starts: without its count of the memory it holds, its allocations take no lock
   // that the threads' lookups would queue on. Refused, and harmless, once SQLite has started.
   static std::once_flag configured;
@@ -413,6 +414,20 @@ SqliteStreamFactsCache::SqliteStreamFactsCache(StreamFactsCacheSettings settings
 
 // The readers close first, so that the writer's connection, the last, folds the log into the file.
 SqliteStreamFactsCache::~SqliteStreamFactsCache() { idleReaders_.clear(); }
+
+bool SqliteStreamFactsCache::isOwnFile(const DirectoryIdentity& directory, std::string_view name) const {
+  if (fileName_.empty() || !name.starts_with(fileName_)) return false;
+  const std::string_view suffix = name.substr(fileName_.size());
+  // The journal too: the switch of a new file to the write-ahead log is written through one.
+  if (!suffix.empty() && suffix != "-wal" && suffix != "-shm" && suffix != "-journal") return false;
+  const std::lock_guard lock(placeMutex_);
+  if (!place_) {
+    struct stat status {};
+    if (::stat(directoryOf(settings_.path).c_str(), &status) != 0) return false;
+    place_ = DirectoryIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  }
+  return *place_ == directory;
+}
 
 bool SqliteStreamFactsCache::opened() {
   if (off_.load(std::memory_order_relaxed)) return false;

@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -74,6 +76,9 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
 
   std::unique_ptr<DirectoryFactsCache> directory(const DirectoryIdentity& where) override;
   void endRun() noexcept override;
+  // The file, and its -wal, -shm and -journal beside it; their directory is looked at once, or
+  // once it is made.
+  bool isOwnFile(const DirectoryIdentity& directory, std::string_view name) const override;
 
  private:
   enum class Trouble { unusable, corrupt, locked, unsafe };
@@ -112,6 +117,9 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   void fail(Trouble trouble, const std::string& reason);
 
   StreamFactsCacheSettings settings_;
+  std::string fileName_;  // the file's own name in its directory
+  mutable std::mutex placeMutex_;
+  mutable std::optional<DirectoryIdentity> place_;  // of the file's directory, once it is there
   std::atomic<bool> off_{false};
   std::atomic<std::int64_t> today_;  // days since 1970
   std::int64_t readerId_ = 0;        // the reader's number in the file, set before open_
