@@ -58,7 +58,8 @@ TEST_P(CliTerminalTextTest, NamesReachTheTerminalAsVisibleText) {
   const ChildResult result = runCli({"--recursive", tree}, ChildSetup{{kFixedEpoch}, {}, false, {}});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string shown = tree + "/" + GetParam().shown;
-  EXPECT_EQ(result.out, "Wrote " + tree + "/index.html (0 rows)\nWrote " + shown + "/index.html (0 rows)\n");
+  EXPECT_EQ(result.out,
+            "Wrote " + tree + "/index.html (1 folder, 0 files)\nWrote " + shown + "/index.html (1 folder, 0 files)\n");
   EXPECT_EQ(result.err,
             "mp3tohtml: left alone: " + shown +
                 "/hand/index.html (not written by mp3tohtml, or by a run without --recursive; --force replaces it)\n");
