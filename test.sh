@@ -61,6 +61,9 @@ MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
 # The packages: lintian, their programs' hardening, and unpacked into a scratch root, the programs
 # run from there with their manual pages, completions, desktop entry and metainfo.
 tests/install/package_test.sh build/release
+# The watch's unit as the package installs it: its drop-ins, its exposure, its user, and every
+# system call of the packaged program through a watch against its filter.
+tests/systemd_unit_test.sh "$here" "$MP3TOHTML_RELEASE_CLI" build/release/packages/mp3tohtml_*.deb
 tests/quick_start_test.sh
 
 # A short run of every fuzz target, all at once; any finding fails the suite.

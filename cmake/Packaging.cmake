@@ -41,6 +41,14 @@ for a whole tree of directories.
 This package holds the mp3tohtml command, for servers and scripts; it needs
 no display. With --watch it keeps the pages current as files arrive, go and
 change, also as the systemd service mp3tohtml-watch@.")
+# The watch service's user: its postinst makes it, with systemd-sysusers or else adduser, and
+# the options file of the service is a conffile (CPack lists none by itself).
+set(CPACK_DEBIAN_MP3TOHTML_PACKAGE_DEPENDS adduser)
+file(WRITE ${PROJECT_BINARY_DIR}/debian/mp3tohtml/conffiles "/etc/default/mp3tohtml-watch\n")
+configure_file(${PROJECT_SOURCE_DIR}/data/mp3tohtml.postinst ${PROJECT_BINARY_DIR}/debian/mp3tohtml/postinst COPYONLY)
+set(CPACK_DEBIAN_MP3TOHTML_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_BINARY_DIR}/debian/mp3tohtml/postinst ${PROJECT_BINARY_DIR}/debian/mp3tohtml/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_MP3TOHTML-GUI_PACKAGE_NAME mp3tohtml-gui)
 set(CPACK_COMPONENT_MP3TOHTML-GUI_DEPENDS mp3tohtml)
 # Qt's SVG icon engine draws the window's icon at any size; without it the window has the 48 pixel one.
