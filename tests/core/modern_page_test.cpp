@@ -121,11 +121,11 @@ constexpr std::string_view kTime = R"(<td><time datetime="2026-12-23T04:26Z">202
 constexpr std::string_view kPlay = R"(<td><button type="button" aria-label="Play"></button></td>)";
 
 TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
-  const std::string latin1 = testing::id3v1Bytes({"Caf\xE9", "\xDCn\xEF", "Late", "1999", ""});
+  const std::string cp1252 = testing::id3v1Bytes({"Caf\xE9", "\xDCn\xEF", "Late \x93Live\x94 \x80", "1999", ""});
   FactsFileSystem files({
       {"Don't Stop.mp3",
        streamFile(4200000, stream(R"(<b>"Tom" & Jerry</b>)", "Don't Stop", "Caf\u00e9\x01", "2001", "Rock\u202e"))},
-      {"old tag.MP3", unreadFile(1000, latin1)},
+      {"old tag.MP3", unreadFile(1000, cp1252)},
       {"notes.txt", plainFile(1)},
       {"track.mp3.txt", plainFile(999)},
       {"xmp3", plainFile(2)},
@@ -143,11 +143,11 @@ TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
             R"(<tr><td></td><td>2</td><th scope="row"><a href="notes.txt">notes.txt</a></th>)"
             R"(<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td title="1 byte">1 byte</td>)" +
                 std::string(kTime) + "</tr>");
-  // TagLib could not read it: the tag at the end, as Latin-1, and the first bytes' bitrate.
+  // TagLib could not read it: the tag at the end, as Windows-1252, and the first bytes' bitrate.
   EXPECT_EQ(written.fileRows[2],
             std::string("<tr>") + std::string(kPlay) +
                 R"(<td>3</td><th scope="row"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
-                R"(<td>Ünï</td><td>Café</td><td>Late</td><td>1999</td><td></td><td></td><td>128 kbit/s</td>)"
+                R"(<td>Ünï</td><td>Café</td><td>Late “Live” €</td><td>1999</td><td></td><td></td><td>128 kbit/s</td>)"
                 R"(<td title="1,000 bytes">1.0 kB</td>)" +
                 std::string(kTime) + "</tr>");
   for (std::size_t row = 3; row < 5; ++row) {

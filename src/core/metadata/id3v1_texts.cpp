@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "text/utf8.h"
+#include "text/codepage_1252.h"
 
 namespace mp3tohtml {
 
@@ -23,13 +23,11 @@ constexpr std::array<TextField, 4> kTextFields = {{
     {&Id3v1Texts::year, 93, 4},
 }};
 
-std::string latin1Field(std::span<const std::uint8_t> bytes) {
+std::string windows1252Field(std::span<const std::uint8_t> bytes) {
   std::size_t end = 0;
   while (end < bytes.size() && bytes[end] != 0) ++end;
   while (end > 0 && bytes[end - 1] == ' ') --end;
-  std::string text;
-  for (std::size_t i = 0; i < end; ++i) appendUtf8(text, bytes[i]);
-  return text;
+  return decodeWindows1252(bytes.first(end));
 }
 
 }  // namespace
@@ -37,7 +35,8 @@ std::string latin1Field(std::span<const std::uint8_t> bytes) {
 std::optional<Id3v1Texts> readId3v1Texts(std::span<const std::uint8_t> tail) {
   if (tail.size() != 128 || tail[0] != 'T' || tail[1] != 'A' || tail[2] != 'G') return std::nullopt;
   Id3v1Texts texts;
-  for (const TextField& field : kTextFields) texts.*field.text = latin1Field(tail.subspan(field.offset, field.width));
+  for (const TextField& field : kTextFields)
+    texts.*field.text = windows1252Field(tail.subspan(field.offset, field.width));
   return texts;
 }
 

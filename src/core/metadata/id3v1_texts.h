@@ -7,8 +7,9 @@
 
 namespace mp3tohtml {
 
-// An ID3v1 tag's texts as they are written: Latin-1 decoded to UTF-8, each field up to its first
-// NUL, blanks at its end trimmed. Nothing of the classic pop-up's cleaning.
+// An ID3v1 tag's texts as they are written: Windows-1252 decoded to UTF-8 (the code page their
+// writers used, as the classic reader has it), each field up to its first NUL, blanks at its end
+// trimmed. Nothing of the classic pop-up's cleaning.
 struct Id3v1Texts {
   std::string title;
   std::string artist;
