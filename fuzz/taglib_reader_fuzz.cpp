@@ -3,6 +3,7 @@
 // invariants, the pop-up fields made of them stay safe, and no descriptor is lost or closed twice.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,11 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "metadata/audio_facts_tag.h"
+#include "metadata/unicode_tag.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/taglib/read_limits.h"
 #include "platform/taglib/taglib_audio_reader.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -34,11 +36,17 @@ void checkText(std::string_view text) {
   }
 }
 
+// A pop-up or window field: whole code points up to its width, no control or bidirectional
+// formatting character, no blank at its ends.
 void checkField(const std::string& field, std::size_t width) {
-  check(field.find_first_of("\"'") == std::string::npos, "quote or apostrophe left in a pop-up field", field);
-  check(mp3tohtml::countCodePoints(field) == width, "pop-up field not of its width", field);
-  for (const char c : field) {
-    check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "control character in a pop-up field", field);
+  check(mp3tohtml::countCodePoints(field) <= width, "pop-up field beyond its width", field);
+  check(field.empty() || (field.front() != ' ' && field.back() != ' '), "blank at an end of a field", field);
+  for (std::size_t pos = 0; pos < field.size();) {
+    const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(field, pos);
+    check(step.valid, "ill-formed UTF-8 in a pop-up field", field);
+    check(!mp3tohtml::isControlCharacter(step.value), "control character in a pop-up field", field);
+    check(!mp3tohtml::isBidiControl(step.value), "bidirectional formatting character in a pop-up field", field);
+    pos += step.length;
   }
 }
 
@@ -81,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(audio.hasTextTag == !(audio.title.empty() && audio.artist.empty() && audio.album.empty() &&
                               audio.year.empty() && audio.comment.empty()),
         "hasTextTag differs from the texts");
-  const mp3tohtml::Id3v1Tag tag = mp3tohtml::tagFromAudioFacts(audio);
+  const mp3tohtml::Id3v1Tag tag =
+      mp3tohtml::unicodeTag(std::span<const std::uint8_t>(facts.tail).first(facts.tailCount), &audio);
   checkField(tag.songTitle, 30);
   checkField(tag.artist, 30);
   checkField(tag.album, 30);

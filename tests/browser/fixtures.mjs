@@ -50,7 +50,8 @@ export const HOSTILE = [
     shows: ['Title: back\\slash', 'Comment: C:\\'] },
   { name: name('#&amp; more.mp3'),
     data: mp3WithTag({ title: "&#39;);alert(1);//", artist: "');alert(2);//", album: '\\\');alert(4);//' }),
-    shows: [] },
+    // Blanked by the classic cleaning; with the stream's tags each field shows as it is.
+    shows: [], streamShows: ["Title: &#39;);alert(1);//", "Artist: ');alert(2);//", "Album: \\');alert(4);//"] },
   { name: name('x &amp; y.mp3'),
     data: mp3WithTag({ title: '&#39;);alert(5);//x', comment: '</TD></TABLE><script>' }),
     shows: ['Comment: </TD></TABLE><script>'] },

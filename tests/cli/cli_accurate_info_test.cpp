@@ -51,15 +51,13 @@ TEST_F(CliAccurateInfoTest, TheStreamsBitrateAndId3v2TitleInsteadOfTheFourByteRe
   const std::string accurate = page({"--accurate-info", "--bitrate", "--id3-popup"});
   std::string size;
   appendSizeText(size, std::filesystem::file_size(dir.file("song.mp3")), true);
-  EXPECT_EQ(rowOf(accurate, "song.mp3"),
-            "HREF=\"/song.mp3\"onMouseOver=\"pop(3,'<font size=2>Title: Night Train" + std::string(19, ' ') +
-                "</TD></TR><TR><TD>Artist: The Rails" + std::string(21, ' ') +
-                "</TD></TR><TR><TD>Album: " + std::string(30, ' ') +
-                "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: "
-                "</TD></TR><TR><TD><HR>Filesize: <B>" +
-                size +
-                "bytes</B></FONT>');\" onMouseOut = \"kill();\">song.mp3</A> (<B>128bps</B>)</TD><TD ALIGN=RIGHT>" +
-                size + "</TD></TR>");
+  EXPECT_EQ(
+      rowOf(accurate, "song.mp3"),
+      "HREF=\"/song.mp3\"onMouseOver=\"pop(3,'<font size=2>Title: Night Train"
+      "</TD></TR><TR><TD>Artist: The Rails</TD></TR><TR><TD>Album: </TD></TR><TR><TD>Date: </TD></TR><TR><TD>Comment: "
+      "</TD></TR><TR><TD><HR>Filesize: <B>" +
+          size + "bytes</B></FONT>');\" onMouseOut = \"kill();\">song.mp3</A> (<B>128bps</B>)</TD><TD ALIGN=RIGHT>" +
+          size + "</TD></TR>");
   EXPECT_NE(rowOf(accurate, "low.mp3").find("low.mp3</A> (<B>48bps</B>)"), std::string::npos);
   // What TagLib cannot read keeps the classic reading.
   EXPECT_NE(rowOf(accurate, "garbage.mp3").find("garbage.mp3</A> (<B>Non standard bitrate</B>)"), std::string::npos);

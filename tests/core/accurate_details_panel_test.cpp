@@ -110,13 +110,14 @@ TEST_P(AccurateDetailsPanelTest, ShowsTheStreamWhereItWasReadAndTheClassicReadin
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AccurateDetailsPanelTest,
-    ::testing::Values(PanelCase{"Id3v2", "id3v2.mp3", true, "190bps", "44100Hz", true, padded("The Rails"),
-                                padded("Night Train"), padded("Stations"), "1999"},
+    ::testing::Values(PanelCase{"Id3v2", "id3v2.mp3", true, "190bps", "44100Hz", true, "The Rails", "Night Train",
+                                "Stations", "1999"},
                       PanelCase{"Id3v2Classic", "id3v2.mp3", false, "Opps", "44100Hz", false, "", "", "", ""},
                       // 48 kbit/s measured is real; a stream without text fields leaves the boxes empty.
                       PanelCase{"Mpeg2", "mpeg2.mp3", true, "48bps", "22050Hz", false, "", "", "", ""},
-                      PanelCase{"Id3v1KeepsItsTag", "tagged.mp3", true, "192bps", "48000Hz", true, padded("Old Band"),
-                                padded("Old Title"), padded("Old Album"), "1990"},
+                      // The ID3v2 field where there is one, else the ID3v1 field.
+                      PanelCase{"Id3v2BeforeId3v1", "tagged.mp3", true, "192bps", "48000Hz", true, "New Band",
+                                "New Title", "Old Album", "1990"},
                       PanelCase{"NoStream", "garbage.mp3", true, "Opps", "44100Hz", false, "", "", "", ""},
                       // The classic decoding of "RIFF", as without the option.
                       PanelCase{"NotAnMp3Name", "clip.wav", true, "56bps", "48000Hz", false, "", "", "", ""}),
@@ -141,10 +142,37 @@ TEST(AccurateDetailsPanelTest, ARealStreamThroughTagLib) {
   EXPECT_EQ(bitrateBoxText(panel), "128bps");
   EXPECT_EQ(frequencyBoxText(panel), "44100Hz");
   EXPECT_TRUE(panel.hasTag);
-  EXPECT_EQ(panel.artist, padded("The Rails"));
-  EXPECT_EQ(panel.title, padded("Night Train"));
-  EXPECT_EQ(panel.album, padded(""));
-  EXPECT_EQ(panel.year, "    ");
+  EXPECT_EQ(panel.artist, "The Rails");
+  EXPECT_EQ(panel.title, "Night Train");
+  EXPECT_EQ(panel.album, "");
+  EXPECT_EQ(panel.year, "");
+}
+
+// A UTF-8 page's boxes show the ID3v1 tag's letters and apostrophes, which the classic cleaning
+// drops or blanks the field for.
+TEST(AccurateDetailsPanelTest, AUtf8PageShowsTheId3v1TagAsItIs) {
+  const testing::TagText tag{"Caf\xE9 It's \x93Live\x94", "Bj\xF6rk", "", "1997", ""};
+  struct Case {
+    bool utf8;
+    std::string title, artist;
+  };
+  for (const Case& c : {Case{true, "Café It's “Live”", "Björk"}, Case{false, padded(""), padded("Bjrk")}}) {
+    testing::TempDir dir;
+    dir.write("v1.mp3", fileBytes("\xFF\xFB\x90\x64", &tag));
+    MadeUpStreams files({});
+    HeaderReadings header;
+    AppState state;
+    state.directory = dir.path();
+    state.listing.entries = files.listFiles(dir.path()).names;
+    PageOptions options;
+    options.advanced.utf8 = c.utf8;
+    DetailsPanel panel;
+    showFileDetails(state, panel, options, header, files, 0);
+    EXPECT_TRUE(panel.hasTag);
+    EXPECT_EQ(panel.title, c.title) << c.utf8;
+    EXPECT_EQ(panel.artist, c.artist) << c.utf8;
+    EXPECT_TRUE(files.asked.empty());
+  }
 }
 
 }  // namespace

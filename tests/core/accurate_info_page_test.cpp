@@ -143,8 +143,6 @@ PageOptions everyReading(bool accurateInfo) {
   return options;
 }
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
-
 std::string noTag(const std::string& size) {
   return "onMouseOver=\"pop(3,'No additional information</TD></TR><TR><TD><HR>Filesize:<B>" + size +
          "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
@@ -159,39 +157,36 @@ std::string popup(const std::string& fields, const std::string& size) {
          "bytes</B></FONT>');\" onMouseOut = \"kill();\">";
 }
 
-TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagWhereThereIsNoId3v1Tag) {
+TEST(AccurateInfoPageTest, RowsShowTheStreamsBitrateAndItsTagFieldsAsTheyAre) {
   // clang-format off
   const std::vector<std::string> expected = {
-      // Every kind of hostile text in one title: its apostrophe makes the whole field blank.
+      // Every kind of hostile text in one title, escaped for the script string and its attribute;
+      // the line break a blank, cut to 30 code points, the blank at the cut trimmed.
       "<a class=\"three\" HREF=\"/alert.mp3\"" +
-          popup("<font size=2>Title: " + spaces(30) + "</TD></TR><TR><TD>Artist: Band" + spaces(26) +
-                    "</TD></TR><TR><TD>Album: " + spaces(30) + "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: ",
+          popup("<font size=2>Title: Say &quot;hi&quot; &amp;lt;/TD&amp;gt; \\');alert(1);//</TD></TR><TR><TD>Artist: Band"
+                "</TD></TR><TR><TD>Album: </TD></TR><TR><TD>Date: </TD></TR><TR><TD>Comment: ",
                 "8,000") +
           ending("alert.mp3", "160bps", "8,000"),
-      // The ID3v2 fields through the ID3v1 rules: padded to 30, the comment trimmed, the page's
-      // code page for what is beyond it.
+      // No padding; the page's code page for what is beyond it.
       "<a class=\"three\" HREF=\"/band.mp3\"" +
-          popup("<font size=2>Title: Caf\xE9 Song" + spaces(21) + "</TD></TR><TR><TD>Artist: &#1058;&#1088;&#1080;&#1086;" +
-                    spaces(26) + "</TD></TR><TR><TD>Album: Late Hours" + spaces(20) +
-                    "</TD></TR><TR><TD>Date: 2001</TD></TR><TR><TD>Comment: Nice one",
+          popup("<font size=2>Title: Caf\xE9 Song</TD></TR><TR><TD>Artist: &#1058;&#1088;&#1080;&#1086;"
+                "</TD></TR><TR><TD>Album: Late Hours</TD></TR><TR><TD>Date: 2001</TD></TR><TR><TD>Comment: Nice one",
                 "5,000") +
           ending("band.mp3", "190bps", "5,000"),
       "<a class=\"three\" HREF=\"/garbage.mp3\"" + noTag("900") + ending("garbage.mp3", "Non standard bitrate", "900"),
-      // Double quotes and the line break dropped, markup and "\" escaped, a field with an
-      // apostrophe made blank; 48 kbit/s measured is a real bitrate.
+      // 48 kbit/s measured is a real bitrate.
       "<a class=\"three\" HREF=\"/hostile.mp3\"" +
-          popup("<font size=2>Title: Say hi &amp;lt;/TD&amp;gt;now &#26085;&#26412;" + spaces(12) +
-                    "</TD></TR><TR><TD>Artist: " + spaces(30) + "</TD></TR><TR><TD>Album: a\\\\b" + spaces(27) +
-                    "</TD></TR><TR><TD>Date:     </TD></TR><TR><TD>Comment: ",
+          popup("<font size=2>Title: Say &quot;hi&quot; &amp;lt;/TD&amp;gt; now &#26085;&#26412;"
+                "</TD></TR><TR><TD>Artist: \\');alert(1);//</TD></TR><TR><TD>Album: a\\\\b"
+                "</TD></TR><TR><TD>Date: </TD></TR><TR><TD>Comment: ",
                 "7,000") +
           ending("hostile.mp3", "48bps", "7,000"),
       "<a class=\"three\" HREF=\"/notes.txt\"" + noTag("40") + "notes.txt</A> </TD><TD ALIGN=RIGHT>40</TD></TR>",
       "<a class=\"three\" HREF=\"/plain.mp3\"" + noTag("2,000") + ending("plain.mp3", "128bps", "2,000"),
-      // An ID3v1 tag keeps the classic pop-up.
+      // The ID3v2 field where there is one, else the ID3v1 field.
       "<a class=\"three\" HREF=\"/v1.mp3\"" +
-          popup("<font size=2>Title: Old Title" + spaces(21) + "</TD></TR><TR><TD>Artist: Old Band" + spaces(22) +
-                    "</TD></TR><TR><TD>Album: Old Album" + spaces(21) +
-                    "</TD></TR><TR><TD>Date: 1990</TD></TR><TR><TD>Comment: ",
+          popup("<font size=2>Title: New Title</TD></TR><TR><TD>Artist: New Band</TD></TR><TR><TD>Album: Old Album"
+                "</TD></TR><TR><TD>Date: 1990</TD></TR><TR><TD>Comment: ",
                 "3,000") +
           ending("v1.mp3", "192bps", "3,000"),
       // No stream, and its first bytes no frame header: no bitrate made of them.
@@ -210,9 +205,7 @@ TEST(AccurateInfoPageTest, AUtf8PageHoldsTheTagsTextAsItIs) {
   options.advanced.utf8 = true;
   const std::vector<std::string> lines = linkLines(generate(options).page);
   ASSERT_EQ(lines.size(), kNames.size());
-  EXPECT_NE(lines[1].find("<font size=2>Title: Café Song" + spaces(21) + "</TD></TR><TR><TD>Artist: Трио" + spaces(26) +
-                          "</TD>"),
-            std::string::npos)
+  EXPECT_NE(lines[1].find("<font size=2>Title: Café Song</TD></TR><TR><TD>Artist: Трио</TD>"), std::string::npos)
       << lines[1];
 }
 

@@ -9,7 +9,7 @@
 #include "generator/page_writer.h"
 #include "generator/playlist_writer.h"
 #include "metadata/audio_facts.h"
-#include "metadata/audio_facts_tag.h"
+#include "metadata/unicode_tag.h"
 #include "options/page_options.h"
 #include "support/generator_fakes.h"
 
@@ -129,7 +129,8 @@ std::string popupTitle(const std::string& line) {
 class ReorderingTagTest : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(ReorderingTagTest, PopupOnBothPages) {
-  const Id3v1Tag tag = tagFromAudioFacts(streamTag(GetParam().title));
+  const AudioFacts audio = streamTag(GetParam().title);
+  const Id3v1Tag tag = unicodeTag({}, &audio);
   EXPECT_EQ(popupTitle(pageLine(PageEncoding::windows1252, linkLine("s.mp3", false, &tag))), GetParam().classic);
   EXPECT_EQ(popupTitle(pageLine(PageEncoding::utf8, linkLine("s.mp3", true, &tag))), GetParam().utf8);
 }

@@ -6,9 +6,9 @@
 #include "generator/escape_name.h"
 #include "generator/facts_source.h"
 #include "generator/link_address.h"
-#include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
+#include "metadata/unicode_tag.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {
@@ -102,10 +102,11 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
     panel.frequencyHz = audio->sampleRateHz;
   }
 
-  // Without an ID3v1 tag the stream's tag fills the boxes, by the same rules.
-  Id3v1Tag streamTag;
-  if (!fileTag.hasTag && audio && audio->hasTextTag) streamTag = tagFromAudioFacts(*audio);
-  const Id3v1Tag& tag = streamTag.hasTag ? streamTag : fileTag;
+  // The boxes show the fields as the page's pop-up does.
+  const Id3v1Tag tag =
+      showsUnicodeTags(options.advanced)
+          ? unicodeTag(std::span<const std::uint8_t>(file.tail).first(file.tailCount), audio ? &*audio : nullptr)
+          : fileTag;
   panel.hasTag = tag.hasTag;
   panel.artist = tag.hasTag ? tag.artist : std::string();
   panel.title = tag.hasTag ? tag.songTitle : std::string();

@@ -15,10 +15,10 @@
 #include "generator/style_block.h"
 #include "generator/subdirectory_plan.h"
 #include "generator/table_key_row.h"
-#include "metadata/audio_facts_tag.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "metadata/stream_measure.h"
+#include "metadata/unicode_tag.h"
 #include "ports/clock.h"
 
 namespace mp3tohtml {
@@ -91,11 +91,13 @@ class ClassicLayout final : public PageLayout {
       // The stream's facts stand in for the classic readings only with accurate details on.
       const AudioFacts* audio = options_.advanced.accurateInfo && file.audio ? &*file.audio : nullptr;
       if (layout_.popups()) {
-        tag_ = decodeId3v1Tag(*file.length, std::span<const std::uint8_t>(file.tail).first(file.tailCount));
+        const std::span<const std::uint8_t> tail = std::span<const std::uint8_t>(file.tail).first(file.tailCount);
         row.tag = &tag_;
-        // An ID3v1 tag keeps its classic pop-up; without one the stream's tag fills the same fields.
-        if (!tag_.hasTag && audio && audio->hasTextTag) {
-          tag_ = tagFromAudioFacts(*audio);
+        if (showsUnicodeTags(options_.advanced)) {
+          tag_ = unicodeTag(tail, audio);
+          row.unicodeTag = true;
+        } else {
+          tag_ = decodeId3v1Tag(*file.length, tail);
         }
       }
       if (options_.includeBitrate) {

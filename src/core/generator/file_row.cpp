@@ -141,11 +141,11 @@ void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
   link += kPopupOpening;
   for (const PopupField& field : kPopupFields) {
     const std::string& text = tag.*field.text;
-    if (!passes(text)) continue;
+    if (!facts.unicodeTag && !passes(text)) continue;
     link += field.opening;
     appendPopupText(link, text);
   }
-  if (passes(tag.comment)) {
+  if (facts.unicodeTag || passes(tag.comment)) {
     link += "</TD></TR><TR><TD>Comment: ";
     appendPopupText(link, trimTrailingBlanks(tag.comment));
   }

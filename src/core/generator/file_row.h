@@ -18,6 +18,7 @@ struct RowFacts {
   // This file's, decoded from its first bytes or measured; absent when they could not be read.
   std::optional<int> bitrateKbps;
   bool bitrateMeasured = false;  // the stream's own: every figure is real, 48 too
+  bool unicodeTag = false;       // tag holds unicodeTag()'s fields: each shown, whatever its blanks
 };
 
 // The row's two lines, without line ends.

@@ -30,6 +30,7 @@ constexpr StopBytes kPopupStops = [] {
   StopBytes table;
   for (int b = 0; b < 0x80; ++b) table.stops[b] = isControl(static_cast<unsigned char>(b));
   table.stops['&'] = table.stops['<'] = table.stops['>'] = table.stops['\\'] = true;
+  table.stops['"'] = table.stops['\''] = true;
   table.stops[0xD8] = table.stops[0xE2] = true;
   return table;
 }();
@@ -121,6 +122,9 @@ void appendPopupText(std::string& out, std::string_view field) {
       case '<': out.append("&amp;lt;"); break;
       case '>': out.append("&amp;gt;"); break;
       case '\\': out.append(R"(\\)"); break;
+      // The string is quoted with apostrophes inside an attribute quoted with double quotes.
+      case '"': out.append("&quot;"); break;
+      case '\'': out.append(R"(\')"); break;
       default: break;  // controls: the box could not show them anyway
     }
     return 1;

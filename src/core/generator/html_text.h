@@ -11,8 +11,8 @@ namespace mp3tohtml {
 void appendLinkText(std::string& out, std::string_view name);
 
 // A tag field inside the pop-up's script string (an attribute value): & < > as "&amp;amp;",
-// "&amp;lt;", "&amp;gt;", "\" as "\\", U+0000-U+001F and U+007F dropped, bidirectional formatting
-// characters as U+FFFD.
+// "&amp;lt;", "&amp;gt;", "\" as "\\", " as "&quot;", ' as "\'", U+0000-U+001F and U+007F dropped,
+// bidirectional formatting characters as U+FFFD.
 void appendPopupText(std::string& out, std::string_view field);
 
 // A file name as text of the modern page, in an element or a quoted attribute: & < > " as

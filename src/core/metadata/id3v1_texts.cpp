@@ -15,12 +15,13 @@ struct TextField {
   std::size_t width;
 };
 
-// "TAG", then title, artist, album (30 bytes each) and year (4).
-constexpr std::array<TextField, 4> kTextFields = {{
+// "TAG", then title, artist, album (30 bytes each), year (4) and comment (30).
+constexpr std::array<TextField, 5> kTextFields = {{
     {&Id3v1Texts::title, 3, 30},
     {&Id3v1Texts::artist, 33, 30},
     {&Id3v1Texts::album, 63, 30},
     {&Id3v1Texts::year, 93, 4},
+    {&Id3v1Texts::comment, 97, 30},
 }};
 
 std::string windows1252Field(std::span<const std::uint8_t> bytes) {

@@ -15,6 +15,7 @@ struct Id3v1Texts {
   std::string artist;
   std::string album;
   std::string year;
+  std::string comment;  // 28 bytes in an ID3v1.1 tag, whose track number follows a NUL
 };
 
 // tail: a file's last 128 bytes. Absent when they hold no tag.

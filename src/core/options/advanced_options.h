@@ -20,4 +20,8 @@ struct AdvancedOptions {
   PageStyle style = PageStyle::classic;
 };
 
+// A page in UTF-8 or with accurate details shows tag texts as they are, not by the classic
+// field cleaning, which drops every letter beyond ASCII.
+inline bool showsUnicodeTags(const AdvancedOptions& advanced) { return advanced.utf8 || advanced.accurateInfo; }
+
 }  // namespace mp3tohtml
