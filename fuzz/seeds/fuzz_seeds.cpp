@@ -205,6 +205,19 @@ void writeStreamSeeds(const std::filesystem::path& root) {
       frame("TCON", 0, Bytes("\0(40)(RX)((x", 12));
   const Bytes header = Bytes("\4\0\x10", 3) + syncsafe(repaired.size());
   out.add("ID3" + header + repaired + "3DI" + header + mpeg1);
+
+  // The stream measure: the same streams bare, a free-format one, a VBRI frame, a cut header.
+  SeedWriter measured(root / "stream_measure_fuzz");
+  measured.add(mpeg1);
+  measured.add(xing + mpeg1);
+  measured.add(xing + mpeg1.substr(0, 3000));
+  measured.add(frames(Bytes("\xFF\xF3\x80\x00", 4), 208, 20));
+  measured.add(mpeg1 + tags()[1]);
+  measured.add(frames(Bytes("\xFF\xFB\x00\x00", 4), 600, 12));
+  Bytes vbri = Bytes("\xFF\xFB\x90\x00", 4) + Bytes(32, '\0') + "VBRI" + Bytes(6, '\0') + bigEndian32(21 * 417) +
+               bigEndian32(21);
+  vbri.resize(417, '\0');
+  measured.add(vbri + mpeg1);
 }
 
 // playlist_writer_fuzz input: the length byte, the #EXTINF text, a NUL, then the name; texts

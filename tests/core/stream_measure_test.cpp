@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Long audio that the header matches within a few frames: the header is followed.
         MeasureCase{"XingMatchingLongAudio", [] { return xingFrame(798, 801 * 417) + frames({}, 800); },
                     798 * kMpeg1Frame, 800.0 * 417 * 8 / (798 * kMpeg1Frame) / 1000},
+        // Its bytes match, but no stream has that many frames in them.
+        MeasureCase{"XingClaimingImpossiblyManyFrames",
+                    [] { return xingFrame(100000000, 801 * 417) + frames({}, 800); }, 800 * kMpeg1Frame,
+                    417 * 8 / kMpeg1Frame / 1000},
         MeasureCase{"VbriMatchingLongAudio", [] { return vbriFrame(801, 801 * 417) + frames({}, 800); },
                     800 * kMpeg1Frame, 417 * 8 / kMpeg1Frame / 1000}),
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.name); });

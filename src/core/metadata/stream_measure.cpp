@@ -19,6 +19,10 @@ constexpr std::array<std::array<int, 15>, 5> kBitrates = {{
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 and 2.5 Layers II, III
 }};
 
+// The fastest stream there is (free format); the slowest is 8 kbit/s.
+constexpr int kMostKbps = 640;
+constexpr int kLeastKbps = 8;
+
 // Audio this short is counted frame by frame even behind a header that matches it.
 constexpr std::uint64_t kCountedOutright = 256 * 1024;
 
@@ -138,11 +142,14 @@ std::uint64_t audioEnd(Window& window, std::uint64_t start, std::uint64_t end) {
 
 // A free-format frame's size without padding: how far the next header of its stream is.
 int freeFrameBytes(Window& window, std::uint64_t offset, std::uint64_t end, const MpegFrameHeader& header) {
-  constexpr int kLargestFreeFrame = 4 * 2881;
+  // Free format goes up to 640 kbit/s.
+  MpegFrameHeader fastest = header;
+  fastest.bitrateKbps = kMostKbps;
+  const std::uint64_t largest = static_cast<std::uint64_t>(fastest.length()) + 4;
   const std::span<const std::uint8_t> own = window.at(offset, 4);
   if (own.size() != 4) return 0;
   const std::uint8_t second = own[1];
-  for (std::uint64_t next = offset + 4; next + 4 <= end && next - offset < kLargestFreeFrame; ++next) {
+  for (std::uint64_t next = offset + 4; next + 4 <= end && next - offset < largest; ++next) {
     const std::span<const std::uint8_t> bytes = window.at(next, 4);
     if (bytes.size() != 4) return 0;
     if (bytes[0] != 0xFF || bytes[1] != second) continue;
@@ -296,7 +303,8 @@ std::optional<StreamMeasure> measureStream(const ReadBytesAt& read, std::uint64_
       measure.seconds = static_cast<double>(info->audioFrames) * frameSeconds;
       measure.kbps =
           8.0 * static_cast<double>(claimed - static_cast<std::uint64_t>(firstLength)) / measure.seconds / 1000;
-      return measure;
+      // A count no stream can have (more frames than its bytes allow, or fewer) is not followed.
+      if (measure.kbps >= kLeastKbps && measure.kbps <= kMostKbps) return measure;
     }
   }
 
