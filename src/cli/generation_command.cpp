@@ -74,6 +74,8 @@ void printPermissionHints(const GenerationResult& result) {
 }  // namespace
 
 int runGenerationCommand(const CommandLine& line, Clock& clock) {
+  // Before any thread starts: under an address-space limit this also caps the malloc arenas.
+  const unsigned cpus = usableCpus();
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
   CacheWarning cacheWarning;
@@ -101,7 +103,6 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   XdgOpenShell desktop;
   SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
   Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  const unsigned cpus = usableCpus();
   GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // A tree's pages go in place in batches, and those that did not change are left alone; a single
   // page is written and synced on its own, as it always was.

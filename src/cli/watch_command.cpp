@@ -32,6 +32,7 @@ class PrintedReports final : public WatchReports {
 int runWatchCommand(const CommandLine& line, Clock& clock) {
   // Each line as it is written, for whoever follows the output.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const unsigned cpus = usableCpus();  // before any thread, as it may cap the malloc arenas
   // First of all: the signals it takes are blocked before any thread starts.
   InotifyChangeSource changes;
   if (!changes.failure().empty()) {
@@ -47,7 +48,6 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
   // The first pass keeps a cache of its own; the pages after it read through this one.
   const std::unique_ptr<SqliteStreamFactsCache> cache =
       chosenStreamFactsCache(line, [](const std::string& text) { printCacheWarning(text); });
-  const unsigned cpus = usableCpus();
   GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
   SyncedPageBatch batch;

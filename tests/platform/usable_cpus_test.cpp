@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -129,6 +130,61 @@ TEST(UsableCpusTest, AQuotaBelowTheMaskWins) {
   dir.write("mountinfo", "30 1 0:27 / " + dir.file("fs") + " rw - cgroup2 cgroup2 rw\n");
   dir.write("cgroup", "0::/svc\n");
   EXPECT_EQ(usableCpus(CpuSources{dir.file("cgroup"), dir.file("mountinfo")}), 1u);
+}
+
+// What an address-space limit leaves for the threads: their stacks, how many CPUs' worth of
+// them, and how many malloc arenas.
+struct RoomCase {
+  const char* name;
+  std::uint64_t limit;
+  std::uint64_t mapped;
+  std::uint64_t defaultStack;
+  unsigned cpus;
+  std::uint64_t stack;
+  unsigned fitting;
+  unsigned arenas;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+class AddressRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(AddressRoomTest, ThreadsStacksAndArenasFitTheRoom) {
+  const RoomCase& c = GetParam();
+  const AddressSpace space{c.limit, c.mapped, c.defaultStack};
+  EXPECT_EQ(stackWithin(space), c.stack);
+  EXPECT_EQ(cpusWithin(space, c.cpus), c.fitting);
+  EXPECT_EQ(arenasWithin(space, c.cpus), c.arenas);
+}
+
+// clang-format off
+const RoomCase kRooms[] = {
+    {"MappedPastTheLimit", 20 * kMiB, 24 * kMiB, 8 * kMiB, 15, 1 * kMiB, 1, 1},
+    // 44 MiB: a quarter holds no 12 stacks of 1 MiB, which two CPUs could use.
+    {"Tight", 64 * kMiB, 20 * kMiB, 8 * kMiB, 15, 1 * kMiB, 1, 1},
+    // A quarter of 1 GiB holds 31 stacks of 8 MiB: 4 CPUs take 28, 5 would take 39.
+    {"AGigabyte", 1024 * kMiB, 0, 8 * kMiB, 15, 8 * kMiB, 4, 3},
+    {"FewerCpusThanFit", 1024 * kMiB, 0, 8 * kMiB, 2, 8 * kMiB, 2, 2},
+    {"Wide", 65536 * kMiB, 0, 8 * kMiB, 15, 8 * kMiB, 15, 15},
+    // ulimit -s 512: never a larger stack than that.
+    {"SmallStacksAlready", 256 * kMiB, 0, kMiB / 2, 15, kMiB / 2, 10, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rooms, AddressRoomTest, ::testing::ValuesIn(kRooms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More room never means fewer threads: the limit that passes with one thread passes with more.
+TEST(AddressRoomTest, MoreRoomNeverFewerCpus) {
+  unsigned last = 1;
+  for (std::uint64_t limit = 8 * kMiB; limit <= 8192 * kMiB; limit += 4 * kMiB) {
+    const unsigned cpus = cpusWithin(AddressSpace{limit, 20 * kMiB, 8 * kMiB}, 64);
+    ASSERT_GE(cpus, last) << limit;
+    last = cpus;
+  }
+  EXPECT_GT(last, 1u);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace mp3tohtml {
@@ -76,6 +79,31 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+constexpr std::uint64_t kArenaMapping = std::uint64_t{128} << 20;
+constexpr std::uint64_t kUsualStack = std::uint64_t{8} << 20;
+// The threads parse tags and write rows with small frames; SQLite asks for less than this.
+constexpr std::uint64_t kLeastStack = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGuard = 4096;
+
+std::uint64_t defaultThreadStack() {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return kUsualStack;
+  std::size_t stack = 0;
+  const bool known = ::pthread_attr_getstacksize(&attr, &stack) == 0;
+  ::pthread_attr_destroy(&attr);
+  return known && stack > 0 ? std::uint64_t{stack} : kUsualStack;
+}
+
+void setDefaultThreadStack(std::uint64_t bytes) {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return;
+  if (::pthread_attr_setstacksize(&attr, static_cast<std::size_t>(bytes)) == 0) ::pthread_setattr_default_np(&attr);
+  ::pthread_attr_destroy(&attr);
+}
+
+// The room the limit leaves; the program's own mappings are all there is to count against it.
+std::uint64_t roomIn(const AddressSpace& space) { return space.limit > space.mapped ? space.limit - space.mapped : 0; }
 
 unsigned affinityCpus() {
   cpu_set_t set;
@@ -149,10 +177,57 @@ std::optional<unsigned> cgroupCpuLimit(const CpuSources& sources) {
   return std::max(1u, static_cast<unsigned>(std::ceil(*tightest)));
 }
 
+std::optional<AddressSpace> addressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  AddressSpace space;
+  space.limit = limit.rlim_cur;
+  space.threadStack = defaultThreadStack();
+  // statm's first figure: the pages mapped now.
+  if (const std::optional<std::string> statm = readSmallFile("/proc/self/statm")) {
+    const std::vector<std::string_view> fields = fieldsOf((*statm).substr(0, statm->find('\n')));
+    const std::optional<std::uint64_t> pages = fields.empty() ? std::nullopt : decimal(fields[0]);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages && pageSize > 0) space.mapped = *pages * static_cast<std::uint64_t>(pageSize);
+  }
+  return space;
+}
+
+std::uint64_t stackWithin(const AddressSpace& space) {
+  const std::uint64_t page = 4096;
+  const std::uint64_t share = std::max(roomIn(space) / 128 / page * page, kLeastStack);
+  return std::min(share, space.threadStack);
+}
+
+unsigned cpusWithin(const AddressSpace& space, unsigned cpus) {
+  const std::uint64_t stacks = roomIn(space) / 4;
+  const std::uint64_t stack = stackWithin(space) + kGuard;
+  unsigned fitting = 1;
+  for (std::uint64_t n = 2; n <= cpus; ++n) {
+    if ((n * n + 2 * n + 4) * stack > stacks) break;
+    fitting = static_cast<unsigned>(n);
+  }
+  return fitting;
+}
+
+unsigned arenasWithin(const AddressSpace& space, unsigned cpus) {
+  const std::uint64_t more = roomIn(space) / 4 / kArenaMapping;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(1 + more, 1, std::max(cpus, 1u)));
+}
+
 unsigned usableCpus(const CpuSources& sources) {
   const unsigned allowed = affinityCpus();
   const std::optional<unsigned> quota = cgroupCpuLimit(sources);
-  return quota ? std::min(allowed, *quota) : allowed;
+  const unsigned cpus = quota ? std::min(allowed, *quota) : allowed;
+  const std::optional<AddressSpace> space = addressSpaceLimit();
+  if (!space) return cpus;
+  // Without a cap each thread makes an arena of its own, and under the limit the mappings a new
+  // one needs fail: then every small allocation of that thread is a mapping of its own, and the
+  // room goes before the page is written.
+  ::mallopt(M_ARENA_MAX, static_cast<int>(arenasWithin(*space, cpus)));
+  // Every thread's stack is mapped whole: under a tight limit a smaller one leaves room for the work.
+  if (const std::uint64_t stack = stackWithin(*space); stack < space->threadStack) setDefaultThreadStack(stack);
+  return cpusWithin(*space, cpus);
 }
 
 }  // namespace mp3tohtml

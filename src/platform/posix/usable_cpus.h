@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,33 @@ struct CpuSources {
 };
 
 // How many threads this process can keep busy: the CPUs sched_getaffinity lets it run on, fewer
-// when a cpu.max quota of its cgroup v2 (or of one above it) allows less. At least 1. A machine's
-// core count says nothing of a `taskset` or of a container's quota.
+// when a cpu.max quota of its cgroup v2 (or of one above it) allows less, or when an address-space
+// limit leaves room for the stacks of fewer threads. At least 1. A machine's core count says
+// nothing of a `taskset`, of a container's quota or of a `ulimit -v`. Under such a limit it also
+// caps glibc's malloc arenas (M_ARENA_MAX) to what fits, before the pools start their threads.
 unsigned usableCpus(const CpuSources& sources = {});
+
+// An address-space limit in force (RLIMIT_AS), what the process maps already and the stack a new
+// thread gets (its guard page aside).
+struct AddressSpace {
+  std::uint64_t limit = 0;
+  std::uint64_t mapped = 0;
+  std::uint64_t threadStack = 0;
+};
+// Nothing when the limit is infinite.
+std::optional<AddressSpace> addressSpaceLimit();
+
+// The stack a thread is given under the limit: a 128th of the room the limit leaves, at least 1 MiB,
+// at most the one it gets anyway.
+std::uint64_t stackWithin(const AddressSpace& space);
+// The most CPUs, from 1 to `cpus`, whose threads fit in what `space` leaves: a run on n CPUs may
+// hold n² + 2n + 4 threads at once (a tree's n workers each with a facts pool of n, the batch's
+// placers, the cache's own), and their stacks of stackWithin take at most a quarter of the room,
+// so that half of it stays for the pages themselves whatever the count.
+unsigned cpusWithin(const AddressSpace& space, unsigned cpus);
+// How many malloc arenas fit in another quarter of the room, 1 to `cpus`: glibc maps 64 MiB for
+// each arena beyond the first, twice that while it makes one.
+unsigned arenasWithin(const AddressSpace& space, unsigned cpus);
 
 // The CPUs the cgroup v2 quotas allow on the way from the process's cgroup up to the hierarchy's
 // root, the tightest of them rounded up; nothing when none is set or none can be read.
