@@ -17,18 +17,23 @@ namespace mp3tohtml {
 
 namespace {
 
-// The middle child's exit statuses.
-constexpr int kRunning = 0;
-constexpr int kGaveUp = 1;
-constexpr int kNotStarted = 2;
-
 constexpr std::chrono::milliseconds kPoll{20};
 
-// In the middle child: only what is safe between fork and exit.
-[[noreturn]] void watch(char* const* argv, std::chrono::milliseconds wait) {
+// In the middle child: only what is safe between fork and exit. The outcome goes back through
+// `report`: the middle's exit status could be reaped first by another part of the process.
+[[noreturn]] void tell(int report, StartOutcome outcome) {
+  const char byte = static_cast<char>(outcome);
+  while (::write(report, &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::_exit(0);
+}
+
+[[noreturn]] void watch(char* const* argv, std::chrono::milliseconds wait, int report) {
   ::setsid();
   restoreDescriptorLimit();
-  // A watch blocks the signals it reads itself; the started program gets them as usual.
+  // A watch blocks the signals it reads itself; the started program gets them as usual. No handler
+  // of the parent's may reap it before we see how it ended.
+  ::signal(SIGCHLD, SIG_DFL);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -37,16 +42,18 @@ constexpr std::chrono::milliseconds kPoll{20};
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t started = 0;
-  if (::posix_spawnp(&started, argv[0], &actions, nullptr, argv, environ) != 0) ::_exit(kNotStarted);
+  if (::posix_spawnp(&started, argv[0], &actions, nullptr, argv, environ) != 0) tell(report, StartOutcome::notStarted);
   for (auto left = wait; left > std::chrono::milliseconds(0); left -= kPoll) {
     int status = 0;
     const pid_t ended = ::waitpid(started, &status, WNOHANG);
-    if (ended == started) ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kRunning : kGaveUp);
-    if (ended < 0 && errno != EINTR) ::_exit(kRunning);
+    if (ended == started) {
+      tell(report, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? StartOutcome::running : StartOutcome::gaveUp);
+    }
+    if (ended < 0 && errno != EINTR) tell(report, StartOutcome::running);
     const timespec pause{0, static_cast<long>(std::chrono::nanoseconds(kPoll).count())};
     ::nanosleep(&pause, nullptr);
   }
-  ::_exit(kRunning);  // it runs on, as init's child
+  tell(report, StartOutcome::running);  // it runs on, as init's child
 }
 
 }  // namespace
@@ -56,19 +63,26 @@ StartOutcome startWatched(const std::vector<std::string>& argv, std::chrono::mil
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return StartOutcome::notStarted;
   const pid_t middle = ::fork();
-  if (middle < 0) return StartOutcome::notStarted;
-  if (middle == 0) watch(args.data(), wait);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0) {
-    if (errno != EINTR) return StartOutcome::running;
+  if (middle < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return StartOutcome::notStarted;
   }
-  if (!WIFEXITED(status)) return StartOutcome::gaveUp;
-  switch (WEXITSTATUS(status)) {
-    case kRunning: return StartOutcome::running;
-    case kNotStarted: return StartOutcome::notStarted;
-    default: return StartOutcome::gaveUp;
+  if (middle == 0) {
+    ::close(report[0]);
+    watch(args.data(), wait, report[1]);
   }
+  ::close(report[1]);
+  char byte = static_cast<char>(StartOutcome::running);  // a middle that died untold: nothing to say
+  while (::read(report[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return static_cast<StartOutcome>(byte);
 }
 
 }  // namespace mp3tohtml
