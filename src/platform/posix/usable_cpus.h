@@ -17,7 +17,8 @@ struct CpuSources {
 // when a cpu.max quota of its cgroup v2 (or of one above it) allows less, or when an address-space
 // limit leaves room for the stacks of fewer threads. At least 1. A machine's core count says
 // nothing of a `taskset`, of a container's quota or of a `ulimit -v`. Under such a limit it also
-// caps glibc's malloc arenas (M_ARENA_MAX) to what fits, before the pools start their threads.
+// caps glibc's malloc arenas (M_ARENA_MAX) and the threads' default stack to what fits: call it
+// before any thread starts.
 unsigned usableCpus(const CpuSources& sources = {});
 
 // An address-space limit in force (RLIMIT_AS), what the process maps already and the stack a new
