@@ -24,6 +24,7 @@
 #include "faults/watched_run.h"
 #include "support/cli_runner.h"
 #include "support/mp3_fixtures.h"
+#include "support/system_user.h"
 #include "support/temp_dir.h"
 
 namespace mp3tohtml::testing {
@@ -357,6 +358,52 @@ TEST(CliWatchTest, TheCacheInTheWatchedDirectoryBringsNoPageAndIsNoRow) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("facts.sqlite3")));
   EXPECT_EQ(pageIn(dir.path()).find("facts.sqlite3"), std::string::npos);
   stopsCleanly(run);
+}
+
+// A real file of a name like the system's for an unnamed file, and a file made without writing (as
+// `flock FILE` makes one): each change of theirs shows at once, not at the next hang-up.
+TEST(CliWatchTest, FilesNamedLikeUnnamedOnesAndFilesMadeEmptyAreListedAsTheyChange) {
+  TempDir dir;
+  WatchedRun run(watchArgs({}, dir.path()), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+  const int made = ::open(dir.file("locked").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/locked"); })) << pageIn(dir.path());
+  ::close(made);
+  dir.write("#12345", "123");
+  EXPECT_TRUE(waitFor(run, [&] { return lists(pageIn(dir.path()), "/%2312345"); })) << pageIn(dir.path());
+  std::filesystem::rename(dir.file("#12345"), dir.file("#67890"));
+  EXPECT_TRUE(waitFor(run, [&] {
+    const std::string page = pageIn(dir.path());
+    return lists(page, "/%2367890") && !lists(page, "/%2312345");
+  })) << pageIn(dir.path());
+  std::filesystem::remove(dir.file("#67890"));
+  EXPECT_TRUE(waitFor(run, [&] { return !lists(pageIn(dir.path()), "/%2367890"); })) << pageIn(dir.path());
+  stopsCleanly(run);
+}
+
+// A folder whose page its user may not write, mended with chmod: the page comes without any file
+// changing. Run as a real user, for whom a mode refuses.
+TEST(CliWatchTest, APageRefusedByPermissionsIsWrittenOnceTheFolderIsMended) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the user is made with useradd";
+  const SystemUser user("wm");
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string flood = dir.mkdir("flood");
+  ASSERT_EQ(::chown(flood.c_str(), user.uid(), user.gid()), 0);
+  std::vector<std::string> argv = user.launcher();
+  argv.insert(argv.end(), {cliForAnyone(), "--watch", flood});
+  WatchedRun run(argv, {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 1; })) << run.errSoFar();
+  ASSERT_EQ(::chmod(flood.c_str(), 0555), 0);
+  dir.write("flood/a.mp3", "123");
+  const std::string refused = "mp3tohtml: " + flood + "/index.html: Permission denied\n";
+  ASSERT_TRUE(waitFor(run, [&] { return afterWatching(run.errSoFar()) == refused; })) << run.errSoFar();
+  ASSERT_EQ(::chmod(flood.c_str(), 0777), 0);
+  EXPECT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+  EXPECT_TRUE(lists(pageIn(flood), "/a.mp3"));
+  run.kill(SIGTERM);
+  EXPECT_EQ(run.wait(kBound).exitCode, 0);
 }
 
 TEST(CliWatchTest, APageThatCannotBeWrittenIsReportedAndWrittenAtTheNextChange) {

@@ -371,6 +371,23 @@ TEST_F(PageWatchTest, APageThatCannotBeWrittenIsReportedAndTriedAgainAtTheNextCh
   EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 1250}}));
 }
 
+// Its folder's mode mended: no file need change for the page to come.
+TEST_F(PageWatchTest, APageThatFailedIsTriedAgainWhenItsDirectorysAttributesChange) {
+  options.advanced.recursive = true;
+  const std::string a = dir.mkdir("a");
+  changes.add(entry(100, a, "b.mp3"));
+  changes.add(Scripted{1000, ChangeEvent::Kind::attributes, a});
+  // Of directories whose last pages were written: nothing to try again.
+  changes.add(Scripted{2000, ChangeEvent::Kind::attributes, a});
+  changes.add(Scripted{2000, ChangeEvent::Kind::attributes, top()});
+  ASSERT_EQ(watch().start(), std::nullopt);
+  batch.failOpen = true;
+  reports.onReport = [&] { batch.failOpen = false; };
+  EXPECT_EQ(watch().run(), std::nullopt);
+  EXPECT_EQ(reports.lines, std::vector<std::string>{"index.html: Permission denied"});
+  EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(a), 1250}}));
+}
+
 TEST_F(PageWatchTest, RunningOutOfDescriptorsIsReportedAndTriedAgainAtTheNextChange) {
   changes.add(entry(100, top(), "b.mp3"));
   changes.add(entry(1000, top(), "c.mp3"));

@@ -55,6 +55,7 @@ std::string described(const ChangeEvent& event) {
       return event.gone == ChangeEvent::Gone::moved     ? "(moved)"
              : event.gone == ChangeEvent::Gone::deleted ? "(deleted)"
                                                         : "(unmounted)";
+    case ChangeEvent::Kind::attributes: return "(attributes)";
     case ChangeEvent::Kind::overflow: return "(overflow)";
     case ChangeEvent::Kind::rescan: return "(rescan)";
     case ChangeEvent::Kind::stop: return "(stop)";
@@ -116,64 +117,105 @@ TEST_P(InotifyChangeSourceTest, CountsWhatAPageCanShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, InotifyChangeSourceTest,
-    ::testing::Values(ChangeCase{"APlainFileWhenClosed",
-                                 [](const std::string& d, const std::string&) { writeFile(d + "/a.mp3", "a"); },
-                                 {"a.mp3"}},
-                      ChangeCase{"ASymlinkAsItIsMade",
-                                 [](const std::string& d, const std::string&) {
-                                   ASSERT_EQ(::symlink("old.mp3", (d + "/l.mp3").c_str()), 0);
-                                 },
-                                 {"l.mp3"}},
-                      ChangeCase{"AHardLinkAsItIsMade",
-                                 [](const std::string& d, const std::string&) {
-                                   ASSERT_EQ(::link((d + "/old.mp3").c_str(), (d + "/h.mp3").c_str()), 0);
-                                 },
-                                 {"h.mp3"}},
-                      ChangeCase{"ADirectoryAsItIsMade",
-                                 [](const std::string& d, const std::string&) {
-                                   ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0);
-                                 },
-                                 {"sub/"}},
-                      ChangeCase{"MovesInWithinAndOut",
-                                 [](const std::string& d, const std::string& o) {
-                                   ASSERT_EQ(::rename((o + "/in.mp3").c_str(), (d + "/in.mp3").c_str()), 0);
-                                   ASSERT_EQ(::rename((d + "/old.mp3").c_str(), (d + "/new.mp3").c_str()), 0);
-                                   ASSERT_EQ(::rename((d + "/in.mp3").c_str(), (o + "/back.mp3").c_str()), 0);
-                                 },
-                                 {"in.mp3", "old.mp3", "new.mp3", "in.mp3"}},
-                      ChangeCase{"DeletedAndAttributesChanged",
-                                 [](const std::string& d, const std::string&) {
-                                   ASSERT_EQ(::chmod((d + "/old.mp3").c_str(), 0600), 0);
-                                   ASSERT_EQ(::unlink((d + "/old.mp3").c_str()), 0);
-                                 },
-                                 {"old.mp3", "old.mp3"}},
-                      // What the atomic page file writes before its page has a name.
-                      ChangeCase{"AnUnnamedFileNeverNamed",
-                                 [](const std::string& d, const std::string&) {
-                                   const int fd = unnamedFile(d);
-                                   ASSERT_EQ(::fchmod(fd, 0644), 0);
-                                   ::close(fd);
-                                 },
-                                 {}},
-                      ChangeCase{"AnUnnamedFileNamedThenClosed",
-                                 [](const std::string& d, const std::string&) {
-                                   const int fd = unnamedFile(d);
-                                   linkUnnamed(fd, d + "/whole.mp3");
-                                   ::close(fd);
-                                 },
-                                 {"whole.mp3"}},
-                      ChangeCase{"AnUnnamedFileClosedThenNamed",
-                                 [](const std::string& d, const std::string&) {
-                                   const int writer = unnamedFile(d);
-                                   const std::string self = "/proc/self/fd/" + std::to_string(writer);
-                                   const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-                                   ASSERT_GE(reader, 0);
-                                   ::close(writer);
-                                   linkUnnamed(reader, d + "/whole.mp3");
-                                   ::close(reader);
-                                 },
-                                 {"whole.mp3"}}),
+    ::testing::Values(
+        ChangeCase{"APlainFileWhenClosed",
+                   [](const std::string& d, const std::string&) { writeFile(d + "/a.mp3", "a"); },
+                   {"a.mp3"}},
+        ChangeCase{"ASymlinkAsItIsMade",
+                   [](const std::string& d, const std::string&) {
+                     ASSERT_EQ(::symlink("old.mp3", (d + "/l.mp3").c_str()), 0);
+                   },
+                   {"l.mp3"}},
+        ChangeCase{"AHardLinkAsItIsMade",
+                   [](const std::string& d, const std::string&) {
+                     ASSERT_EQ(::link((d + "/old.mp3").c_str(), (d + "/h.mp3").c_str()), 0);
+                   },
+                   {"h.mp3"}},
+        ChangeCase{"ADirectoryAsItIsMade",
+                   [](const std::string& d, const std::string&) { ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0); },
+                   {"sub/"}},
+        ChangeCase{"MovesInWithinAndOut",
+                   [](const std::string& d, const std::string& o) {
+                     ASSERT_EQ(::rename((o + "/in.mp3").c_str(), (d + "/in.mp3").c_str()), 0);
+                     ASSERT_EQ(::rename((d + "/old.mp3").c_str(), (d + "/new.mp3").c_str()), 0);
+                     ASSERT_EQ(::rename((d + "/in.mp3").c_str(), (o + "/back.mp3").c_str()), 0);
+                   },
+                   {"in.mp3", "old.mp3", "new.mp3", "in.mp3"}},
+        ChangeCase{"DeletedAndAttributesChanged",
+                   [](const std::string& d, const std::string&) {
+                     ASSERT_EQ(::chmod((d + "/old.mp3").c_str(), 0600), 0);
+                     ASSERT_EQ(::unlink((d + "/old.mp3").c_str()), 0);
+                   },
+                   {"old.mp3", "old.mp3"}},
+        // A real file of a name like an unnamed file's: its every change counts.
+        ChangeCase{"ARealFileNamedLikeAnUnnamedOne",
+                   [](const std::string& d, const std::string&) {
+                     writeFile(d + "/#12345", "real");
+                     ASSERT_EQ(::chmod((d + "/#12345").c_str(), 0600), 0);
+                     ASSERT_EQ(::rename((d + "/#12345").c_str(), (d + "/#67890").c_str()), 0);
+                     ASSERT_EQ(::unlink((d + "/#67890").c_str()), 0);
+                   },
+                   // Made, closed, its mode, moved away: gone before its making is read, which counts then.
+                   {"#12345", "#12345", "#12345", "#12345", "#67890", "#67890"}},
+        ChangeCase{"ARealFileNamedLikeAnUnnamedOneMovedInAndAway",
+                   [](const std::string& d, const std::string& o) {
+                     writeFile(o + "/#4242", "real");
+                     ASSERT_EQ(::rename((o + "/#4242").c_str(), (d + "/#4242").c_str()), 0);
+                     ASSERT_EQ(::rename((d + "/#4242").c_str(), (o + "/#4242").c_str()), 0);
+                   },
+                   {"#4242", "#4242"}},
+        // The directory's own mode: a page refused there may be written now.
+        ChangeCase{"TheDirectorysOwnAttributes",
+                   [](const std::string& d, const std::string&) { ASSERT_EQ(::chmod(d.c_str(), 0755), 0); },
+                   {"(attributes)"}},
+        // What the atomic page file writes before its page has a name.
+        ChangeCase{"AnUnnamedFileNeverNamed",
+                   [](const std::string& d, const std::string&) {
+                     const int fd = unnamedFile(d);
+                     ASSERT_EQ(::fchmod(fd, 0644), 0);
+                     ::close(fd);
+                   },
+                   {}},
+        ChangeCase{"AnUnnamedFileNamedThenClosed",
+                   [](const std::string& d, const std::string&) {
+                     const int fd = unnamedFile(d);
+                     linkUnnamed(fd, d + "/whole.mp3");
+                     ::close(fd);
+                   },
+                   {"whole.mp3"}},
+        ChangeCase{"AnUnnamedFileClosedThenNamed",
+                   [](const std::string& d, const std::string&) {
+                     const int writer = unnamedFile(d);
+                     const std::string self = "/proc/self/fd/" + std::to_string(writer);
+                     const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+                     ASSERT_GE(reader, 0);
+                     ::close(writer);
+                     linkUnnamed(reader, d + "/whole.mp3");
+                     ::close(reader);
+                   },
+                   {"whole.mp3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Made with O_CREAT and no write, as `flock FILE` makes it: no close after a write ever tells of
+// it, held open or closed; one that is written meanwhile counts when it is closed.
+TEST(InotifyChangeSourceTest, AFileMadeWithoutWritingCountsOnceItIsQuiet) {
+  for (const bool held : {false, true}) {
+    TempDir dir;
+    InotifyChangeSource source;
+    const WatchAdding watched = watchDirectory(source, dir.path());
+    ASSERT_TRUE(watched.watch) << watched.error;
+    const int made = ::open(dir.file("made.mp3").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    if (!held) ::close(made);
+    const int writing = ::open(dir.file("writing.mp3").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::write(writing, "bytes", 5), 5);
+    EXPECT_EQ(changesUntil(source, "made.mp3"), std::vector<std::string>{"made.mp3"}) << "held: " << held;
+    ::close(writing);
+    EXPECT_EQ(changesUntil(source, "writing.mp3"), std::vector<std::string>{"writing.mp3"}) << "held: " << held;
+    if (held) ::close(made);
+  }
+}
 
 TEST(InotifyChangeSourceGoneTest, AWatchedDirectoryDeletedOrMovedAwayIsGone) {
   TempDir dir;

@@ -15,16 +15,17 @@ using WatchId = int;
 
 struct ChangeEvent {
   enum class Kind {
-    entry,     // an entry of a watched directory changed in a way that counts
-    gone,      // the watched directory itself went: deleted, moved or unmounted
-    overflow,  // changes were lost; only a full rescan tells what they were
-    rescan,    // a full rescan asked for from outside
-    stop,      // asked to stop
+    entry,       // an entry of a watched directory changed in a way that counts
+    gone,        // the watched directory itself went: deleted, moved or unmounted
+    attributes,  // the watched directory's own attributes changed (its mode, owner or ACL)
+    overflow,    // changes were lost; only a full rescan tells what they were
+    rescan,      // a full rescan asked for from outside
+    stop,        // asked to stop
   };
   enum class Gone { deleted, moved, unmounted };
 
   Kind kind = Kind::entry;
-  WatchId watch = -1;      // entry, gone
+  WatchId watch = -1;      // entry, gone, attributes
   std::string name;        // entry: the entry's name in the watched directory
   bool directory = false;  // entry: the entry is a directory
   Gone gone = Gone::deleted;
@@ -38,8 +39,9 @@ struct WatchAdding {
 };
 
 // Changes in directories, as the system reports them. An entry that is a plain file counts when it
-// has been written and closed, or moved in or out, deleted or changed in its attributes; a new
-// link or directory counts as it is made.
+// has been written and closed, or moved in or out, deleted or changed in its attributes; one made
+// and not written counts once it has been quiet a moment; a new link or directory counts as it is
+// made.
 class ChangeSource {
  public:
   virtual ~ChangeSource() = default;

@@ -59,6 +59,11 @@ void PageWatch::take(const ChangeEvent& event, MonotonicClock::TimePoint now) {
       pages_.drop(*gone);
       return;
     }
+    case ChangeEvent::Kind::attributes:
+      if (WatchedDirectory* changed = pages_.tree().find(event.watch); changed && changed->pageFailed) {
+        schedule_.changed(static_cast<std::uint64_t>(changed->watch), now);
+      }
+      return;
     case ChangeEvent::Kind::entry:
       if (WatchedDirectory* changed = pages_.tree().find(event.watch); changed && counts(event, *changed)) {
         schedule_.changed(static_cast<std::uint64_t>(changed->watch), now);

@@ -157,7 +157,8 @@ std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Dir
 }
 
 // As the command line's run: the directory listed by its path, every page of the run written.
-void WatchedPages::rewriteFlat(Directory&, WatchedDirectory&) {
+void WatchedPages::rewriteFlat(Directory&, WatchedDirectory& directory) {
+  directory.pageFailed = true;  // until it is written
   ListResult listed = listFilesIn(services_.files, request_.directory);
   if (!listed.error.empty()) {
     watch_.reports.report(listed.error);
@@ -165,7 +166,9 @@ void WatchedPages::rewriteFlat(Directory&, WatchedDirectory&) {
   }
   const PageRequest request{request_.directory, listed.names, request_.options, request_.texts, outputName_, true};
   NoProgress unwatched;
-  tell(generateIndexPage(request, services_, unwatched));
+  const GenerationResult result = generateIndexPage(request, services_, unwatched);
+  directory.pageFailed = !result.written;
+  tell(result);
 }
 
 void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
@@ -187,6 +190,7 @@ void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
 }
 
 void WatchedPages::rewriteTop(Directory& top) {
+  tree_.top()->pageFailed = true;  // until it is written
   const ListResult files = top.listFiles();
   const ListResult below = files.error.empty() ? top.listDirectories() : ListResult{};
   const std::string& error = files.error.empty() ? below.error : files.error;
@@ -199,6 +203,7 @@ void WatchedPages::rewriteTop(Directory& top) {
 
 void WatchedPages::writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,
                                      const std::string& name, WatchedDirectory* node) {
+  if (node) node->pageFailed = true;  // until it is written
   std::vector<Subdirectory> planned =
       planSubdirectories(parent, parentPlace.path, oneName(name), parentPlace.depth + 1, settings_);
   Subdirectory& sub = planned.front();
@@ -260,7 +265,9 @@ void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDi
   NoProgress unwatched;
   RunTrace untraced;
   PageServices services{services_, directory, unwatched, untraced};
-  tell(writeBatchedPage(request, extras, services));
+  const GenerationResult result = writeBatchedPage(request, extras, services);
+  if (node) node->pageFailed = !result.written;
+  tell(result);
 }
 
 void WatchedPages::tell(const GenerationResult& result) {

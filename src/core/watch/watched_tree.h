@@ -22,6 +22,9 @@ struct WatchedDirectory {
   DirectoryIdentity identity;   // of the directory the watch was added to
   WatchedDirectory* parent = nullptr;
   std::map<std::string, WatchedDirectory*, std::less<>> children;
+  // Its last page could not be written: a change of the directory's own attributes (its mode
+  // mended) tries again.
+  bool pageFailed = false;
 };
 
 // The watched directories, found by their watch and by their place below the starting one.

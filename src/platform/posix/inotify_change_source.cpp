@@ -22,8 +22,13 @@ namespace mp3tohtml {
 namespace {
 
 // Not IN_EXCL_UNLINK, which would hide the close of an unnamed file that was given a name.
+// Nor IN_CLOSE_NOWRITE: every read of a file, the program's own among them, would queue one, and a
+// full queue loses every change. A file made without writing counts once it has been quiet.
 constexpr std::uint32_t kWatched = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_CREATE |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// What an unnamed file of the directory shows under its "#N" name; a real file of that name is
+// seen made or moved in first.
+constexpr std::uint32_t kUnnamedFileChanges = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
 
 sigset_t watchedSignals() {
   sigset_t set;
@@ -115,16 +120,49 @@ void InotifyChangeSource::unwatch(WatchId watch) {
 std::vector<ChangeEvent> InotifyChangeSource::wait(std::optional<std::chrono::milliseconds> timeout) {
   std::vector<ChangeEvent> events;
   std::array<pollfd, 2> polled{{{inotify_.get(), POLLIN, 0}, {signals_.get(), POLLIN, 0}}};
-  const int waitMs =
-      timeout ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout->count(), 1 << 30)) : -1;
+  // No longer than until the first file made and not closed is due.
+  std::optional<std::chrono::milliseconds> bound = timeout;
+  if (!unclosed_.empty()) {
+    const auto left =
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(unclosed_.front().due - std::chrono::steady_clock::now()),
+                 std::chrono::milliseconds(0));
+    bound = bound ? std::min(*bound, left) : left;
+  }
+  const int waitMs = bound ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(bound->count(), 1 << 30)) : -1;
   int ready = 0;
   do {
     ready = ::poll(polled.data(), polled.size(), waitMs);
   } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return events;
-  if (polled[1].revents != 0) readSignals(events);
-  if (polled[0].revents != 0) readChanges(events);
+  if (ready > 0 && polled[1].revents != 0) readSignals(events);
+  if (ready > 0 && polled[0].revents != 0) readChanges(events);
+  takeQuietNewFiles(events);
   return events;
+}
+
+std::string InotifyChangeSource::keyOf(WatchId watch, std::string_view name) {
+  std::string key = std::to_string(watch);
+  key += '/';
+  key += name;
+  return key;
+}
+
+// Those still empty count now; one written meanwhile counts when it is closed.
+void InotifyChangeSource::takeQuietNewFiles(std::vector<ChangeEvent>& events) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!unclosed_.empty() && unclosed_.front().due <= now) {
+    Unclosed next = std::move(unclosed_.front());
+    unclosed_.pop_front();
+    const auto still = stillUnclosed_.find(next.key);
+    if (still == stillUnclosed_.end() || still->second != next.made) continue;
+    stillUnclosed_.erase(still);
+    const auto path = paths_.find(next.event.watch);
+    if (path == paths_.end()) continue;
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, joinPath(path->second, next.event.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_ino) == next.inode && st.st_size == 0) {
+      events.push_back(std::move(next.event));
+    }
+  }
 }
 
 void InotifyChangeSource::readSignals(std::vector<ChangeEvent>& events) {
@@ -164,21 +202,37 @@ void InotifyChangeSource::translate(const inotify_event& raw, std::vector<Change
     events.push_back(event);
     return;
   }
-  if (raw.len == 0) return;  // the directory's own attributes: nothing a page shows
   const auto path = paths_.find(raw.wd);
   if (path == paths_.end()) return;
+  if (raw.len == 0) {
+    // The directory's own attributes: nothing a page shows, but a mode mended may let its page
+    // be written now.
+    if (raw.mask & IN_ATTRIB) {
+      event.kind = ChangeEvent::Kind::attributes;
+      events.push_back(event);
+    }
+    return;
+  }
   event.name = raw.name;  // padded with '\0' up to len
   event.directory = (raw.mask & IN_ISDIR) != 0;
+  const std::string key = keyOf(raw.wd, event.name);
+  // A name that comes or goes is a change whatever it looks like.
+  if (raw.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) stillUnclosed_.erase(key);
   // An unnamed file's changes (its mode set, its close) show under "#" and its inode, a name that
   // is not in the directory; they are no change of it, unless a name was given to it.
   if (const std::optional<std::uint64_t> inode = unnamedInode(event.name); inode && !event.directory) {
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, joinPath(path->second, event.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (raw.mask & IN_CLOSE_WRITE) {
-        if (std::optional<ChangeEvent> named = namedUnnamedFile(*inode)) events.push_back(std::move(*named));
+    if (raw.mask & (IN_CREATE | IN_MOVED_TO)) {
+      realHashNames_.insert(key);
+    } else if ((raw.mask & kUnnamedFileChanges) != 0 && !realHashNames_.contains(key)) {
+      struct stat st {};
+      if (::fstatat(AT_FDCWD, joinPath(path->second, event.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (raw.mask & IN_CLOSE_WRITE) {
+          if (std::optional<ChangeEvent> named = namedUnnamedFile(*inode)) events.push_back(std::move(*named));
+        }
+        return;
       }
-      return;
     }
+    if (raw.mask & (IN_DELETE | IN_MOVED_FROM)) realHashNames_.erase(key);
   }
   if (!event.directory && (raw.mask & IN_CREATE) && !isWholeNewFile(event, path->second)) return;
   events.push_back(std::move(event));
@@ -198,6 +252,10 @@ bool InotifyChangeSource::isWholeNewFile(const ChangeEvent& created, const std::
   }
   created_[nextCreated_] = Created{inode, created};
   nextCreated_ = (nextCreated_ + 1) % created_.size();
+  const std::string key = keyOf(created.watch, created.name);
+  stillUnclosed_[key] = made_;
+  unclosed_.push_back(Unclosed{std::chrono::steady_clock::now() + kQuietNewFile, key, made_, created, inode});
+  ++made_;
   return false;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sys/inotify.h>
 
@@ -32,6 +36,8 @@ class InotifyChangeSource final : public ChangeSource {
   void translate(const inotify_event& event, std::vector<ChangeEvent>& events);
   bool isWholeNewFile(const ChangeEvent& created, const std::string& path);
   std::optional<ChangeEvent> namedUnnamedFile(std::uint64_t inode);
+  void takeQuietNewFiles(std::vector<ChangeEvent>& events);
+  static std::string keyOf(WatchId watch, std::string_view name);
 
   FileDescriptor inotify_;
   FileDescriptor signals_;
@@ -48,6 +54,22 @@ class InotifyChangeSource final : public ChangeSource {
   std::array<std::uint64_t, 64> closedUnnamed_{};
   std::size_t nextCreated_ = 0;
   std::size_t nextClosed_ = 0;
+  // Files made and not yet closed after writing, by their watch and name: one still empty once
+  // it has been quiet for kQuietNewFile was made without writing (as `flock FILE` makes one),
+  // and no close after a write will tell of it.
+  struct Unclosed {
+    std::chrono::steady_clock::time_point due;
+    std::string key;
+    std::uint64_t made = 0;  // its number among those made
+    ChangeEvent event;
+    std::uint64_t inode = 0;
+  };
+  static constexpr std::chrono::milliseconds kQuietNewFile{250};
+  std::deque<Unclosed> unclosed_;                                 // in the order they were made
+  std::unordered_map<std::string, std::uint64_t> stillUnclosed_;  // key: the entry's number
+  std::uint64_t made_ = 0;
+  // Real files named like unnamed ones ("#" and digits), seen made or moved in, by key.
+  std::unordered_set<std::string> realHashNames_;
 };
 
 }  // namespace mp3tohtml
