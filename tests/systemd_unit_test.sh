@@ -21,8 +21,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
+fail() { # on standard error, so that it shows from inside $(...) too
+  echo "FAIL: $*" >&2
   exit 1
 }
 
@@ -102,6 +102,8 @@ echo "ExecStart: every option taken"
 # The first page of a watch started by the unit's command with OPTIONS_FILE, then stopped.
 first_page() { # OPTIONS_FILE DIRECTORY
   local out=$work/watch.out
+  # Emptied here, not by the child, which may not have started when its output is first read.
+  : >"$out"
   (
     set -a
     MP3TOHTML_OPTIONS=
@@ -109,14 +111,16 @@ first_page() { # OPTIONS_FILE DIRECTORY
     . "$1"
     set +a
     eval "exec $(command_for "$2")"
-  ) >"$out" 2>"$work/watch.err" &
+  ) >>"$out" 2>"$work/watch.err" &
   watch_pid=$!
   for _ in $(seq 200); do
     grep -q '^Wrote ' "$out" && break
     sleep 0.1
   done
-  kill -TERM "$watch_pid"
-  wait "$watch_pid" || fail "the watch ended with exit $?: $(cat "$work/watch.err")"
+  kill -TERM "$watch_pid" 2>/dev/null || true
+  local status=0
+  wait "$watch_pid" || status=$?
+  [ "$status" = 0 ] || fail "the watch ended with exit $status: $(cat "$work/watch.err")"
   watch_pid=
   grep -q '^Wrote ' "$out" || fail "the watch wrote no page: $(cat "$work/watch.err")"
   head -c 15 "$2/index.html"
@@ -185,8 +189,9 @@ fi
 program=$root/usr/bin/mp3tohtml
 trace=$work/trace
 out=$work/traced.out
+: >"$out"
 strace -f -qq -o "$trace" "$program" --watch --recursive --playlist --style modern --strict-path \
-  --cache "$work/cache/traced.sqlite3" "$music" >"$out" 2>"$work/traced.err" &
+  --cache "$work/cache/traced.sqlite3" "$music" >>"$out" 2>"$work/traced.err" &
 strace_pid=$!
 wait_for_lines() { # COUNT
   for _ in $(seq 200); do
