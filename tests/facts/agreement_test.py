@@ -118,6 +118,124 @@ class Readers:
             return mutagen.mp3.MP3(self.path)
         return self._once("mutagen", read)
 
+    @property
+    def mutagen_tags(self):
+        return self._once("mutagen tags", lambda: MutagenTags(self.path))
+
+
+# ------------------------------------------------------------------------------------------------
+# Tags as mutagen reads them, under the page's text rules (docs/tags.md): field by field from the
+# ID3v2 tag, then the APEv2 tag, then the ID3v1 tag; lists joined by " / "; byte order marks and
+# blanks at the start, blanks at the end trimmed; cut to 1,024 bytes; tabs and line breaks as a
+# space, other controls dropped, bidirectional formatting characters as U+FFFD.
+
+BLANKS = " \t\n\v\f\r\0"
+BIDI_CONTROLS = set(range(0x202A, 0x202F)) | set(range(0x2066, 0x206A)) | {0x200E, 0x200F, 0x061C}
+KEPT_BYTES = 1024
+
+
+def kept_text(text):
+    while True:
+        text = text.lstrip(BLANKS)
+        if not text.startswith("\ufeff"):
+            break
+        text = text[1:]
+    text = text.rstrip(BLANKS)
+    data = text.encode("utf-8", "surrogatepass")
+    if len(data) > KEPT_BYTES:
+        text = data[:KEPT_BYTES].decode("utf-8", "ignore").rstrip(BLANKS)
+    return text
+
+
+def shown_text(text):
+    out = []
+    for ch in text:
+        cp = ord(ch)
+        if ch in "\t\n\v\f\r" or cp in (0x85, 0x2028, 0x2029):
+            out.append(" ")
+        elif cp < 0x20 or 0x7F <= cp <= 0x9F:
+            continue
+        elif cp in BIDI_CONTROLS:
+            out.append("\ufffd")
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def joined(values):
+    return kept_text(" / ".join(str(v) for v in values))
+
+
+def first_year(text):
+    digits = str(text)[:4]
+    try:
+        year = int(digits)
+    except ValueError:
+        return None
+    return str(year) if year else None
+
+
+class MutagenTags:
+    """The three tags of a file as mutagen reads each of them."""
+
+    def __init__(self, path):
+        import mutagen.apev2
+        import mutagen.id3
+
+        def read(load):
+            try:
+                return load()
+            except Exception:  # a tag mutagen cannot read, or none: it says nothing of the field
+                return None
+
+        self.id3v2 = read(lambda: mutagen.id3.ID3(path, load_v1=False))
+        self.ape = read(lambda: mutagen.apev2.APEv2(path))
+        with open(path, "rb") as f:
+            f.seek(0, 2)
+            size = f.tell()
+            f.seek(max(0, size - 128))
+            tail = f.read()
+        self.id3v1 = read(lambda: mutagen.id3.ParseID3v1(tail)) if size >= 128 else None
+
+    def _frame_text(self, frames, frame_id):
+        frame = frames.get(frame_id) if frames else None
+        if frame is None:
+            return ""
+        if frame_id == "TCON":
+            genres = []
+            for genre in frame.genres:
+                if genre not in genres:
+                    genres.append(genre)
+            return joined(genres)
+        return joined(frame.text)
+
+    def _ape_text(self, key):
+        if self.ape is None or key not in self.ape:
+            return ""
+        value = self.ape[key]
+        return joined(list(value)) if hasattr(value, "__iter__") else ""
+
+    def text(self, frame_id, ape_key):
+        for value in (lambda: self._frame_text(self.id3v2, frame_id), lambda: self._ape_text(ape_key),
+                      lambda: self._frame_text(self.id3v1, frame_id)):
+            text = value()
+            if text:
+                return shown_text(text)
+        return ""
+
+    def year(self):
+        for frames in (self.id3v2,):
+            for frame_id in ("TDRC", "TDRL"):
+                frame = frames.get(frame_id) if frames else None
+                if frame is not None and frame.text and first_year(frame.text[0]):
+                    return first_year(frame.text[0])
+        if self.ape is not None and "Year" in self.ape and first_year(str(self.ape["Year"])):
+            return first_year(str(self.ape["Year"]))
+        frame = self.id3v1.get("TDRC") if self.id3v1 else None
+        if frame is not None and frame.text and first_year(frame.text[0]):
+            return first_year(frame.text[0])
+        return ""
+
 
 def _float(value):
     try:
@@ -212,9 +330,52 @@ FIELDS = [
           page="classic --accurate-info"),
 ]
 
+
+def same_text(shown, truth):
+    return (shown or "") == (truth or "")
+
+
+def tag_field(column, frame_id, ape_key):
+    def truth(r):
+        tags = r.mutagen_tags
+        return tags.text(frame_id, ape_key) if tags is not None else ""
+    return Field(column, lambda cell: cell, truth, same_text, {})
+
+
+FIELDS += [
+    tag_field("artist", "TPE1", "Artist"),
+    tag_field("title", "TIT2", "Title"),
+    tag_field("album", "TALB", "Album"),
+    Field("year", lambda cell: cell, lambda r: r.mutagen_tags.year() if r.mutagen_tags is not None else "",
+          same_text, {}),
+    tag_field("genre", "TCON", "Genre"),
+]
+
 # Rows known to disagree, as (file, field label) with the reason beside each: a mended one must
 # leave the list.
-KNOWN_DISAGREEMENTS = set()
+GROUPED = ("a frame with a group byte: mutagen (ffprobe and mediainfo too) drops it, the page reads it after"
+           " that byte, as the tag's format has it and Audio::Scan's own test expects ('Track Title')")
+CUT_TAG = "the file ends inside its ID3v2 tag: mutagen reads none of it, the page the frames present"
+KNOWN_DISAGREEMENTS_WHY = {
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-group-id.mp3", "title"):
+        GROUPED,
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.4-group-id.mp3", "title"):
+        GROUPED,
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-multiple-tcon-text.mp3", "genre"):
+        "TCON (55)(Text): the text after a code refines it and stands in its place; mutagen shows both",
+    ("libaudio-scan-perl_Audio-Scan-1.01_t_mp3_v2.3-null-bytes.mp3", "year"):
+        "TYER holds a whole date (1998-11-17), which mutagen's conversion to TDRC drops",
+    ("taglib_taglib-1.13_tests_data_garbage.mp3", "artist"):
+        "its ID3v2 tag follows junk at the start, where mutagen does not look for one",
+    ("taglib_taglib-1.13_tests_data_garbage.mp3", "title"):
+        "its ID3v2 tag follows junk at the start, where mutagen does not look for one",
+    **{("taglib_taglib-1.13_tests_data_compressed_id3_frame.mp3", field): CUT_TAG
+       for field in ("artist", "title", "album", "genre")},
+    **{("taglib_taglib-1.13_tests_data_excessive_alloc.mp3", field): CUT_TAG
+       for field in ("artist", "title", "year", "genre")},
+    **{("taglib_taglib-1.13_tests_data_w000.mp3", field): CUT_TAG for field in ("artist", "title", "album", "genre")},
+}
+KNOWN_DISAGREEMENTS = set(KNOWN_DISAGREEMENTS_WHY)
 
 
 # ------------------------------------------------------------------------------------------------
@@ -354,12 +515,14 @@ def main(argv):
     for name, kind, field, ok, shown, truth, _ in results:
         known = (name, field) in KNOWN_DISAGREEMENTS
         if not ok and not known:
-            failures.append(f"{name} ({kind}): {field} shown {shown!r}, the frames say {truth!r}")
+            failures.append(f"{name} ({kind}): {field} shown {shown!r}, the truth is {truth!r}")
         elif ok and known:
             failures.append(f"{name}: {field} agrees now; drop it from KNOWN_DISAGREEMENTS")
     listed = {(n, f) for n, _, f, *_ in results}
     failures += [f"{n}: {f} is listed in KNOWN_DISAGREEMENTS but not on the page"
                  for n, f in sorted(KNOWN_DISAGREEMENTS - listed)]
+    for (name, field), why in sorted(KNOWN_DISAGREEMENTS_WHY.items()):
+        print(f"known: {name}: {field}: {why}")
     for line in failures:
         print("FAIL " + line)
     print(f"{len(results)} comparisons, {len(failures)} failures, {len(KNOWN_DISAGREEMENTS)} known disagreements")

@@ -82,6 +82,7 @@ void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.name; }
 std::string fieldOf(const AudioFacts& facts, std::string_view field) {
   if (field == "title") return facts.title;
   if (field == "artist") return facts.artist;
+  if (field == "album") return facts.album;
   if (field == "year") return facts.year;
   return facts.genre;
 }
@@ -155,6 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(1024, 'x')},
         RepairCase{"LeadingByteOrderMark", id3Tag(4, 0, id3Frame(4, "TIT2", utf8Text("\xEF\xBB\xBFTitle"))), "", "title",
                    "Title"},
+        // A field in two frames is one list.
+        RepairCase{"TwoArtistFrames23", id3Tag(3, 0, kArtist3 + id3Frame(3, "TPE1", latin1Text("Second"))), "",
+                   "artist", "Artist / Second"},
+        RepairCase{"Utf16WithoutByteOrderMark", id3Tag(3, 0, id3Frame(3, "TALB", "\x01U\0s\0e\0"s)), "", "album",
+                   "Use"},
+        // An encoding byte that is none: the frame is not read, not shown as CJK.
+        RepairCase{"NoEncoding", id3Tag(3, 0, id3Frame(3, "TCON", " (12)Other") + kTitle3), "", "genre", ""},
+        // Flagged unsynchronised, yet holding FF E0: written as it is.
+        RepairCase{"FalseUnsynchronisationFlag",
+                   id3Tag(3, '\x80', id3Frame(3, "APIC", "\0image/jpeg\0\x03\0\xFF\xE0\xFF\x00\xFF\xD8"s) + kArtist3),
+                   "", "artist", "Artist"},
         RepairCase{"Id3v1InWindows1252", "", id3v1("\x93Quoted\x94 \x96 \x80 \x9C", "x"), "title",
                    "\u201cQuoted\u201d \u2013 \u20ac \u0153"}),
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <taglib/id3v1genres.h>
-#include <taglib/textidentificationframe.h>
+#include <taglib/tstring.h>
 #include <zlib.h>
 
 #include "platform/taglib/read_limits.h"
@@ -53,6 +53,14 @@ TagLib::ByteVector resynchronised(const TagLib::ByteVector& data) {
   return out;
 }
 
+bool couldBeUnsynchronised(const TagLib::ByteVector& data) {
+  for (unsigned i = 0; i < data.size(); ++i) {
+    if (static_cast<unsigned char>(data[i]) != 0xFF) continue;
+    if (i + 1 == data.size() || static_cast<unsigned char>(data[i + 1]) >= 0xE0) return false;
+  }
+  return true;
+}
+
 bool isIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Four letters or digits; in ID3v2.3 also three and a NUL, an ID3v2.2 name iTunes wrote there,
@@ -89,8 +97,65 @@ std::optional<TagLib::ByteVector> inflated(const TagLib::ByteVector& data) {
 
 struct Frame {
   TagLib::ByteVector id;
-  TagLib::ByteVector data;
+  TagLib::ByteVector data;  // a comment's, or an ID3v2.2 name's: as the tag holds it
+  bool text = false;
+  std::vector<std::string> values;  // a text frame's, UTF-8
+  std::size_t valueBytes = 0;
 };
+
+// A UTF-16 value without a byte order mark: little-endian when its zeros stand at odd places,
+// as most such writers (Windows) wrote it.
+bool looksLittleEndian(const TagLib::ByteVector& value) {
+  unsigned even = 0, odd = 0;
+  for (unsigned i = 0; i + 1 < value.size(); i += 2) {
+    even += value[i] == '\0';
+    odd += value[i + 1] == '\0';
+  }
+  return odd >= even;
+}
+
+// A text frame's values decoded to UTF-8, split at the encoding's NUL; nothing for an encoding
+// byte that is none (the frame is then not read, as other readers do).
+std::optional<std::vector<std::string>> textValues(const TagLib::ByteVector& data) {
+  if (data.isEmpty()) return std::nullopt;
+  const auto encoding = static_cast<unsigned char>(data[0]);
+  if (encoding > 3) return std::nullopt;
+  const unsigned step = encoding == 1 || encoding == 2 ? 2 : 1;
+  std::vector<TagLib::ByteVector> pieces;
+  unsigned start = 1;
+  for (unsigned i = 1; i + step <= data.size(); i += step) {
+    if (data[i] == '\0' && (step == 1 || data[i + 1] == '\0')) {
+      pieces.push_back(data.mid(start, i - start));
+      start = i + step;
+    }
+  }
+  if (start < data.size()) pieces.push_back(data.mid(start, (data.size() - start) / step * step));
+  std::vector<std::string> values;
+  std::optional<TagLib::String::Type> order;  // of the last byte order mark
+  for (const TagLib::ByteVector& piece : pieces) {
+    if (piece.isEmpty()) continue;
+    TagLib::String value;
+    if (encoding == 0) {
+      value = TagLib::String(piece, TagLib::String::Latin1);
+    } else if (encoding == 3) {
+      value = TagLib::String(piece, TagLib::String::UTF8);
+    } else if (encoding == 2) {
+      value = TagLib::String(piece, TagLib::String::UTF16BE);
+    } else if (piece.startsWith("\xFF\xFE") || piece.startsWith("\xFE\xFF")) {
+      order = piece[0] == '\xFF' ? TagLib::String::UTF16LE : TagLib::String::UTF16BE;
+      value = TagLib::String(piece.mid(2), *order);
+    } else {
+      value = TagLib::String(
+          piece, order.value_or(looksLittleEndian(piece) ? TagLib::String::UTF16LE : TagLib::String::UTF16BE));
+    }
+    if (!value.isEmpty()) values.push_back(value.to8Bit(true));
+  }
+  return values;
+}
+
+// The fields whose frames, when a tag holds several, are one list (as mutagen and mediainfo read
+// them); TagLib reads the first alone.
+bool isListField(const TagLib::ByteVector& id) { return id == "TIT2" || id == "TPE1" || id == "TALB" || id == "TCON"; }
 
 // A frame's data as read after its header: without unsynchronisation, group, encryption or
 // data length bytes, inflated; nothing for a frame that is to be dropped.
@@ -148,14 +213,29 @@ std::optional<std::vector<Frame>> framesOf(const TagLib::ByteVector& body, unsig
     // Passed over by its size, as other readers do, where TagLib ends the tag.
     const bool valid = size > 0 && isFrameId(body, at, version);
     const TagLib::ByteVector id = body.mid(at, 4);
-    const bool wanted =
-        valid && readByFacts(id) &&
-        (id == "COMM" || std::none_of(frames.begin(), frames.end(), [&](const Frame& f) { return f.id == id; }));
-    if (wanted) {
-      const auto flags = static_cast<unsigned char>(body[at + 9]);
-      std::optional<TagLib::ByteVector> data =
-          frameData(id, flags, body.mid(static_cast<unsigned>(at + kHeaderSize), size), version, tagUnsynchronised);
-      if (data) frames.push_back({id, std::move(*data)});
+    if (valid && readByFacts(id)) {
+      const auto same = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.id == id; });
+      const bool text = id.startsWith("T") && id[3] != '\0';
+      const bool first = same == frames.end();
+      const bool joined = !first && text && isListField(id) && same->valueBytes <= kCutTextFrame;
+      if (first || id == "COMM" || joined) {
+        const auto flags = static_cast<unsigned char>(body[at + 9]);
+        std::optional<TagLib::ByteVector> data =
+            frameData(id, flags, body.mid(static_cast<unsigned>(at + kHeaderSize), size), version, tagUnsynchronised);
+        std::optional<std::vector<std::string>> values;
+        if (data && text) values = textValues(*data);
+        if (data && !text) {
+          frames.push_back({id, std::move(*data), false, {}, 0});
+        } else if (values) {
+          Frame& into = joined ? *same : frames.emplace_back(Frame{id, {}, true, {}, 0});
+          for (std::string& value : *values) {
+            // A value another frame of the field holds already is one value.
+            if (joined && std::find(into.values.begin(), into.values.end(), value) != into.values.end()) continue;
+            into.valueBytes += value.size() + 1;
+            into.values.push_back(std::move(value));
+          }
+        }
+      }
     }
     at = next;
   }
@@ -180,16 +260,18 @@ void renameYear(std::vector<Frame>& frames, unsigned version) {
 std::optional<std::string> genreOf(const std::vector<Frame>& frames) {
   const auto tcon = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.id == "TCON"; });
   if (tcon == frames.end()) return std::nullopt;
-  // Parsed as a frame of its own, so that TagLib's reading of the codes does not lose them.
-  TagLib::ByteVector bytes("TCON");
-  appendSize(bytes, tcon->data.size(), true);
-  bytes.append(TagLib::ByteVector(2, '\0'));
-  bytes.append(tcon->data);
-  TagLib::ID3v2::TextIdentificationFrame frame("TCON", TagLib::String::Latin1);
-  frame.setData(bytes);
-  std::vector<std::string> values;
-  for (const TagLib::String& value : frame.fieldList()) values.push_back(value.to8Bit(true));
-  return genreText(values);
+  return genreText(tcon->values);
+}
+
+// A text frame as TagLib reads it: UTF-8, its values apart by NULs, cut to what is kept of it.
+TagLib::ByteVector textData(const Frame& frame) {
+  TagLib::ByteVector data(1, '\x03');
+  for (std::size_t i = 0; i < frame.values.size(); ++i) {
+    if (i > 0) data.append('\0');
+    data.append(TagLib::ByteVector(frame.values[i].data(), static_cast<unsigned>(frame.values[i].size())));
+  }
+  if (data.size() > kLargestTextFrame) data.resize(kCutTextFrame);
+  return data;
 }
 
 bool isNumber(std::string_view text) {
@@ -264,7 +346,10 @@ PlainTag plainTag(const TagLib::ByteVector& tag) {
   // The frames end where the header says, before any footer.
   TagLib::ByteVector body = tag.mid(kHeaderSize, static_cast<unsigned>(syncsafe(tag, 6)));
   // Before ID3v2.4 the whole tag is unsynchronised at once, its extended header too.
-  if (version == 3 && (flags & kUnsynchronised)) body = resynchronised(body);
+  // A tag whose bytes could not have been unsynchronised (FF before FF, E0 or above, or at the
+  // end) was written without it, whatever its flag says: its frames' sizes count the bytes as
+  // they are.
+  if (version == 3 && (flags & kUnsynchronised) && couldBeUnsynchronised(body)) body = resynchronised(body);
   unsigned long start = 0;
   if ((flags & kExtendedHeader) && body.size() >= 4) {
     // Its size counts itself in ID3v2.4, not in ID3v2.3.
@@ -275,6 +360,9 @@ PlainTag plainTag(const TagLib::ByteVector& tag) {
   std::vector<Frame>& frames = *walked;
   renameYear(frames, version);
 
+  for (Frame& frame : frames) {
+    if (frame.text) frame.data = textData(frame);
+  }
   unsigned long bodySize = kPadding;
   for (const Frame& frame : frames) bodySize += kHeaderSize + frame.data.size();
   PlainTag plain;
