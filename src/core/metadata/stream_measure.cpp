@@ -142,20 +142,24 @@ std::uint64_t audioEnd(Window& window, std::uint64_t start, std::uint64_t end) {
 
 // A free-format frame's size without padding: how far the next header of its stream is.
 int freeFrameBytes(Window& window, std::uint64_t offset, std::uint64_t end, const MpegFrameHeader& header) {
-  // Free format goes up to 640 kbit/s.
+  // Free format, like any stream, runs between 8 and 640 kbit/s: its frames are between the sizes
+  // those take.
   MpegFrameHeader fastest = header;
   fastest.bitrateKbps = kMostKbps;
-  const std::uint64_t largest = static_cast<std::uint64_t>(fastest.length()) + 4;
+  const auto largest = static_cast<std::uint64_t>(fastest.length()) + 1;
+  const auto smallest = static_cast<std::uint64_t>(
+      std::max(4, (kLeastKbps * 125 * header.samples() + header.sampleRateHz - 1) / header.sampleRateHz));
   const std::span<const std::uint8_t> own = window.at(offset, 4);
   if (own.size() != 4) return 0;
   const std::uint8_t second = own[1];
-  for (std::uint64_t next = offset + 4; next + 4 <= end && next - offset < largest; ++next) {
+  for (std::uint64_t next = offset + smallest; next + 4 <= end && next - offset < largest; ++next) {
     const std::span<const std::uint8_t> bytes = window.at(next, 4);
     if (bytes.size() != 4) return 0;
     if (bytes[0] != 0xFF || bytes[1] != second) continue;
     const std::optional<MpegFrameHeader> other = parseFrameHeader(bytes.first<4>());
-    if (other && other->sameStream(header)) {
-      return static_cast<int>(next - offset) - (header.padded ? (header.layer == 1 ? 4 : 1) : 0);
+    const int padding = header.padded ? (header.layer == 1 ? 4 : 1) : 0;
+    if (other && other->sameStream(header) && next - offset >= smallest + static_cast<std::uint64_t>(padding)) {
+      return static_cast<int>(next - offset) - padding;
     }
   }
   return 0;
