@@ -216,10 +216,11 @@ void InotifyChangeSource::translate(const inotify_event& raw, std::vector<Change
   event.name = raw.name;  // padded with '\0' up to len
   event.directory = (raw.mask & IN_ISDIR) != 0;
   const std::string key = keyOf(raw.wd, event.name);
-  // A name that comes or goes is a change whatever it looks like.
+  // Closed after writing, or gone: its quiet is not waited for.
   if (raw.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) stillUnclosed_.erase(key);
   // An unnamed file's changes (its mode set, its close) show under "#" and its inode, a name that
-  // is not in the directory; they are no change of it, unless a name was given to it.
+  // is not in the directory; they are no change of it, unless a name was given to it. A name that
+  // comes or goes is a change whatever it looks like.
   if (const std::optional<std::uint64_t> inode = unnamedInode(event.name); inode && !event.directory) {
     if (raw.mask & (IN_CREATE | IN_MOVED_TO)) {
       realHashNames_.insert(key);
