@@ -491,7 +491,9 @@ def table(results):
             if not mine:
                 continue
             cells = [str(sum(1 for x in mine if x[3]))]
-            cells += [str(sum(1 for x in mine if x[6].get(reader))) for reader in readers]
+            # A tag field is held to mutagen's reading itself: no reader stands beside it.
+            cells += [str(sum(1 for x in mine if x[6].get(reader))) if reader in f.others else "–"
+                      for reader in readers]
             lines.append(f"| {f.label} | {kind} | {len(mine)} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
