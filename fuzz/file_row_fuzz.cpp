@@ -16,6 +16,7 @@
 #include "generator/file_row.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
+#include "metadata/unicode_tag.h"
 #include "options/page_options.h"
 #include "text/codepage_1252.h"
 #include "text/shown_text.h"
@@ -131,8 +132,33 @@ void checkPopupField(std::string_view field) {
   }
 }
 
+// A field as a page in UTF-8 or with accurate details shows it, quotes and apostrophes kept: in
+// the attribute no double quote or angle bracket; in the script string each apostrophe escaped,
+// no other backslash escaping anything, no control or bidirectional formatting character.
+void checkUnicodePopupField(std::string_view field) {
+  check(field.find_first_of("\"<>") == std::string_view::npos, "double quote or angle bracket in a pop-up field",
+        field);
+  const std::string script = decodeReferences(field);
+  check(script.find_first_of("<>") == std::string::npos, "angle bracket after the attribute", script);
+  for (std::size_t pos = 0; pos < script.size();) {
+    if (script[pos] == '\\') {
+      const std::size_t run = script.find_first_not_of('\\', pos);
+      const std::size_t count = (run == std::string::npos ? script.size() : run) - pos;
+      const bool apostrophe = run != std::string::npos && script[run] == '\'';
+      check(count % 2 == (apostrophe ? 1 : 0), "backslash that escapes what it should not", script);
+      pos = apostrophe ? run + 1 : pos + count;
+      continue;
+    }
+    check(script[pos] != '\'', "apostrophe that ends the script string", script);
+    const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(script, pos);
+    check(step.valid && !mp3tohtml::isControlCharacter(step.value) && !mp3tohtml::isBidiControl(step.value),
+          "control, bidirectional character or ill-formed byte in a pop-up field", script);
+    pos += step.length;
+  }
+}
+
 // The argument of pop(3,'...'): labelled pieces between fixed markup, the size last.
-void checkPopupArgument(std::string_view arg, std::string_view size) {
+void checkPopupArgument(std::string_view arg, std::string_view size, bool unicode) {
   static constexpr std::string_view kBreak = "</TD></TR><TR><TD>";
   static constexpr std::array<std::string_view, 4> kLabels = {"Artist: ", "Album: ", "Date: ", "Comment: "};
   if (arg.starts_with("No additional information")) {
@@ -146,7 +172,11 @@ void checkPopupArgument(std::string_view arg, std::string_view size) {
   const auto field = [&] {
     const std::size_t end = arg.find(kBreak, pos);
     check(end != std::string_view::npos, "pop-up piece without its end", arg);
-    checkPopupField(arg.substr(pos, end - pos));
+    if (unicode) {
+      checkUnicodePopupField(arg.substr(pos, end - pos));
+    } else {
+      checkPopupField(arg.substr(pos, end - pos));
+    }
     pos = end;
   };
   if (arg.starts_with("<font size=2>Title: ")) {
@@ -167,7 +197,8 @@ void checkPopupArgument(std::string_view arg, std::string_view size) {
         arg);
 }
 
-void checkRow(const mp3tohtml::FileRow& row, std::string_view name, std::uint64_t v, std::string_view size) {
+void checkRow(const mp3tohtml::FileRow& row, std::string_view name, std::uint64_t v, std::string_view size,
+              bool unicode) {
   check(row.numberLine == "<TR><TD ALIGN=LEFT>" + std::to_string(v) + "</TD><TD>", "number line", row.numberLine);
   const std::string_view link = row.linkLine;
   check(link.find_first_of("\r\n") == std::string_view::npos, "line break inside the link line", link);
@@ -189,7 +220,7 @@ void checkRow(const mp3tohtml::FileRow& row, std::string_view name, std::uint64_
     const std::size_t argStart = textStart + std::strlen("onMouseOver=\"pop(3,'");
     const std::size_t argEnd = link.find(kClose, argStart);
     check(argEnd != std::string_view::npos, "pop-up attribute without its end", link);
-    checkPopupArgument(link.substr(argStart, argEnd - argStart), size);
+    checkPopupArgument(link.substr(argStart, argEnd - argStart), size, unicode);
     textStart = argEnd + kClose.size();
   } else {
     check(link.substr(textStart).starts_with(">"), "start tag end", link);
@@ -235,7 +266,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options.commaSizes) {
     for (std::size_t at = sizeText.size(); at > 3; at -= 3) sizeText.insert(at - 3, ",");
   }
-  checkRow(row, name, v, sizeText);
+  checkRow(row, name, v, sizeText, false);
+
+  // The same tag as a page in UTF-8 or with accurate details shows it.
+  const mp3tohtml::Id3v1Tag unicode = mp3tohtml::unicodeTag(tagBytes.first(tailCount), nullptr);
+  mp3tohtml::RowFacts unicodeFacts = facts;
+  unicodeFacts.tag = &unicode;
+  unicodeFacts.unicodeTag = true;
+  mp3tohtml::FileRowBuilder unicodeBuilder;
+  checkRow(unicodeBuilder.build(name, v, unicodeFacts, options), name, v, sizeText, true);
 
   // A builder that has built other rows gives the same bytes.
   mp3tohtml::PageOptions again = optionsFor(flags);
