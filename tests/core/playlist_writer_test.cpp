@@ -34,7 +34,7 @@ TEST_P(PlaylistEntryTest, WritesTwoLinesAnEntry) {
 
 const EntryCase kEntries[] = {
     {"KnownLength", 215, "Quiet Trio - Cafe Blues", "Caf\xC3\xA9 Blues.mp3",
-     "#EXTINF:215,Quiet Trio - Cafe Blues\nCaf%C3%A9%20Blues.mp3\n"},
+     "#EXTINF:215,Quiet Trio - Cafe Blues\nCaf\xC3\xA9 Blues.mp3\n"},
     {"UnknownLength", std::nullopt, "a.mp3", "a.mp3", "#EXTINF:-1,a.mp3\na.mp3\n"},
     {"NegativeLengthIsUnknown", -5, "a.mp3", "a.mp3", "#EXTINF:-1,a.mp3\na.mp3\n"},
     {"ZeroLength", 0, "a.mp3", "a.mp3", "#EXTINF:0,a.mp3\na.mp3\n"},
@@ -47,13 +47,15 @@ const EntryCase kEntries[] = {
     // Separators that are no controls, and text a reader might take for markup, stay.
     {"LettersAndOtherSeparatorsKept", 1, "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\xE2\x80\x89#EXTINF:9,x", "e.mp3",
      "#EXTINF:1,\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5\xE2\x80\x89#EXTINF:9,x\ne.mp3\n"},
-    // The entry is relative to the playlist and RFC 3986-encoded whatever the page's links are:
-    // no byte of a name ends the line, starts a comment, a scheme, a query or a fragment.
+    // The entry is relative to the playlist, as raw as players read it on disk: no byte of a name
+    // ends the line, starts a comment, a scheme, a query or a fragment, or reads as an escape.
     {"AddressOfEveryAwkwardByte", 1, "n",
-     "#1 a\nb\r\x7F\xE9\xE2\x80\xA8"
-     "c:d?e%f&g+h.mp3",
-     "#EXTINF:1,n\n%231%20a%0Ab%0D%7F%E9%E2%80%A8c%3Ad%3Fe%25f%26g%2Bh.mp3\n"},
-    {"UnreservedKept", 1, "n", "Az09-._~.mp3", "#EXTINF:1,n\nAz09-._~.mp3\n"},
+     "#1 a\nb\r\x7F\xE9\xE2\x80\xA8\xC2\x85"
+     "c:d?e%f\\g.mp3",
+     "#EXTINF:1,n\n./%231 a%0Ab%0D%7F%E9%E2%80%A8%C2%85c:d%3Fe%25f%5Cg.mp3\n"},
+    {"LeadingBlankKeptBehindTheDirectory", 1, "n", " lead.mp3", "#EXTINF:1,n\n./ lead.mp3\n"},
+    {"EverythingElseRaw", 1, "n", "Az09-._~ !$&'()*+,;=@[]{}^`|<>\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5.mp3",
+     "#EXTINF:1,n\nAz09-._~ !$&'()*+,;=@[]{}^`|<>\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5.mp3\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, PlaylistEntryTest, ::testing::ValuesIn(kEntries),

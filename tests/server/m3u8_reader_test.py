@@ -6,6 +6,7 @@ Usage: m3u8_reader_test.py PATH_OF_MP3TOHTML (run by Debian's /usr/bin/python3, 
 """
 
 import os
+import posixpath
 import re
 import sys
 import tempfile
@@ -55,8 +56,9 @@ class HostilePlaylistTest(unittest.TestCase):
                 text = playlist.read()
 
         segments = m3u8.loads(text).segments
-        self.assertEqual(sorted(segment.uri for segment in segments),
-                         [urllib.parse.quote(HOSTILE_NAME, safe=""), TAGGED_NAME])
+        # Each entry names its own file of the playlist's directory.
+        named = [posixpath.normpath(urllib.parse.unquote(segment.uri)) for segment in segments]
+        self.assertEqual(sorted(named), sorted([HOSTILE_NAME, TAGGED_NAME]))
         # The separators became blanks. (m3u8 itself drops every "#EXTINF:" from a title.)
         titles = {segment.uri: segment.title for segment in segments}
         self.assertTrue(titles[TAGGED_NAME].startswith("Quiet Trio - Title "), titles)

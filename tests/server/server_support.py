@@ -1,7 +1,7 @@
 """Helpers for tests that serve generated pages over real HTTP.
 
-serve(root) runs python's http.server on 127.0.0.1 (a free port) in a thread, serve_nginx(root)
-Debian's nginx with a configuration of its own; hrefs(page) collects every link address of a
+serve(root) runs python's http.server on 127.0.0.1 (a free port) in a thread, serve_with(name,
+root, work) Debian's nginx, Apache, lighttpd or Caddy with a configuration of its own; hrefs(page) collects every link address of a
 page, decoding it by the charset the page declares; fetch(url) returns the status and the body;
 short_mp3() makes a real MP3 with lame.
 """
@@ -11,6 +11,7 @@ import contextlib
 import functools
 import html.parser
 import http.server
+import json
 import math
 import os
 import re
@@ -55,12 +56,15 @@ def serve(root, requests=None):
         thread.join()
 
 
+# Debian's nginx as it comes: its mime.types has no .m3u, so default_type answers for it unless
+# the types entry that docs/playlists.md gives is added (m3u_type).
 _NGINX_CONF = """\
 worker_processes 1;
 pid {work}/nginx.pid;
 events {{ worker_connections 64; }}
 http {{
     include /etc/nginx/mime.types;
+    {m3u_type}
     default_type application/octet-stream;
     log_format requests '$request_method $request_uri $status';
     access_log {work}/access.log requests;
@@ -72,6 +76,62 @@ http {{
     server {{
         listen 127.0.0.1:{port};
         root {root};
+    }}
+}}
+"""
+
+# The entry docs/playlists.md tells an nginx owner to put beside "include mime.types;".
+NGINX_M3U_TYPES = "types { audio/x-mpegurl m3u; }"
+
+# Debian's Apache with the modules a static site needs, its types from /etc/mime.types.
+_APACHE_CONF = """\
+ServerRoot /etc/apache2
+ServerName 127.0.0.1
+Listen 127.0.0.1:{port}
+PidFile {work}/apache.pid
+DefaultRuntimeDir {work}
+Mutex file:{work} default
+ErrorLog {work}/error.log
+LoadModule mpm_event_module /usr/lib/apache2/modules/mod_mpm_event.so
+LoadModule authz_core_module /usr/lib/apache2/modules/mod_authz_core.so
+LoadModule mime_module /usr/lib/apache2/modules/mod_mime.so
+TypesConfig /etc/mime.types
+User nobody
+Group nogroup
+DocumentRoot {root}
+<Directory {root}>
+    Require all granted
+</Directory>
+LogFormat "%r %>s" requests
+CustomLog {work}/access.log requests
+"""
+
+# Debian's lighttpd, its types made from /etc/mime.types by the script Debian ships for that; its
+# errors on standard error.
+_LIGHTTPD_CONF = """\
+server.document-root = "{root}"
+server.bind = "127.0.0.1"
+server.port = {port}
+server.pid-file = "{work}/lighttpd.pid"
+server.modules = ("mod_accesslog")
+accesslog.filename = "{work}/access.log"
+accesslog.format = "%r %>s"
+include_shell "/usr/share/lighttpd/create-mime.conf.pl"
+"""
+
+# Debian's Caddy as a plain file server, no admin endpoint, no certificates; its log in JSON.
+_CADDY_CONF = """\
+{{
+    admin off
+    auto_https off
+    storage file_system {work}/data
+}}
+http://127.0.0.1:{port} {{
+    root * {root}
+    file_server
+    log {{
+        output file {work}/access.log
+        format json
     }}
 }}
 """
@@ -89,40 +149,80 @@ def _accepts(port):
         return client.connect_ex(("127.0.0.1", port)) == 0
 
 
+_LOGGED_BYTE = re.compile(r'\\x([0-9A-Fa-f]{2})|\\([\\"])')
+
+
+def _request_lines(path):
+    """(method, target, status) of an access log of lines 'METHOD TARGET HTTP/1.1 STATUS' or
+    'METHOD TARGET STATUS'; the bytes that the servers log as \\xHH (beyond ASCII, controls)
+    or behind a backslash (Apache's quotes and backslashes) are given back as the bytes the
+    client sent, one character of Latin-1 each."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="latin-1") as log:
+        fields = [line.split() for line in log]
+    unescape = functools.partial(_LOGGED_BYTE.sub, lambda m: m.group(2) or chr(int(m.group(1), 16)))
+    return [(f[0], unescape(f[1]), int(f[-1])) for f in fields if len(f) >= 3]
+
+
+def _caddy_requests(path):
+    """As _request_lines, from Caddy's log of JSON lines."""
+    if not os.path.exists(path):
+        return []
+    found = []
+    with open(path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            entry = json.loads(line)
+            if "request" in entry and "status" in entry:
+                target = entry["request"]["uri"].encode("utf-8", errors="surrogateescape").decode("latin-1")
+                found.append((entry["request"]["method"], target, int(entry["status"])))
+    return found
+
+
+_SERVERS = {
+    "nginx": (_NGINX_CONF, "nginx.conf", lambda work, conf: ["nginx", "-p", work, "-c", conf, "-e",
+                                                             os.path.join(work, "error.log"), "-g", "daemon off;"],
+              _request_lines),
+    "apache": (_APACHE_CONF, "apache2.conf", lambda work, conf: ["apache2", "-f", conf, "-DFOREGROUND"],
+               _request_lines),
+    "lighttpd": (_LIGHTTPD_CONF, "lighttpd.conf", lambda work, conf: ["lighttpd", "-D", "-f", conf], _request_lines),
+    "caddy": (_CADDY_CONF, "Caddyfile", lambda work, conf: ["caddy", "run", "--adapter", "caddyfile", "--config", conf],
+              _caddy_requests),
+}
+
+SERVER_NAMES = tuple(_SERVERS)
+
+
 @contextlib.contextmanager
-def serve_nginx(root, work):
-    """Serves root with nginx in the foreground, its configuration, logs and temporary files in
-    the directory work; yields (base URL, a function returning the requests answered so far as
-    (method, path, status)). A port taken between choosing and binding it is chosen again."""
+def serve_with(name, root, work, m3u_type=""):
+    """Serves root with the server `name` (nginx, apache, lighttpd, caddy) in the foreground, its
+    configuration, logs and temporary files in the directory work; yields (base URL, a function
+    returning the requests answered so far as (method, target, status), the target's bytes as
+    Latin-1 text, as python's server gives them). A port taken between
+    choosing and binding it is chosen again."""
+    template, conf_name, command, read_log = _SERVERS[name]
+    conf = os.path.join(work, conf_name)
+    error_log = os.path.join(work, "error.log")
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": work, "XDG_DATA_HOME": work, "XDG_CONFIG_HOME": work}
     for _ in range(5):
         port = _free_port()
-        conf = os.path.join(work, "nginx.conf")
         with open(conf, "w", encoding="utf-8") as out:
-            out.write(_NGINX_CONF.format(work=work, port=port, root=root))
-        error_log = os.path.join(work, "error.log")
-        server = subprocess.Popen(["nginx", "-p", work, "-c", conf, "-e", error_log, "-g", "daemon off;"],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # nginx writes its pid file only once it holds its port.
-        pid_file = os.path.join(work, "nginx.pid")
+            out.write(template.format(work=work, port=port, root=root, m3u_type=m3u_type))
+        with open(error_log + ".out", "wb") as errors:
+            server = subprocess.Popen(command(work, conf), env=env, cwd=work, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=errors)
         deadline = time.monotonic() + 10
-        while server.poll() is None and time.monotonic() < deadline:
-            if os.path.exists(pid_file) and _accepts(port):
-                break
+        while server.poll() is None and time.monotonic() < deadline and not _accepts(port):
             time.sleep(0.05)
-        if server.poll() is None and os.path.exists(pid_file):
+        if server.poll() is None and _accepts(port):
             break
         server.kill()
         server.wait()
     else:
-        with open(error_log, encoding="utf-8", errors="replace") as log:
-            raise RuntimeError("nginx did not start: " + log.read())
-
-    def requests():
-        with open(os.path.join(work, "access.log"), encoding="utf-8") as log:
-            return [(method, path, int(status)) for method, path, status in (line.split() for line in log)]
+        raise RuntimeError("%s did not start: %s" % (name, _read_text(error_log) + _read_text(error_log + ".out")))
 
     try:
-        yield "http://127.0.0.1:%d" % port, requests
+        yield "http://127.0.0.1:%d" % port, lambda: read_log(os.path.join(work, "access.log"))
     finally:
         server.terminate()
         try:
@@ -130,6 +230,19 @@ def serve_nginx(root, work):
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
+
+
+def serve_nginx(root, work, m3u_type=""):
+    """serve_with("nginx", ...)."""
+    return serve_with("nginx", root, work, m3u_type)
+
+
+def _read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as text:
+            return text.read()
+    except FileNotFoundError:
+        return ""
 
 
 def declared_charset(page_bytes):

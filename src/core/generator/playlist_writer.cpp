@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "generator/link_address.h"
 #include "metadata/audio_facts.h"
 #include "text/append_escaped.h"
 #include "text/decimal.h"
+#include "text/percent_escape.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
 
@@ -35,6 +35,35 @@ void appendText(std::string& out, std::string_view text) {
   });
 }
 
+// What an entry cannot hold raw: "%", "#" and "?", which a player reading it as an address takes
+// for an escape, a fragment or a query; a backslash, which mpg123 takes for a separator; controls,
+// U+2028 and U+2029, which may end the line; and ill-formed bytes, as the file is UTF-8. Blanks,
+// letters of every script and the rest stay raw, so that players that read an entry on disk as a
+// path find the file, and over HTTP they encode them themselves.
+constexpr bool heldRaw(char32_t c) {
+  if (c < 0x80) return !isControlCharacter(c) && c != '%' && c != '#' && c != '?' && c != '\\';
+  return !isControlCharacter(c) && !isLineOrParagraphSeparator(c);
+}
+
+void appendEntry(std::string& out, std::string_view name) {
+  // A leading blank would be trimmed, and a colon would make a scheme of what comes before it:
+  // "./" keeps either a name of the playlist's own directory.
+  if (name.starts_with(' ') || name.find(':') != std::string_view::npos) out += "./";
+  const auto mayNeedEscape = [](unsigned char byte) {
+    return byte < 0x20 || byte >= 0x7F || byte == '%' || byte == '#' || byte == '?' || byte == '\\';
+  };
+  appendEscaped(out, name, mayNeedEscape, [&](std::size_t pos) -> std::size_t {
+    const Utf8Step step = decodeUtf8At(name, pos);
+    const std::string_view bytes = name.substr(pos, step.length);
+    if (step.valid && heldRaw(step.value)) {
+      out += bytes;
+    } else {
+      for (const char byte : bytes) appendPercentEscape(out, static_cast<std::uint8_t>(byte));
+    }
+    return step.length;
+  });
+}
+
 }  // namespace
 
 PlaylistWriter::PlaylistWriter(PageFile& file) : file_(file) {
@@ -55,8 +84,8 @@ void PlaylistWriter::entry(std::optional<int> seconds, std::string_view text, st
   appendText(buffer_, text);
   buffer_ += '\n';
   // Relative, so that a player resolves it against the playlist's own address, served or on
-  // disk; encoded, so that no byte of a name can end the line or start a comment or a scheme.
-  appendLinkSegment(buffer_, name, true);
+  // disk.
+  appendEntry(buffer_, name);
   endLine();
 }
 
