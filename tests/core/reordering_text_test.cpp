@@ -38,30 +38,32 @@ struct NameCase {
   const char* label;
   std::string name;
   std::string classicHref;   // as the classic page holds it: the browser decodes the reference back
-  std::string standardHref;  // percent-encoded bytes of the name, as the playlist's address too
+  std::string standardHref;  // percent-encoded bytes of the name
   std::string classicText;
   std::string utf8Text;
+  std::string entry;  // the playlist's, raw but for the formatting characters and stray bytes
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 const NameCase kNames[] = {
     {"Override", "evil\u202Egpj.exe", "evil&#8238;gpj.exe", "evil%E2%80%AEgpj.exe", "evil&#65533;gpj.exe",
-     "evil\uFFFDgpj.exe"},
+     "evil\uFFFDgpj.exe", "evil%E2%80%AEgpj.exe"},
     {"Embeddings", "\u202A\u202B\u202C\u202D.mp3", "&#8234;&#8235;&#8236;&#8237;.mp3",
-     "%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD.mp3", "&#65533;&#65533;&#65533;&#65533;.mp3",
-     "\uFFFD\uFFFD\uFFFD\uFFFD.mp3"},
+     "%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD.mp3", "&#65533;&#65533;&#65533;&#65533;.mp3", "\uFFFD\uFFFD\uFFFD\uFFFD.mp3",
+     "%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD.mp3"},
     {"IsolatesAndMarks", "\u2066\u2067\u2068\u2069\u200E\u200F\u061C.mp3",
      "&#8294;&#8295;&#8296;&#8297;&#8206;&#8207;&#1564;.mp3",
      "%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C.mp3",
-     "&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;.mp3", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mp3"},
+     "&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;.mp3", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mp3",
+     "%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C.mp3"},
     {"JoinersKept", "\u0915\u094D\u200D\u0937\u200C.mp3", "&#2325;&#2381;&#8205;&#2359;&#8204;.mp3",
      "%E0%A4%95%E0%A5%8D%E2%80%8D%E0%A4%B7%E2%80%8C.mp3", "&#2325;&#2381;&#8205;&#2359;&#8204;.mp3",
-     "\u0915\u094D\u200D\u0937\u200C.mp3"},
+     "\u0915\u094D\u200D\u0937\u200C.mp3", "\u0915\u094D\u200D\u0937\u200C.mp3"},
     // A name that is no UTF-8: the classic page hands its stray bytes to the browser's code page,
     // which holds no formatting character; the UTF-8 page shows each as U+FFFD.
     {"InANameThatIsNoUtf8", "caf\xE9\u202E.mp3", "caf%E9&#8238;.mp3", "caf%E9%E2%80%AE.mp3", "caf\xE9&#65533;.mp3",
-     "caf\uFFFD\uFFFD.mp3"},
+     "caf\uFFFD\uFFFD.mp3", "caf%E9%E2%80%AE.mp3"},
 };
 
 class ReorderingNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -87,7 +89,7 @@ TEST_P(ReorderingNameTest, PlaylistTitle) {
   std::string scratch;
   playlist.entry(7, playlistTitle(nullptr, c.name, scratch), c.name);
   playlist.flush();
-  EXPECT_EQ(file.pending, "#EXTM3U\n#EXTINF:7," + c.utf8Text + "\n" + c.standardHref + "\n");
+  EXPECT_EQ(file.pending, "#EXTM3U\n#EXTINF:7," + c.utf8Text + "\n" + c.entry + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ReorderingNameTest, ::testing::ValuesIn(kNames),

@@ -51,6 +51,7 @@ NAMES = [
     b"back\\slash.mp3",
     b"tab\there.mp3",
     "line\u2028separator.mp3".encode(),
+    "evil\u202egpj.mp3".encode(),
     b"bad\xff byte.mp3",
 ]
 
@@ -64,12 +65,13 @@ def well_formed(name):
 
 
 def needs_server(name):
-    """What docs/playlists.md says: "#", "?", "%", a backslash, a control, U+2028 or U+2029, or a
-    byte that is not UTF-8."""
+    """What docs/playlists.md says: "#", "?", "%", a backslash, a control, U+2028, U+2029, a
+    bidirectional formatting character, or a byte that is not UTF-8."""
     if not well_formed(name):
         return True
     text = name.decode("utf-8")
-    return any(c in "#?%\\\u2028\u2029" or ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in text)
+    bidi = "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061c"
+    return any(c in "#?%\\\u2028\u2029" + bidi or ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in text)
 
 
 NOBODY = 65534

@@ -123,7 +123,8 @@ class RecursiveServerTest(unittest.TestCase):
                           key=lambda p: os.path.basename(p).lower())
         self.assertEqual([tree.relative(e) for e in entries], expected)
         for entry in entries:
-            status, data = server_support.fetch(base + entry)
+            # As a player asks for it: what the entry holds raw, encoded.
+            status, data = server_support.fetch_href(base, entry)
             self.assertEqual((status, data), (200, tree.files[tree.relative(entry)]), entry)
 
     def check_tree(self, tree, served_root, expected_pages, playlists):

@@ -37,12 +37,13 @@ void appendText(std::string& out, std::string_view text) {
 
 // What an entry cannot hold raw: "%", "#" and "?", which a player reading it as an address takes
 // for an escape, a fragment or a query; a backslash, which mpg123 takes for a separator; controls,
-// U+2028 and U+2029, which may end the line; and ill-formed bytes, as the file is UTF-8. Blanks,
-// letters of every script and the rest stay raw, so that players that read an entry on disk as a
-// path find the file, and over HTTP they encode them themselves.
+// U+2028 and U+2029, which may end the line; the bidirectional formatting characters, which would
+// disguise the line as it is shown; and ill-formed bytes, as the file is UTF-8. Blanks, letters of
+// every script and the rest stay raw, so that players that read an entry on disk as a path find
+// the file, and over HTTP they encode them themselves.
 constexpr bool heldRaw(char32_t c) {
   if (c < 0x80) return !isControlCharacter(c) && c != '%' && c != '#' && c != '?' && c != '\\';
-  return !isControlCharacter(c) && !isLineOrParagraphSeparator(c);
+  return !isControlCharacter(c) && !isLineOrParagraphSeparator(c) && !isBidiControl(c);
 }
 
 void appendEntry(std::string& out, std::string_view name) {

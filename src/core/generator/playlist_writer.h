@@ -31,9 +31,9 @@ class PlaylistWriter {
   explicit PlaylistWriter(PageFile& file);
 
   // "#EXTINF:D,TEXT", then the file name (of the playlist's own directory) as raw as players
-  // read it both on disk and over HTTP: "%", "#", "?", backslash, controls, U+2028, U+2029 and
-  // ill-formed bytes as %XX, the rest raw, after "./" when the name starts with a blank or holds
-  // a colon; D is -1 when the length is not known.
+  // read it both on disk and over HTTP: "%", "#", "?", backslash, controls, U+2028, U+2029,
+  // bidirectional formatting characters and ill-formed bytes as %XX, the rest raw, after "./"
+  // when the name starts with a blank or holds a colon; D is -1 when the length is not known.
   void entry(std::optional<int> seconds, std::string_view text, std::string_view name);
   // kPlaylistRecognitionEnding.
   void recognitionLine();
