@@ -109,8 +109,8 @@ TEST(CliTest, GoldenPagesWithAPlaylist) {
     EXPECT_EQ(readFile(dir.file(c.page)), golden(c.golden)) << c.golden;
     // The fixture's MP3s hold no stream that TagLib reads: no lengths, but their tags' texts.
     EXPECT_EQ(readFile(dir.file("index.m3u")),
-              "#EXTM3U\n#EXTINF:-1,Quiet Trio - Cafe Blues\nCaf%C3%A9%20Blues.mp3\n#EXTINF:-1,Odd "
-              "Rate.MP3\nOdd%20Rate.MP3\n# <!-- mp3tohtml -->\n")
+              "#EXTM3U\n#EXTINF:-1,Quiet Trio - Cafe Blues\nCaf\xC3\xA9 Blues.mp3\n#EXTINF:-1,Odd "
+              "Rate.MP3\nOdd Rate.MP3\n# <!-- mp3tohtml -->\n")
         << c.golden;
   }
 }

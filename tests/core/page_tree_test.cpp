@@ -194,7 +194,7 @@ const TreeCase kTrees[] = {
       {"index.m3u", "#EXTM3U\n#EXTINF:-1,top.mp3\ntop.mp3\n# <!-- mp3tohtml -->\n"},
       {"a b/index.html", kStartDeclared + playAll("/my%20music/a%20b/index.m3u") + kTable + kKey +
                              fileRow(1, "/my%20music/a%20b/x%20y.mp3", "x y.mp3", "3") + kEnd + kMark},
-      {"a b/index.m3u", "#EXTM3U\n#EXTINF:-1,x y.mp3\nx%20y.mp3\n# <!-- mp3tohtml -->\n"},
+      {"a b/index.m3u", "#EXTM3U\n#EXTINF:-1,x y.mp3\nx y.mp3\n# <!-- mp3tohtml -->\n"},
       {"Zed/index.html", kStartDeclared + playAll("/my%20music/Zed/index.m3u") + kTable + kKey + kEnd + kMark},
       {"Zed/index.m3u", "#EXTM3U\n# <!-- mp3tohtml -->\n"}}},
     {"PlaylistAlone",
@@ -357,7 +357,7 @@ TEST(PlaylistTest, EntriesInPageOrderWithTheFactsRelativeAndEncoded) {
             "#EXTM3U\n"
             "#EXTINF:215,Quiet Trio - Cafe Blues\na.mp3\n"
             "#EXTINF:-1,Artist  #EXTINF:9,fake - Title \xEF\xBF\xBD\nb.MP3\n"
-            "#EXTINF:61,c d.mp3\nc%20d.mp3\n"
+            "#EXTINF:61,c d.mp3\nc d.mp3\n"
             "#EXTINF:-1,e\xEF\xBF\xBD.mp3\ne%E9.mp3\n"
             "#EXTINF:-1,line break.mp3\nline%0Abreak.mp3\n"
             "# <!-- mp3tohtml -->\n");
