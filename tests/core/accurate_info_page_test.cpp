@@ -84,14 +84,12 @@ constexpr std::array<std::uint8_t, 4> kId3v2Start = {'I', 'D', '3', 0x04};  // d
 const testing::TagText kOldTag{"Old Title", "Old Band", "Old Album", "1990", ""};
 
 std::map<std::string, FileFacts> entries() {
-  AudioFacts withV1 = stream(192, 44100, "New Title", "New Band");
-  withV1.hasId3v1 = true;
   return {
       {"band.mp3", file(5000, kId3v2Start, stream(190, 44100, "Café Song", "Трио", "Late Hours", "2001", "Nice one"))},
       {"hostile.mp3",
        file(7000, kId3v2Start, stream(48, 22050, "Say \"hi\" </TD>\nnow 日本", "');alert(1);//", "a\\b"))},
       {"alert.mp3", file(8000, kId3v2Start, stream(160, 44100, "Say \"hi\" </TD> ');alert(1);//\nПривет", "Band"))},
-      {"v1.mp3", file(3000, kHeader128, withV1, &kOldTag)},
+      {"v1.mp3", file(3000, kHeader128, stream(192, 44100, "New Title", "New Band"), &kOldTag)},
       {"garbage.mp3", file(900, kId3v2Start, std::nullopt)},
       {"words.mp3", file(30, {'N', 'o', 't', ' '}, std::nullopt)},
       {"notes.txt", file(40, kHeader128, stream(320, 48000, "Not asked"))},

@@ -60,7 +60,6 @@ KeptFacts awkwardFacts() {
   facts.bitrateKbps = 187;
   facts.sampleRateHz = 48000;
   facts.durationSeconds = 3601;
-  facts.hasId3v1 = true;
   facts.hasTextTag = true;
   facts.title = std::string("nul \0 inside", 12);
   facts.artist = "Mötley Crüe ソニック";
@@ -83,7 +82,6 @@ void expectSameFacts(const std::optional<KeptFacts>& kept, const KeptFacts& stor
   EXPECT_EQ(found->bitrateKbps, stored.audio->bitrateKbps);
   EXPECT_EQ(found->sampleRateHz, stored.audio->sampleRateHz);
   EXPECT_EQ(found->durationSeconds, stored.audio->durationSeconds);
-  EXPECT_EQ(found->hasId3v1, stored.audio->hasId3v1);
   EXPECT_EQ(found->hasTextTag, stored.audio->hasTextTag);
   EXPECT_EQ(found->title, stored.audio->title);
   EXPECT_EQ(found->artist, stored.audio->artist);
@@ -109,7 +107,6 @@ TEST(SqliteStreamFactsCacheTest, FactsComeBackInALaterRunAsTheyWereStored) {
   const std::string path = dir.file("facts.sqlite3");
   KeptFacts noLength = awkwardFacts();
   noLength.audio->durationSeconds.reset();
-  noLength.audio->hasId3v1 = false;
   noLength.tail.fill(0xA5);  // a file of 128 bytes or more
   noLength.tailCount = noLength.tail.size();
   KeptFacts noStream = noLength;  // a file that is not an MP3: only the classic readings
@@ -601,6 +598,21 @@ INSTANTIATE_TEST_SUITE_P(
                          "facts = CAST(substr(facts, 1, 14) || X'41E20100' || substr(facts, 19) AS BLOB)"},
         DamagedEntryCase{"SizeAsText", 2, "size = 'large'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Earlier versions set the flags' first bit (the entry's 19th byte) for a file that ended with an
+// ID3v1 tag: the caches they left keep their entries.
+TEST(SqliteStreamFactsCacheTest, AnEntryWithTheFormerId3v1FlagIsFound) {
+  TempDir dir;
+  const std::string path = dir.file("facts.sqlite3");
+  storeRun(path, {stampOf(1)});
+  CacheFile(path).execute(
+      "UPDATE stream_facts SET facts = CAST(substr(facts, 1, 18) || X'07' || substr(facts, 20) AS BLOB)");
+  Warnings warnings;
+  auto cache = cacheAt(path, warnings);
+  expectSameFacts(cache->directory(kMusic)->find(stampOf(1)), awkwardFacts());
+  cache->endRun();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+}
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfALaterVersionIsLeftAlone) {
   TempDir dir;

@@ -74,7 +74,6 @@ TEST_P(StreamTest, BitrateAndSamplingRateAsMediainfoReadsThem) {
   EXPECT_NEAR(audio.bitrateKbps * 1000, expected.bitrate, 1000);
   EXPECT_EQ(audio.sampleRateHz, expected.samplingRate);
   EXPECT_EQ(audio.durationSeconds, 2);
-  EXPECT_EQ(audio.hasId3v1, c.tags != Tags::v2Only);
   EXPECT_TRUE(audio.hasTextTag);
   EXPECT_EQ(audio.title, "Night Train");
   EXPECT_EQ(audio.artist, "The Rails");
@@ -130,7 +129,6 @@ TEST(TaglibAudioReaderTest, Id3v2TextsComeAsUtf8WithOnlyTheBlanksAtTheEndsTrimme
   EXPECT_EQ(facts.audio->album, "");
   EXPECT_EQ(facts.audio->year, "");
   EXPECT_TRUE(facts.audio->hasTextTag);
-  EXPECT_FALSE(facts.audio->hasId3v1);
   EXPECT_EQ(facts.audio->bitrateKbps, 128);
 }
 
@@ -142,7 +140,6 @@ TEST(TaglibAudioReaderTest, AStreamWithoutTagsHasNoTextTag) {
   const FileFacts facts = files.openDirectory(dir.path()).directory->readFacts("song.mp3", kAudioOnly);
   ASSERT_TRUE(facts.audio.has_value());
   EXPECT_FALSE(facts.audio->hasTextTag);
-  EXPECT_FALSE(facts.audio->hasId3v1);
 }
 
 // MPEG-1 Layer III frames of 417 bytes at 128 kbit/s and 44.1 kHz: ten last a quarter of a

@@ -12,7 +12,6 @@ struct AudioFacts {
   int bitrateKbps = 0;   // average for VBR; 0 when unknown
   int sampleRateHz = 0;  // 0 when unknown
   std::optional<int> durationSeconds;
-  bool hasId3v1 = false;    // the file ends with an ID3v1 tag
   bool hasTextTag = false;  // some tag (ID3v2 or other) carries text fields but the genre
   // UTF-8 texts of the richest tag, blanks at the ends trimmed.
   std::string title;

@@ -8,7 +8,8 @@ namespace mp3tohtml {
 
 namespace {
 
-constexpr std::uint8_t kId3v1 = 1;
+// Set by earlier versions, which kept whether a file ended with an ID3v1 tag: read and ignored.
+constexpr std::uint8_t kFormerId3v1 = 1;
 constexpr std::uint8_t kTextTag = 2;
 constexpr std::uint8_t kDuration = 4;
 
@@ -92,8 +93,7 @@ void appendPackedFacts(const KeptFacts& facts, std::vector<std::uint8_t>& out) {
   appendNumber(static_cast<std::uint32_t>(audio.bitrateKbps), out);
   appendNumber(static_cast<std::uint32_t>(audio.sampleRateHz), out);
   appendNumber(static_cast<std::uint32_t>(audio.durationSeconds.value_or(0)), out);
-  out.push_back(static_cast<std::uint8_t>((audio.hasId3v1 ? kId3v1 : 0) | (audio.hasTextTag ? kTextTag : 0) |
-                                          (audio.durationSeconds ? kDuration : 0)));
+  out.push_back(static_cast<std::uint8_t>((audio.hasTextTag ? kTextTag : 0) | (audio.durationSeconds ? kDuration : 0)));
   for (const std::string* text :
        {&audio.title, &audio.artist, &audio.album, &audio.year, &audio.comment, &audio.genre}) {
     appendNumber(static_cast<std::uint32_t>(text->size()), out);
@@ -115,14 +115,13 @@ std::optional<KeptFacts> unpackFacts(std::span<const std::uint8_t> bytes, std::u
   const std::optional<std::uint32_t> sampleRate = in.number();
   const std::optional<std::uint32_t> duration = in.number();
   const std::optional<std::uint8_t> flags = in.byte();
-  if (!bitrate || !sampleRate || !duration || !flags || (*flags & ~(kId3v1 | kTextTag | kDuration)) != 0) {
+  if (!bitrate || !sampleRate || !duration || !flags || (*flags & ~(kFormerId3v1 | kTextTag | kDuration)) != 0) {
     return std::nullopt;
   }
   AudioFacts& audio = facts.audio.emplace();
   audio.bitrateKbps = static_cast<std::int32_t>(*bitrate);
   audio.sampleRateHz = static_cast<std::int32_t>(*sampleRate);
   if ((*flags & kDuration) != 0) audio.durationSeconds = static_cast<std::int32_t>(*duration);
-  audio.hasId3v1 = (*flags & kId3v1) != 0;
   audio.hasTextTag = (*flags & kTextTag) != 0;
   for (std::string* text : {&audio.title, &audio.artist, &audio.album, &audio.year, &audio.comment, &audio.genre}) {
     const std::optional<std::uint32_t> size = in.number();

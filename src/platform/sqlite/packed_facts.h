@@ -12,8 +12,9 @@ namespace mp3tohtml {
 // What a file was read as, in the bytes of one column: a fetch of a directory's entries then reads
 // few columns a row and builds no text until an entry is asked for.
 //   head count (0-4), head; tail count (0 or 128), tail; 0 for no stream, or 1, then bitrate,
-//   sample rate and duration as 4 bytes each, little-endian, a byte of flags (1: ID3v1, 2: a
-//   text tag, 4: a duration) and the six texts, each as a 4-byte length and its bytes.
+//   sample rate and duration as 4 bytes each, little-endian, a byte of flags (2: a text tag,
+//   4: a duration; 1, an ID3v1 tag to earlier versions, is ignored) and the six texts, each as a
+//   4-byte length and its bytes.
 void appendPackedFacts(const KeptFacts& facts, std::vector<std::uint8_t>& out);
 
 // Whether an MPEG stream in a file of `fileSize` bytes can have these numbers: at most 640 kbit/s,

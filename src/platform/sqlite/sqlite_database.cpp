@@ -47,8 +47,6 @@ void SqliteStatement::reset() {
 
 bool SqliteStatement::isInteger(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_INTEGER; }
 
-bool SqliteStatement::isText(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_TEXT; }
-
 bool SqliteStatement::isBytes(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_BLOB; }
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }

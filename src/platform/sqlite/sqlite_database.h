@@ -41,7 +41,6 @@ class SqliteStatement {
   void reset();
 
   bool isInteger(int column) const;
-  bool isText(int column) const;
   bool isBytes(int column) const;
   bool isNull(int column) const;
   std::int64_t integer(int column) const;

@@ -158,7 +158,6 @@ std::optional<StreamMeasure> measureOf(int fd, unsigned long streamStart) {
 }
 
 void readTags(TagLib::MPEG::File& file, const std::optional<std::string>& plainGenre, AudioFacts& facts) {
-  facts.hasId3v1 = file.hasID3v1Tag();
   facts.title = fieldOf(file, {"TIT2", "TITLE", &TagLib::Tag::title});
   facts.artist = fieldOf(file, {"TPE1", "ARTIST", &TagLib::Tag::artist});
   facts.album = fieldOf(file, {"TALB", "ALBUM", &TagLib::Tag::album});
