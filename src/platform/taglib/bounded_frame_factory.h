@@ -15,7 +15,8 @@ struct ArgumentOf<bool (Class::*)(Argument) const> {
 
 // The frames of one tag as the facts need them: TagLib parses only the first title, artist,
 // album, date and genre frames and the comments, within taglib_limits; every other frame stays bytes
-// (no copy of them), and none is inflated. Past kMostFrames frames it ends the tag there and the
+// (no copy of them), and none is inflated (plainTag() has inflated, within its bound, those the
+// facts read). Past kMostFrames frames it ends the tag there and the
 // file is to be given up. One factory a file: it counts.
 class BoundedFrameFactory final : public TagLib::ID3v2::FrameFactory {
   // A frame's header, whose class TagLib keeps out of reach by name.
