@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -11,13 +10,10 @@
 #include <tuple>
 #include <utility>
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/posix/error_text.h"
-#include "platform/posix/file_descriptor.h"
+#include "platform/sqlite/cache_file.h"
 #include "platform/sqlite/packed_facts.h"
 
 namespace mp3tohtml {
@@ -160,29 +156,6 @@ void bindFileKey(SqliteStatement& statement, int first, const FileKey& key) {
   statement.bind(first + 3, key.inode);
 }
 
-// The directories up to path's file, each made 0700 when missing (as a cache's place is made);
-// the system's error and the directory it stopped at, when one could not be made.
-std::pair<int, std::string> makeDirectoriesFor(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string directory = path.substr(0, slash);
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return {errno, directory};
-  }
-  return {0, {}};
-}
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Why a file of the cache may hold what another user wrote, and so facts no file of the user's has.
-const char* unsafeCacheFile(const struct stat& status) {
-  if (status.st_uid != ::geteuid()) return "owned by another user";
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
-  return nullptr;
-}
-
 }  // namespace
 
 // In the table's order, so that a batch writes each page it touches once.
@@ -235,7 +208,7 @@ class SqliteStreamFactsCache::KeptEntries {
     if (const std::optional<FetchedEntries::Found> found = shard.entries.find(key, entryStampOf(stamp))) {
       std::optional<KeptFacts> facts = unpackFacts(found->facts, stamp.size);
       if (!facts) {
-        cache_.fail(Trouble::corrupt, "an entry does not hold what was stored");
+        cache_.fail({CacheTrouble::corrupt, "an entry does not hold what was stored"});
         return std::nullopt;
       }
       if (found->seenBeforeToday) cache_.seen(Place{where_, stamp});
@@ -442,59 +415,12 @@ bool SqliteStreamFactsCache::opened() {
 
 void SqliteStreamFactsCache::openWriter() {
   const std::string& path = settings_.path;
-  if (settings_.makeDirectories) {
-    const auto [error, directory] = makeDirectoriesFor(path);
-    if (error != 0) return fail(Trouble::unusable, errorText(directory, error));
-  }
-  // SQLite takes up a log it finds beside the file: one another user put there would be read.
-  // In a directory that others may write, one could come between this look and SQLite's open.
-  // Looked at first, so that a cache refused for its place is not made there.
-  {
-    struct stat place {};
-    if (::stat(directoryOf(path).c_str(), &place) != 0) return fail(Trouble::unusable, systemMessage(errno));
-    if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      return fail(Trouble::unsafe, "in a directory that other users may write");
-    }
-  }
-  // Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
-  // and checked: a FIFO or a device would hold the run or feed it what is not a database.
-  {
-    // Only the user reads it, whatever the umask: it holds the tags of files that others may not
-    // read. SQLite gives its log and shared memory the file's mode.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(Trouble::unusable, systemMessage(errno));
-    const FileDescriptor file(fd);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail(Trouble::unusable, "not a regular file");
-    if (const char* unsafe = unsafeCacheFile(status)) return fail(Trouble::unsafe, unsafe);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      struct stat beside {};
-      if (::lstat((path + suffix).c_str(), &beside) != 0) continue;
-      const char* unsafeBeside = S_ISREG(beside.st_mode) ? unsafeCacheFile(beside) : "not a regular file";
-      if (unsafeBeside != nullptr) return fail(Trouble::unsafe, std::string(suffix + 1) + " file: " + unsafeBeside);
-    }
-    // One that others may read (a file touched, or made under a loose umask) becomes the user's alone.
-    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
-      return fail(Trouble::unusable, systemMessage(errno));
-    }
-    for (const char* suffix : {"-wal", "-shm"}) {
-      const int beside = ::open((path + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (beside < 0) continue;
-      const FileDescriptor besideFile(beside);
-      struct stat opened {};
-      if (::fstat(beside, &opened) != 0 || !S_ISREG(opened.st_mode) || unsafeCacheFile(opened) != nullptr) {
-        return fail(Trouble::unsafe, std::string(suffix + 1) + " file: replaced while it was looked at");
-      }
-      if ((opened.st_mode & 07777) != 0600 && ::fchmod(beside, 0600) != 0) {
-        return fail(Trouble::unusable, systemMessage(errno));
-      }
-    }
-  }
+  if (std::optional<CacheFailure> failure = readyCacheFile(path, settings_.makeDirectories)) return fail(*failure);
   auto writer = std::make_unique<Writer>();
   SqliteDatabase& db = writer->db;
   if (SqliteStatus opening = db.open(path, true); !opening.ok()) return fail(opening);
   // SQLite opens a file it may not write for reading only.
-  if (db.readOnly()) return fail(Trouble::unusable, "cannot be written");
+  if (db.readOnly()) return fail({CacheTrouble::unusable, "cannot be written"});
   db.setBusyTimeout(kBusyTimeoutMs);
 
   // The first statement reads the file: here a file that is no database shows, and one of
@@ -515,9 +441,9 @@ void SqliteStreamFactsCache::openWriter() {
     if (id == kApplicationId && version < kSchemaVersion) return Found::older;
     if (id == 0 && version == 0 && objects == 0) return Found::empty;
     if (id == kApplicationId) {
-      fail(Trouble::unusable, "made by a later version of mp3tohtml");
+      fail({CacheTrouble::unusable, "made by a later version of mp3tohtml"});
     } else {
-      fail(Trouble::corrupt, "not a cache of mp3tohtml");
+      fail({CacheTrouble::corrupt, "not a cache of mp3tohtml"});
     }
     return std::nullopt;
   };
@@ -527,7 +453,7 @@ void SqliteStreamFactsCache::openWriter() {
   SqliteStatement mode;
   if (SqliteStatus s = db.prepare("PRAGMA journal_mode = WAL", mode); !s.ok()) return fail(s);
   if (const int code = mode.step(); code != SQLITE_ROW) return fail(db.failure(code));
-  if (mode.text(0) != "wal") return fail(Trouble::unusable, "no write-ahead log on this file system");
+  if (mode.text(0) != "wal") return fail({CacheTrouble::unusable, "no write-ahead log on this file system"});
   mode = SqliteStatement();
   // A commit waits for no disk: a cache that loses its last transactions in a crash loses nothing a
   // run needs.
@@ -570,7 +496,7 @@ void SqliteStreamFactsCache::openWriter() {
       findReader.reset();
       if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(db.failure(code));
     }
-    if (!id) return fail(Trouble::corrupt, "its readers do not hold what was stored");
+    if (!id) return fail({CacheTrouble::corrupt, "its readers do not hold what was stored"});
     readerId_ = *id;
   }
 
@@ -672,7 +598,7 @@ bool SqliteStreamFactsCache::fetch(const DirectoryIdentity& where, const std::op
     bool intact = fetch.isBytes(8);
     for (int column = 0; column <= 7; ++column) intact = intact && fetch.isInteger(column);
     if (!intact) {
-      fail(Trouble::corrupt, "an entry does not hold what was stored");
+      fail({CacheTrouble::corrupt, "an entry does not hold what was stored"});
       break;
     }
     entries.add(FileKey{fetch.integer(0), fetch.integer(1), fetch.integer(2), fetch.integer(3)},
@@ -712,7 +638,7 @@ std::optional<KeptFacts> SqliteStreamFactsCache::lookUp(const Place& place) {
   if (code == SQLITE_ROW) {
     if (find.isInteger(0) && find.isBytes(1)) facts = unpackFacts(find.bytes(1), place.stamp.size);
     seenDay = find.integer(0);
-    if (!facts) fail(Trouble::corrupt, "an entry does not hold what was stored");
+    if (!facts) fail({CacheTrouble::corrupt, "an entry does not hold what was stored"});
   } else if (code != SQLITE_DONE) {
     fail(reader->db.failure(code));
   }
@@ -916,25 +842,17 @@ void SqliteStreamFactsCache::expire(bool writes) {
   }
 }
 
-void SqliteStreamFactsCache::fail(const SqliteStatus& status) {
-  switch (status.code & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return fail(Trouble::corrupt, status.reason);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return fail(Trouble::locked, status.reason);
-    default: return fail(Trouble::unusable, status.reason);
-  }
-}
+void SqliteStreamFactsCache::fail(const SqliteStatus& status) { fail(failureOf(status)); }
 
-void SqliteStreamFactsCache::fail(Trouble trouble, const std::string& reason) {
+void SqliteStreamFactsCache::fail(const CacheFailure& failure) {
   {
     const std::lock_guard lock(readersMutex_);  // so that no lookup waiting for a reader misses it
     off_.store(true);
   }
   readerFree_.notify_all();
   std::call_once(warned_, [&] {
-    if (settings_.warn && (settings_.chosen || trouble != Trouble::unusable)) {
-      settings_.warn(settings_.path + ": " + reason);
+    if (settings_.warn && (settings_.chosen || failure.trouble != CacheTrouble::unusable)) {
+      settings_.warn(settings_.path + ": " + failure.reason);
     }
   });
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sqlite/cache_failure.h"
 #include "platform/sqlite/fetched_entries.h"
 #include "platform/sqlite/sqlite_database.h"
 #include "ports/stream_facts_cache.h"
@@ -81,7 +82,6 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   bool isOwnFile(const DirectoryIdentity& directory, std::string_view name) const override;
 
  private:
-  enum class Trouble { unusable, corrupt, locked, unsafe };
   struct Reader;
   struct Writer;
   class KeptEntries;
@@ -114,7 +114,7 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   void write(const std::vector<Stored>& stored, const std::vector<Place>& seen);
   void expire(bool writes);
   void fail(const SqliteStatus& status);
-  void fail(Trouble trouble, const std::string& reason);
+  void fail(const CacheFailure& failure);
 
   StreamFactsCacheSettings settings_;
   std::string fileName_;  // the file's own name in its directory

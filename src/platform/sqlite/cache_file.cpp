@@ -1,0 +1,109 @@
+#include "platform/sqlite/cache_file.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/error_text.h"
+#include "platform/posix/file_descriptor.h"
+
+namespace mp3tohtml {
+
+namespace {
+
+CacheFailure unusable(std::string reason) { return {CacheTrouble::unusable, std::move(reason)}; }
+CacheFailure unsafe(std::string reason) { return {CacheTrouble::unsafe, std::move(reason)}; }
+
+// The directories up to path's file, each made 0700 when missing (as a cache's place is made);
+// the system's error and the directory it stopped at, when one could not be made.
+std::pair<int, std::string> makeDirectoriesFor(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string directory = path.substr(0, slash);
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return {errno, directory};
+  }
+  return {0, {}};
+}
+
+// SQLite takes up a log it finds beside the file: one another user put there would be read.
+// In a directory that others may write, one could come between this look and SQLite's open.
+std::optional<CacheFailure> checkPlace(const std::string& directory) {
+  struct stat place {};
+  if (::stat(directory.c_str(), &place) != 0) return unusable(systemMessage(errno));
+  if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return unsafe("in a directory that other users may write");
+  }
+  return std::nullopt;
+}
+
+// Why a file of the cache may hold what another user wrote, and so facts no file of the user's has.
+const char* unsafeCacheFile(const struct stat& status) {
+  if (status.st_uid != ::geteuid()) return "owned by another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
+  return nullptr;
+}
+
+// The -wal and -shm beside the file, as they are found.
+std::optional<CacheFailure> checkBeside(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    struct stat beside {};
+    if (::lstat((path + suffix).c_str(), &beside) != 0) continue;
+    const char* unsafeBeside = S_ISREG(beside.st_mode) ? unsafeCacheFile(beside) : "not a regular file";
+    if (unsafeBeside != nullptr) return unsafe(std::string(suffix + 1) + " file: " + unsafeBeside);
+  }
+  return std::nullopt;
+}
+
+// The -wal and -shm beside the file, as they are opened, made the user's alone.
+std::optional<CacheFailure> ownBeside(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const int beside = ::open((path + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (beside < 0) continue;
+    const FileDescriptor besideFile(beside);
+    struct stat opened {};
+    if (::fstat(beside, &opened) != 0 || !S_ISREG(opened.st_mode) || unsafeCacheFile(opened) != nullptr) {
+      return unsafe(std::string(suffix + 1) + " file: replaced while it was looked at");
+    }
+    if ((opened.st_mode & 07777) != 0600 && ::fchmod(beside, 0600) != 0) return unusable(systemMessage(errno));
+  }
+  return std::nullopt;
+}
+
+// Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
+// and checked: a FIFO or a device would hold the run or feed it what is not a database.
+std::optional<CacheFailure> ownFile(const std::string& path) {
+  // Only the user reads it, whatever the umask: it holds the tags of files that others may not
+  // read. SQLite gives its log and shared memory the file's mode.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return unusable(systemMessage(errno));
+  const FileDescriptor file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unusable("not a regular file");
+  if (const char* why = unsafeCacheFile(status)) return unsafe(why);
+  if (std::optional<CacheFailure> failure = checkBeside(path)) return failure;
+  // One that others may read (a file touched, or made under a loose umask) becomes the user's alone.
+  if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) return unusable(systemMessage(errno));
+  return ownBeside(path);
+}
+
+}  // namespace
+
+std::optional<CacheFailure> readyCacheFile(const std::string& path, bool makeDirectories) {
+  if (makeDirectories) {
+    const auto [error, directory] = makeDirectoriesFor(path);
+    if (error != 0) return unusable(errorText(directory, error));
+  }
+  // Looked at first, so that a cache refused for its place is not made there.
+  if (std::optional<CacheFailure> failure = checkPlace(directoryOf(path))) return failure;
+  return ownFile(path);
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace mp3tohtml
