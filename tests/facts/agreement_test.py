@@ -55,7 +55,40 @@ MADE = {
     "text.mp3": "printf 'Not audio at all, only words.\\n' >$OUT",
     "wave.mp3": "ffmpeg -v error -i $TONE -f wav $OUT",
     "id3v1-only.mp3": "printf 'TAG%-30s%-30s%-30s2001%-30s\\377' Title Artist Album Comment >$OUT",
+    # Tags as other tools write them, in each version and encoding they offer.
+    "tag-eyed3-v23-utf16.mp3": "lame --quiet -b 128 $TONE $OUT && eyeD3 --quiet --to-v2.3 --encoding utf16"
+    " -a 'Björk' -t 'Jóga' -A 'Homogenic' -Y 1997 -G Electronic $OUT >/dev/null",
+    "tag-eyed3-v24-utf8.mp3": "lame --quiet -b 128 $TONE $OUT && eyeD3 --quiet --to-v2.4 --encoding utf8"
+    " -a 'Sigur Rós' -t 'Hoppípolla' -A 'Takk...' -Y 2005 -G 13 $OUT >/dev/null",
+    "tag-eyed3-v24-latin1.mp3": "lame --quiet -b 128 $TONE $OUT && eyeD3 --quiet --to-v2.4 --encoding latin1"
+    " -a 'Café Tacvba' -t 'Eres' -A 'Cuatro caminos' -Y 2003 -G 'Latin' $OUT >/dev/null",
+    "tag-id3v2-v23.mp3": "lame --quiet -b 128 $TONE $OUT && id3v2 -2 -a 'Plain Artist' -t 'Plain Title'"
+    " -A 'Plain Album' -y 1999 -g 17 $OUT",
+    "tag-id3v2-v1.mp3": "lame --quiet -b 128 $TONE $OUT && id3v2 -1 -a 'Old Artist' -t 'Old Title' -y 1988 -g 8 $OUT",
 }
+
+# Tags written by mutagen itself on a plain stream: name -> (ID3v2 version, encoding, frames).
+MUTAGEN_MADE = {
+    "tag-mutagen-v23-latin1.mp3": (3, 0, {"TPE1": ["Caf\u00e9 Trio"], "TIT2": ["Tab\there"], "TCON": ["(13)(17)"],
+                                          "TYER": ["1984"]}),
+    "tag-mutagen-v23-utf16.mp3": (3, 1, {"TPE1": ["Artist One", "Artist Two"], "TIT2": ["\u65e5\u672c\u8a9e"],
+                                         "TALB": ["Line\nbreak"], "TCON": ["(40)"]}),
+    "tag-mutagen-v24-utf16be.mp3": (4, 2, {"TPE1": ["\u041f\u0440\u0438\u0432\u0435\u0442"],
+                                           "TIT2": ["evil\u202egpj"], "TDRC": ["2011-05-01"]}),
+    "tag-mutagen-v24-utf8.mp3": (4, 3, {"TPE1": ["One", "Two", "Three"], "TIT2": ["\ufeffMarked"],
+                                        "TCON": ["13", "17", "Custom"], "TALB": ["x" * 2000]}),
+}
+
+
+def write_mutagen_tags(base, into):
+    import mutagen.id3
+    for name, (version, encoding, frames) in MUTAGEN_MADE.items():
+        path = os.path.join(into, "made-" + name)
+        shutil.copyfile(base, path)
+        tag = mutagen.id3.ID3()
+        for frame_id, values in frames.items():
+            tag.add(getattr(mutagen.id3, frame_id)(encoding=encoding, text=values))
+        tag.save(path, v2_version=version, v23_sep=None)
 
 SOURCES = {
     "NOISE": "anoisesrc=d=12:c=pink:r=44100:a=0.6:seed=21,volume='if(lt(mod(t\\,3)\\,1.5)\\,1\\,0.02)':eval=frame",
@@ -72,6 +105,9 @@ def make_files(into, work):
         env[name] = path
     for name, command in MADE.items():
         subprocess.run(["bash", "-c", command], env=dict(env, OUT=os.path.join(into, "made-" + name)), check=True)
+    base = os.path.join(work, "plain.mp3")
+    subprocess.run(["lame", "--quiet", "-b", "128", env["TONE"], base], check=True)
+    write_mutagen_tags(base, into)
 
 
 # ------------------------------------------------------------------------------------------------
@@ -369,6 +405,9 @@ KNOWN_DISAGREEMENTS_WHY = {
         "its ID3v2 tag follows junk at the start, where mutagen does not look for one",
     ("taglib_taglib-1.13_tests_data_garbage.mp3", "title"):
         "its ID3v2 tag follows junk at the start, where mutagen does not look for one",
+    ("made-tag-mutagen-v23-utf16.mp3", "genre"):
+        "genre 40 by TagLib's list of names, 'Alternative Rock'; mutagen and mediainfo say 'Alt. Rock', ffprobe"
+        " 'AlternRock' (11 of the 192 names differ between these lists, docs/tags.md)",
     **{("taglib_taglib-1.13_tests_data_compressed_id3_frame.mp3", field): CUT_TAG
        for field in ("artist", "title", "album", "genre")},
     **{("taglib_taglib-1.13_tests_data_excessive_alloc.mp3", field): CUT_TAG
