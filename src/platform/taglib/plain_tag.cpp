@@ -198,8 +198,9 @@ unsigned long frameSize(const TagLib::ByteVector& body, unsigned long at, unsign
   return safe;
 }
 
-// The frames the facts read, each text field's first only (TagLib reads no other) and every
-// comment; nothing when the tag holds more than kMostFrames frames.
+// The frames the facts read: each text field once (a list field's later frames join the first's
+// values until it holds what is kept of a text), every comment; nothing when the tag holds more
+// than kMostFrames frames.
 std::optional<std::vector<Frame>> framesOf(const TagLib::ByteVector& body, unsigned long start, unsigned version,
                                            bool tagUnsynchronised) {
   std::vector<Frame> frames;

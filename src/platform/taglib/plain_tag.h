@@ -10,7 +10,8 @@ namespace mp3tohtml {
 
 // An ID3v2.3 or 2.4 tag as TagLib reads it without fault: no unsynchronisation, no extended
 // header, no footer (TagLib drops the last frame of a tag with one), and only the frames the
-// facts read, the first of each text field and every comment. Frames are walked as other readers
+// facts read: each text field once, as UTF-8 (a field in several frames as one list of their
+// values), and every comment. Frames are walked as other readers
 // walk them: a frame whose name is no frame ID (iTunes wrote "TST ") or whose size is 0 is passed
 // over where TagLib would end the tag; group and data length bytes are taken off; an encrypted
 // frame is dropped; a compressed one is inflated up to kInflatedBytes, else dropped; a text frame
