@@ -2,71 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <span>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "platform/sqlite/cache_file.h"
+#include "platform/sqlite/cache_schema.h"
 #include "platform/sqlite/packed_facts.h"
 
 namespace mp3tohtml {
 
 namespace {
-
-constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
-constexpr std::int64_t kSchemaVersion = 5;           // an older cache is emptied and made again
-
-// A reader's version is held once, and each entry names its reader by number. No index on
-// seen_day: each insert would pay a second tree's search, and expiry walks the table instead, from
-// where the last walk stopped.
-constexpr const char* kSchema = R"(
-CREATE TABLE readers (
-  id INTEGER PRIMARY KEY,
-  version TEXT NOT NULL UNIQUE
-);
-CREATE TABLE stream_facts (
-  directory_device INTEGER NOT NULL,
-  directory_inode INTEGER NOT NULL,
-  part INTEGER NOT NULL,
-  device INTEGER NOT NULL,
-  file_system INTEGER NOT NULL,
-  inode INTEGER NOT NULL,
-  size INTEGER NOT NULL,
-  mtime_ns INTEGER NOT NULL,
-  ctime_ns INTEGER NOT NULL,
-  reader INTEGER NOT NULL,
-  seen_day INTEGER NOT NULL,
-  facts BLOB NOT NULL,
-  PRIMARY KEY (directory_device, directory_inode, part, device, file_system, inode)
-) WITHOUT ROWID;
-CREATE TABLE expiry_walk (
-  only INTEGER PRIMARY KEY CHECK (only = 0),
-  day INTEGER NOT NULL,
-  directory_device INTEGER,
-  directory_inode INTEGER,
-  part INTEGER,
-  device INTEGER,
-  file_system INTEGER,
-  inode INTEGER
-);
-PRAGMA application_id = 1836069736;
-PRAGMA user_version = 5;
-)";
-static_assert(kApplicationId == 1836069736 && kSchemaVersion == 5, "the schema's pragmas say the same");
-
-constexpr const char* kFindReader = "SELECT id FROM readers WHERE version = ?1";
-constexpr const char* kAddReader = "INSERT OR IGNORE INTO readers (version) VALUES (?1)";
-
-constexpr const char* kWhatIsThere =
-    "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
-    "(SELECT count(*) FROM sqlite_schema)";
 
 // One entry a file of a directory, the facts packed (packed_facts.h): what another stamp or reader
 // stored for it is replaced. A directory's entries lie side by side, in the order of the key.
@@ -107,54 +60,6 @@ constexpr const char* kRemove =
 constexpr const char* kWalked =
     "INSERT OR REPLACE INTO expiry_walk (only, day, directory_device, directory_inode, part, device, file_system, "
     "inode) VALUES (0, ?7, ?1, ?2, ?3, ?4, ?5, ?6)";
-
-constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-
-// The last key a part may hold.
-constexpr FileKey endOfPart(std::int64_t part) { return FileKey{part, kMost, kMost, kMost}; }
-
-std::int64_t daysSince1970() { return static_cast<std::int64_t>(std::time(nullptr)) / 86'400; }
-
-// The parts are even however a file system numbers its inodes: by the top bits of a
-// multiplicative hash. The cache's layout: a change raises kSchemaVersion.
-std::int64_t partOf(std::uint64_t inode) {
-  static_assert(SqliteStreamFactsCache::kParts == 8);
-  return static_cast<std::int64_t>((inode * 0x9E3779B97F4A7C15u) >> 61);
-}
-
-FileKey keyOf(const FileStamp& stamp) {
-  return FileKey{partOf(stamp.inode), static_cast<std::int64_t>(stamp.device),
-                 static_cast<std::int64_t>(stamp.fileSystem), static_cast<std::int64_t>(stamp.inode)};
-}
-
-EntryStamp entryStampOf(const FileStamp& stamp) {
-  return EntryStamp{static_cast<std::int64_t>(stamp.size), stamp.mtimeNs, stamp.ctimeNs};
-}
-
-// The place's columns from `first` on: the directory's identity, then the file's.
-void bindPlace(SqliteStatement& statement, int first, const DirectoryIdentity& where, const FileStamp& stamp) {
-  statement.bind(first, where.device);
-  statement.bind(first + 1, where.inode);
-  statement.bind(first + 2, partOf(stamp.inode));
-  statement.bind(first + 3, stamp.device);
-  statement.bind(first + 4, stamp.fileSystem);
-  statement.bind(first + 5, stamp.inode);
-}
-
-void bindKey(SqliteStatement& statement, const DirectoryIdentity& where, const FileStamp& stamp, std::int64_t reader) {
-  bindPlace(statement, 1, where, stamp);
-  statement.bind(7, stamp.size);
-  statement.bind(8, stamp.mtimeNs);
-  statement.bind(9, stamp.ctimeNs);
-  statement.bind(10, reader);
-}
-
-void bindFileKey(SqliteStatement& statement, int first, const FileKey& key) {
-  statement.bind(first, key.part);
-  statement.bind(first + 1, key.device);
-  statement.bind(first + 2, key.fileSystem);
-  statement.bind(first + 3, key.inode);
-}
 
 }  // namespace
 
@@ -423,83 +328,10 @@ void SqliteStreamFactsCache::openWriter() {
   if (db.readOnly()) return fail({CacheTrouble::unusable, "cannot be written"});
   db.setBusyTimeout(kBusyTimeoutMs);
 
-  // The first statement reads the file: here a file that is no database shows, and one of
-  // another program is left before anything of it is changed.
-  SqliteStatement there;
-  if (SqliteStatus s = db.prepare(kWhatIsThere, there); !s.ok()) return fail(s);
-  enum class Found { current, older, empty };
-  const auto look = [&]() -> std::optional<Found> {  // nothing after a failure
-    if (const int code = there.step(); code != SQLITE_ROW) {
-      fail(db.failure(code));
-      return std::nullopt;
-    }
-    const std::int64_t id = there.integer(0);
-    const std::int64_t version = there.integer(1);
-    const std::int64_t objects = there.integer(2);
-    there.reset();
-    if (id == kApplicationId && version == kSchemaVersion) return Found::current;
-    if (id == kApplicationId && version < kSchemaVersion) return Found::older;
-    if (id == 0 && version == 0 && objects == 0) return Found::empty;
-    if (id == kApplicationId) {
-      fail({CacheTrouble::unusable, "made by a later version of mp3tohtml"});
-    } else {
-      fail({CacheTrouble::corrupt, "not a cache of mp3tohtml"});
-    }
-    return std::nullopt;
-  };
-  const std::optional<Found> found = look();
-  if (!found) return;
-
-  SqliteStatement mode;
-  if (SqliteStatus s = db.prepare("PRAGMA journal_mode = WAL", mode); !s.ok()) return fail(s);
-  if (const int code = mode.step(); code != SQLITE_ROW) return fail(db.failure(code));
-  if (mode.text(0) != "wal") return fail({CacheTrouble::unusable, "no write-ahead log on this file system"});
-  mode = SqliteStatement();
-  // A commit waits for no disk: a cache that loses its last transactions in a crash loses nothing a
-  // run needs.
-  if (SqliteStatus s = db.execute("PRAGMA synchronous = NORMAL"); !s.ok()) return fail(s);
-
-  if (*found != Found::current) {
-    // Made in one transaction, unless another run made it meanwhile; what an older version kept
-    // is dropped, as every entry would be read again anyway.
-    if (SqliteStatus s = db.execute("BEGIN IMMEDIATE"); !s.ok()) return fail(s);
-    const std::optional<Found> meanwhile = look();
-    if (!meanwhile) return;  // the connection's end rolls back
-    if (*meanwhile != Found::current) {
-      for (const char* drop :
-           {"DROP TABLE IF EXISTS stream_facts", "DROP TABLE IF EXISTS readers", "DROP TABLE IF EXISTS expiry_walk"}) {
-        if (SqliteStatus s = db.execute(drop); !s.ok()) return fail(s);
-      }
-      if (SqliteStatus s = db.execute(kSchema); !s.ok()) return fail(s);
-    }
-    if (SqliteStatus s = db.execute("COMMIT"); !s.ok()) return fail(s);
-  }
-  there = SqliteStatement();
-
-  // Looked for first, so that a run of a known reader takes no lock for writing.
-  {
-    SqliteStatement findReader;
-    SqliteStatement addReader;
-    if (SqliteStatus s = db.prepare(kFindReader, findReader); !s.ok()) return fail(s);
-    if (SqliteStatus s = db.prepare(kAddReader, addReader); !s.ok()) return fail(s);
-    std::optional<std::int64_t> id;
-    for (int attempt = 0; attempt < 2 && !id; ++attempt) {
-      if (attempt == 1) {
-        addReader.bind(1, std::string_view(settings_.readerVersion));
-        const int code = addReader.step();
-        addReader.reset();
-        if (code != SQLITE_DONE) return fail(db.failure(code));
-      }
-      findReader.bind(1, std::string_view(settings_.readerVersion));
-      const int code = findReader.step();
-      if (code == SQLITE_ROW) id = findReader.integer(0);
-      findReader.reset();
-      if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(db.failure(code));
-    }
-    if (!id) return fail({CacheTrouble::corrupt, "its readers do not hold what was stored"});
-    readerId_ = *id;
-  }
-
+  if (std::optional<CacheFailure> failure = readySchema(db)) return fail(*failure);
+  const std::variant<std::int64_t, CacheFailure> reader = readerNumber(db, settings_.readerVersion);
+  if (const auto* failure = std::get_if<CacheFailure>(&reader)) return fail(*failure);
+  readerId_ = std::get<std::int64_t>(reader);
   for (auto [sql, statement] :
        {std::pair{kStore, &writer->store}, std::pair{kSeen, &writer->seen}, std::pair{kWalkedAt, &writer->walkedAt},
         std::pair{kWalkFrom, &writer->walkFrom}, std::pair{kWalkFromStart, &writer->walkFromStart},
