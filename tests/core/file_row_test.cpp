@@ -155,7 +155,7 @@ TEST(FileRowTest, MarkerSearchLeavesTheCurrentPositionOnTheLastEntryCompared) {
   for (const Case& c : cases) {
     PageOptions options = defaults();
     options.markLinks = c.markLinks;
-    EXPECT_EQ(buildFileRow(c.file, 1, facts(1), options).comparedExtension, c.current) << c.file;
+    EXPECT_EQ(comparedExtension(c.file, options), c.current) << c.file;
   }
 }
 
@@ -164,7 +164,7 @@ TEST(FileRowTest, FirstMatchingEntryInListOrderDecides) {
   options.markedExtensions.entries = {{"xml", false}, {"html", true}, {"tml", true}};
   const FileRow row = buildFileRow("a.html", 1, facts(1), options);
   EXPECT_EQ(row.linkLine, plainRow(kRed, "a.html", "a.html", "1"));
-  EXPECT_EQ(row.comparedExtension, 1);
+  EXPECT_EQ(comparedExtension("a.html", options), 1);
 }
 
 struct BitrateCase {

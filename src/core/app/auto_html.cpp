@@ -1,20 +1,51 @@
 #include "app/auto_html.h"
 
+#include "generator/file_row.h"
+
 namespace mp3tohtml {
+
+void RunTracker::pageBegun() {
+  trace_.stage = RunTrace::Stage::begun;
+  shown_.pageBegun();
+}
+
+void RunTracker::pageOpened() {
+  trace_.stage = RunTrace::Stage::pageOpened;
+  shown_.pageOpened();
+}
+
+void RunTracker::reached(std::size_t index) {
+  trace_.lastEntry = index;
+  shown_.reached(index);
+}
+
+// Only the classic rows compare marked extensions and decode headers for their bitrates; the
+// bitrates left are the last row's that read a header.
+void RunTracker::rowWritten(std::string_view name, const FileFacts& file) {
+  ++trace_.rows;
+  if (options_.advanced.style == PageStyle::classic) {
+    if (options_.includeBitrate && file.opened) trace_.header.take(decodeMp3Header(file.head));
+    trace_.comparedExtension = comparedExtension(name, options_);
+  }
+  shown_.rowWritten(name, file);
+}
+
+void RunTracker::walked(std::size_t index, std::uint64_t rows) { shown_.walked(index, rows); }
 
 GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header, GeneratorServices& services,
                              Progress& progress) {
   const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
+  RunTracker tracker(progress, options);
   state.busy = true;
   GenerationResult result;
   try {
-    result = generateIndexPage(request, services, progress);
+    result = generateIndexPage(request, services, tracker);
   } catch (...) {
     state.busy = false;
     throw;
   }
   state.busy = false;
-  showRunTrace(state, options, header, result.trace);
+  showRunTrace(state, options, header, tracker.trace());
   return result;
 }
 

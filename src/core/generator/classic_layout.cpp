@@ -59,10 +59,7 @@ class ClassicLayout final : public PageLayout {
 
   std::unique_ptr<RowMaker> rowMaker() const override { return std::make_unique<Rows>(*this); }
 
-  void writeFileRow(PageWriter& page, const FileFacts& file, const RowBytes& row, std::uint64_t number) override {
-    // The bitrates left are the last row's that read a header.
-    if (options_.includeBitrate && file.opened) context_.trace.header.take(decodeMp3Header(file.head));
-    context_.trace.comparedExtension = row.comparedExtension;
+  void writeFileRow(PageWriter& page, const FileFacts&, const RowBytes& row, std::uint64_t number) override {
     writeNumberedRow(page, row, number);
   }
 
@@ -118,7 +115,6 @@ class ClassicLayout final : public PageLayout {
       const FileRow& built = builder_.build(name, 0, row, options_);
       const std::string_view number = built.numberLine;
       const PageEncoding encoding = layout_.context_.encoding;
-      out.comparedExtension = built.comparedExtension;
       out.bytes.clear();
       appendPageText(out.bytes, number.substr(0, built.numberAt), encoding);
       out.numberAt = out.bytes.size();

@@ -74,7 +74,7 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNum
 
   std::string& link = row_.linkLine;
   link.clear();
-  if (marked(options)) {
+  if (compareMarks(escapedName_, options).matched) {
     if (options.markerColour == MarkerColour::red) {
       link += "<font color=red>";
       link += options.markerCharacter;
@@ -108,24 +108,32 @@ void FileRowBuilder::setLinkAddress(std::string encodedPrefix, bool standard) {
   standardLinks_ = standard;
 }
 
-// Every selected entry up to the first match is compared in turn, also with marking off.
-bool FileRowBuilder::marked(const PageOptions& options) {
+MarkComparison compareMarks(std::string_view escapedName, const PageOptions& options) {
   std::array<std::optional<std::string_view>, 3> tails;
   if (options.markLinks) {
-    tails = {lastCodePoints(escapedName_, 3), lastCodePoints(escapedName_, 4), lastCodePoints(escapedName_, 5)};
+    tails = {lastCodePoints(escapedName, 3), lastCodePoints(escapedName, 4), lastCodePoints(escapedName, 5)};
   }
   const MarkedExtensions& list = options.markedExtensions;
-  row_.comparedExtension = -1;
+  MarkComparison comparison;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     if (!list.entries[i].selected) continue;
-    row_.comparedExtension = static_cast<int>(i);
+    comparison.compared = static_cast<int>(i);
     if (!options.markLinks) continue;
     const std::string_view text = list.entries[i].text;
     for (const auto& tail : tails) {
-      if (tail && *tail == text) return true;
+      if (tail && *tail == text) {
+        comparison.matched = true;
+        return comparison;
+      }
     }
   }
-  return false;
+  return comparison;
+}
+
+int comparedExtension(std::string_view name, const PageOptions& options) {
+  std::string escaped;
+  appendLinkSegment(escaped, name, linksAreStandard(options.advanced));
+  return compareMarks(escaped, options).compared;
 }
 
 void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {

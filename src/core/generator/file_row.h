@@ -26,9 +26,6 @@ struct FileRow {
   std::string numberLine;
   std::size_t numberAt = 0;  // where the row's number starts in numberLine
   std::string linkLine;
-  // The marked extension compared last: the first that matched, or the last selected one; -1
-  // when none is selected.
-  int comparedExtension = -1;
 };
 
 // Builds rows into buffers it keeps, so a warm builder allocates nothing per row.
@@ -42,7 +39,6 @@ class FileRowBuilder {
   void setLinkAddress(std::string encodedPrefix, bool standard);
 
  private:
-  bool marked(const PageOptions& options);
   void appendPopupAttributes(const RowFacts& facts);
   void appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options);
 
@@ -52,6 +48,18 @@ class FileRowBuilder {
   std::string escapedName_;  // the name's part of the address, without the prefix
   std::string size_;
 };
+
+// How the classic row's link is held against the marked extensions: every selected entry in turn,
+// up to the first that one of the escaped name's last 3, 4 or 5 characters match (each entry also
+// with marking off, when none can match).
+struct MarkComparison {
+  bool matched = false;
+  int compared = -1;  // the entry compared last: the match, or the last selected one; -1: none
+};
+MarkComparison compareMarks(std::string_view escapedName, const PageOptions& options);
+
+// The entry that the classic row of `name` compares last, its name escaped as its link has it.
+int comparedExtension(std::string_view name, const PageOptions& options);
 
 // The last three characters of name, ASCII letters folded to lower case, are "mp3".
 bool isMp3Name(std::string_view name);

@@ -26,8 +26,7 @@ GenerationResult notWritten(const PageRequest& request, GeneratorServices& servi
   return result;
 }
 
-GenerationResult writePages(const PageRequest& request, GeneratorServices& services, Progress& progress,
-                            RunTrace& trace) {
+GenerationResult writePages(const PageRequest& request, GeneratorServices& services, Progress& progress) {
   // The page's entries are read through the directory opened here, whatever its path names later.
   DirectoryOpening opened = services.files.openDirectory(request.directory);
   if (!opened.directory) return notWritten(request, services, std::move(opened.error));
@@ -36,18 +35,17 @@ GenerationResult writePages(const PageRequest& request, GeneratorServices& servi
     if (services.batch == nullptr) return notWritten(request, services, "no batch to write the tree's pages with");
     const PageConfinement confined(services, request.directory);
     PageTree tree(directory, request, services);
-    return tree.run(progress, trace);
+    return tree.run(progress);
   }
-  PageServices page{services, directory, progress, trace};
+  PageServices page{services, directory, progress};
   // A watch's page that has not changed is left alone; a run's single page is written as always.
   if (request.watched) return writeBatchedPage(request, PageExtras{}, page);
   return writeOnePage(request, PageExtras{}, page);
 }
 
-GenerationResult tryPages(const PageRequest& request, GeneratorServices& services, Progress& progress,
-                          RunTrace& trace) {
+GenerationResult tryPages(const PageRequest& request, GeneratorServices& services, Progress& progress) {
   try {
-    GenerationResult result = writePages(request, services, progress, trace);
+    GenerationResult result = writePages(request, services, progress);
     if (result.written) services.shell.openFile(result.pagePath);
     return result;
   } catch (const ReadingStopped& stopped) {
@@ -82,10 +80,7 @@ class CacheRunEnd {
 
 GenerationResult generateIndexPage(const PageRequest& request, GeneratorServices& services, Progress& progress) {
   const CacheRunEnd runEnd(services.streamFacts);
-  RunTrace trace;
-  GenerationResult result = tryPages(request, services, progress, trace);
-  result.trace = trace;
-  return result;
+  return tryPages(request, services, progress);
 }
 
 }  // namespace mp3tohtml

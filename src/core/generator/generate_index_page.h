@@ -2,14 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "generator/facts_source.h"
 #include "listing/name_list.h"
-#include "metadata/mp3_header.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
 
@@ -55,33 +53,26 @@ struct GeneratorServices {
   unsigned threads = 1;  // a recursive run works on this many directories at once
 };
 
-// What a window or a terminal follows of a run; nothing on the page depends on it.
+// What a window or a terminal follows of the starting page's run; nothing on the page depends
+// on it. The calls come in this order: pageBegun once the run begins (its request checked next),
+// pageOpened once its files are open, then for each entry of the listing the walk takes in turn
+// reached, rowWritten when it got a row, and walked once it is past it.
 class Progress {
  public:
   virtual ~Progress() = default;
-  // The walk of the starting page is past entry `index` of the listing, which got a row or was
-  // left out; `rows` rows are written so far.
+  virtual void pageBegun() {}
+  virtual void pageOpened() {}
+  // The walk is at entry `index` of the listing.
+  virtual void reached(std::size_t) {}
+  // The file `name` got the next row, written from these facts.
+  virtual void rowWritten(std::string_view, const FileFacts&) {}
+  // The walk is past entry `index`, which got a row or was left out; `rows` rows are written so far.
   virtual void walked(std::size_t index, std::uint64_t rows) = 0;
 };
 
 class NoProgress final : public Progress {
  public:
   void walked(std::size_t, std::uint64_t) override {}
-};
-
-// How far the starting page got and what it looked at last, for a window that shows it after
-// the run. The pages below it in a recursive run leave nothing here.
-struct RunTrace {
-  enum class Stage {
-    notBegun,    // the directory could not be opened, or its tree planned
-    begun,       // the page's run began, and stopped before its file was open
-    pageOpened,  // the page file was open: rows counted from here on
-  };
-  Stage stage = Stage::notBegun;
-  std::uint64_t rows = 0;                // rows written, also when the run failed after them
-  std::optional<std::size_t> lastEntry;  // the last entry of the listing the walk reached
-  int comparedExtension = -1;            // the marked extension the last row compared last; -1: none
-  HeaderReadings header;                 // what the headers decoded for the bitrates left
 };
 
 struct WrittenPage {
@@ -104,7 +95,6 @@ struct GenerationResult {
   // before those of its subdirectories, in list order).
   std::vector<WrittenPage> subpages;
   bool subdirectoryFailed = false;  // some subdirectory could not be listed or written
-  RunTrace trace;
 };
 
 // "Auto HTML": writes the page of the request's listing into its directory, replacing an earlier

@@ -26,7 +26,6 @@ struct PageContext {
   std::optional<std::string> playlistAddress;  // when the page links its playlist
   FileSystem& files;
   Clock& clock;
-  RunTrace& trace;
 };
 
 // The lines that make one style of page. The run around it is the same for every style: it opens

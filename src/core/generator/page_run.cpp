@@ -25,14 +25,13 @@ class PageRun::Run {
  public:
   Run(const PageRequest& request, PageServices& services)
       : request_(request), options_(request.options), services_(services.run), directory_(services.directory),
-        progress_(services.progress), trace_(services.trace),
-        outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
+        progress_(services.progress), outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
         modern_(options_.advanced.style == PageStyle::modern), page_(services_.page, encoding()),
         standardLinks_(linksAreStandard(options_.advanced)) {}
 
   // Checks the request and opens the page's files.
   std::optional<GenerationResult> begin() {
-    trace_.stage = RunTrace::Stage::begun;
+    progress_.pageBegun();
     result_.pagePath = joinPath(request_.directory, outputName_);
     if (!isValidLinkPrefix(options_.advanced.linkPrefix)) {
       return fail("link prefix " + std::string(kLinkPrefixRule));
@@ -51,7 +50,7 @@ class PageRun::Run {
       if (!listOpened) return fail(listOpened.message);
       playlist_.emplace(*services_.playlist);
     }
-    trace_.stage = RunTrace::Stage::pageOpened;
+    progress_.pageOpened();
     return std::nullopt;
   }
 
@@ -62,7 +61,7 @@ class PageRun::Run {
     const PageContext& context = context_.emplace(PageContext{
         request_, extras, outputName_, addressPrefix_, standardLinks_, encoding(),
         options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
-        services_.files, services_.clock, trace_});
+        services_.files, services_.clock});
     layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
 
     layout_->writeOpening(page_);
@@ -85,7 +84,7 @@ class PageRun::Run {
 
     result_.written = true;
     result_.unchanged = services_.page.leftUnchanged() && (!playlist_ || services_.playlist->leftUnchanged());
-    result_.rows = trace_.rows;
+    result_.rows = rows_;
     result_.folders = folders_;
     return result_;
   }
@@ -124,10 +123,10 @@ class PageRun::Run {
     if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
       const std::size_t listed = modern_ ? listedAt_[p] : p;
-      trace_.lastEntry = listed;
+      progress_.reached(listed);
       walkEntry(names[p], *facts, p);
       if (!page_.ok()) return;
-      progress_.walked(listed, trace_.rows);
+      progress_.walked(listed, rows_);
     }
   }
 
@@ -168,8 +167,9 @@ class PageRun::Run {
   }
 
   void writeRow(std::string_view name, const FileFacts& file, const RowBytes& row) {
-    ++trace_.rows;
-    layout_->writeFileRow(page_, file, row, trace_.rows);
+    ++rows_;
+    progress_.rowWritten(name, file);
+    layout_->writeFileRow(page_, file, row, rows_);
     if (playlist_ && layout_->isPlayable(name)) addPlaylistEntry(name, file);
   }
 
@@ -208,7 +208,6 @@ class PageRun::Run {
   GeneratorServices& services_;
   Directory& directory_;
   Progress& progress_;
-  RunTrace& trace_;
   std::string_view outputName_;
   bool modern_;
   PageWriter page_;
@@ -220,6 +219,7 @@ class PageRun::Run {
   std::unique_ptr<PageLayout> layout_;
   NameList ordered_;                     // the modern page's listing, in its rows' order
   std::vector<std::uint32_t> listedAt_;  // where each of those is in the request's listing
+  std::uint64_t rows_ = 0;
   std::uint64_t folders_ = 0;
   GenerationResult result_;
 };
@@ -241,7 +241,7 @@ GenerationResult writeBatchedPage(const PageRequest& request, const PageExtras& 
       request.options.advanced.playlist ? batch.newFile(services.directory) : nullptr;
   GeneratorServices through{run.files,    *page,          run.clock, run.shell,
                             run.messages, playlist.get(), run.facts, run.streamFacts};
-  PageServices batched{through, services.directory, services.progress, services.trace};
+  PageServices batched{through, services.directory, services.progress};
   GenerationResult result = writeOnePage(request, extras, batched);
   if (!result.written || result.unchanged) return result;
   CommitGroup group;  // the playlist first: no page links a playlist that is not there

@@ -12,8 +12,7 @@ namespace mp3tohtml {
 struct PageServices {
   GeneratorServices& run;
   Directory& directory;  // the page's own: its entries are read through it
-  Progress& progress;
-  RunTrace& trace;
+  Progress& progress;    // the starting page's: a window's or a terminal's
 };
 
 // One page and its playlist: the classic page, or one page of a tree with what extras add. The

@@ -287,11 +287,10 @@ class PageTree::Work {
     SilentShell noShell;
     SilentMessages noMessages;
     NoProgress unwatched;
-    RunTrace untraced;
     const FactsSourceFactory& facts = node.files.size() < kOwnPoolFrom ? kSerialFacts : services_.facts;
     GeneratorServices below{services_.files, *page,          services_.clock, noShell,
                             noMessages,      playlist.get(), facts,           services_.streamFacts};
-    PageServices beneath{below, *directory, unwatched, untraced};
+    PageServices beneath{below, *directory, unwatched};
     const PageRequest request{node.path, node.files, start_.options, start_.texts, outputName_, start_.watched};
     const GenerationResult result = writeOnePage(request, extras, beneath);
     node.files = NameList{};
@@ -424,13 +423,13 @@ PageTree::PageTree(Directory& top, const PageRequest& start, GeneratorServices& 
 
 PageTree::~PageTree() = default;
 
-GenerationResult PageTree::run(Progress& progress, RunTrace& trace) {
+GenerationResult PageTree::run(Progress& progress) {
   PageBatch& batch = *services_.batch;
   std::unique_ptr<PageFile> page = batch.newFile(top_);
   std::unique_ptr<PageFile> playlist = start_.options.advanced.playlist ? batch.newFile(top_) : nullptr;
   GeneratorServices starting{services_.files,    *page,          services_.clock, services_.shell,
                              services_.messages, playlist.get(), services_.facts, services_.streamFacts};
-  PageServices pageServices{starting, top_, progress, trace};
+  PageServices pageServices{starting, top_, progress};
   PageRun top(start_, pageServices);
   if (std::optional<GenerationResult> failed = top.begin()) return std::move(*failed);
 

@@ -48,8 +48,8 @@ class PageTree {
   PageTree& operator=(const PageTree&) = delete;
 
   // The starting page's result, with the subpages and reports of the tree below it. The starting
-  // page is written with the caller's messages, progress and trace, on the calling thread.
-  GenerationResult run(Progress& progress, RunTrace& trace);
+  // page is written with the caller's messages and progress, on the calling thread.
+  GenerationResult run(Progress& progress);
 
  private:
   class Work;

@@ -17,7 +17,6 @@ class PageWriter;
 struct RowBytes {
   std::string bytes;
   std::size_t numberAt = 0;
-  int comparedExtension = -1;  // the classic row's marked extension compared last; -1: none
 };
 
 // Builds the rows of entries that have a length; one maker per thread, so that the rows of many

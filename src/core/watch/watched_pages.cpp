@@ -263,8 +263,7 @@ void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDi
   const PageRequest request{place.path, files, request_.options, request_.texts, outputName_, true};
   const PageExtras extras = treePageExtras(below, place.relativeAddress, place.trail);
   NoProgress unwatched;
-  RunTrace untraced;
-  PageServices services{services_, directory, unwatched, untraced};
+  PageServices services{services_, directory, unwatched};
   const GenerationResult result = writeBatchedPage(request, extras, services);
   if (node) node->pageFailed = !result.written;
   tell(result);
