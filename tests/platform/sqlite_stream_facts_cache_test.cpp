@@ -743,6 +743,12 @@ INSTANTIATE_TEST_SUITE_P(
                 TroubleCase{"ASymbolicLink", symbolicLink, false},
                 TroubleCase{"InADirectoryOthersMayWrite", inADirectoryOthersMayWrite, true},
                 TroubleCase{"NewInADirectoryOthersMayWrite", newInADirectoryOthersMayWrite, true},
+                TroubleCase{"NewBesideALogThatIsNoFile",
+                            [](const TempDir& dir) {
+                              dir.mkdir("facts.sqlite3-wal");
+                              return dir.file("facts.sqlite3");
+                            },
+                            true},
                 TroubleCase{"ADirectory", [](const TempDir& dir) { return dir.mkdir("facts.sqlite3"); }, false},
                 TroubleCase{
                     "PlaceThatCannotBeMade",

@@ -56,6 +56,10 @@ std::optional<CacheFailure> checkBeside(const std::string& path) {
   return std::nullopt;
 }
 
+// The mode of a file of the cache's that no other user may read: what the user allows themselves
+// stays as it is (one made read-only stays so).
+mode_t theirsAlone(mode_t mode) { return mode & 0700; }
+
 // The -wal and -shm beside the file, as they are opened, made the user's alone.
 std::optional<CacheFailure> ownBeside(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm"}) {
@@ -66,26 +70,38 @@ std::optional<CacheFailure> ownBeside(const std::string& path) {
     if (::fstat(beside, &opened) != 0 || !S_ISREG(opened.st_mode) || unsafeCacheFile(opened) != nullptr) {
       return unsafe(std::string(suffix + 1) + " file: replaced while it was looked at");
     }
-    if ((opened.st_mode & 07777) != 0600 && ::fchmod(beside, 0600) != 0) return unusable(systemMessage(errno));
+    const mode_t wanted = theirsAlone(opened.st_mode);
+    if ((opened.st_mode & 07777) != wanted && ::fchmod(beside, wanted) != 0) return unusable(systemMessage(errno));
   }
   return std::nullopt;
 }
 
 // Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
 // and checked: a FIFO or a device would hold the run or feed it what is not a database.
-std::optional<CacheFailure> ownFile(const std::string& path) {
-  // Only the user reads it, whatever the umask: it holds the tags of files that others may not
-  // read. SQLite gives its log and shared memory the file's mode.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return unusable(systemMessage(errno));
-  const FileDescriptor file(fd);
+std::optional<CacheFailure> ownFile(const std::string& path, bool made, int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unusable("not a regular file");
   if (const char* why = unsafeCacheFile(status)) return unsafe(why);
   if (std::optional<CacheFailure> failure = checkBeside(path)) return failure;
   // One that others may read (a file touched, or made under a loose umask) becomes the user's alone.
-  if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) return unusable(systemMessage(errno));
+  const mode_t wanted = made ? 0600 : theirsAlone(status.st_mode);
+  if ((status.st_mode & 07777) != wanted && ::fchmod(fd, wanted) != 0) return unusable(systemMessage(errno));
   return ownBeside(path);
+}
+
+// Only the user reads it, whatever the umask: it holds the tags of files that others may not
+// read. SQLite gives its log and shared memory the file's mode. A refused cache leaves nothing
+// behind, not even the empty file just made.
+std::optional<CacheFailure> ownFile(const std::string& path) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  if (fd < 0) return unusable(systemMessage(errno));
+  const FileDescriptor file(fd);
+  std::optional<CacheFailure> failure = ownFile(path, made, fd);
+  if (failure && made) ::unlink(path.c_str());
+  return failure;
 }
 
 }  // namespace
