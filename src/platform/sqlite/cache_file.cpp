@@ -76,9 +76,9 @@ std::optional<CacheFailure> ownBeside(const std::string& path) {
   return std::nullopt;
 }
 
-// Made here, so that a failure names the system's reason (SQLite tells the last of its tries),
-// and checked: a FIFO or a device would hold the run or feed it what is not a database.
-std::optional<CacheFailure> ownFile(const std::string& path, bool made, int fd) {
+// The file opened at fd, `made` by this run or found, checked: a FIFO or a device would hold the
+// run or feed it what is not a database.
+std::optional<CacheFailure> ownOpened(const std::string& path, bool made, int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unusable("not a regular file");
   if (const char* why = unsafeCacheFile(status)) return unsafe(why);
@@ -89,6 +89,7 @@ std::optional<CacheFailure> ownFile(const std::string& path, bool made, int fd) 
   return ownBeside(path);
 }
 
+// Made here, so that a failure names the system's reason (SQLite tells the last of its tries).
 // Only the user reads it, whatever the umask: it holds the tags of files that others may not
 // read. SQLite gives its log and shared memory the file's mode. A refused cache leaves nothing
 // behind, not even the empty file just made.
@@ -99,7 +100,7 @@ std::optional<CacheFailure> ownFile(const std::string& path) {
   if (!made && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
   if (fd < 0) return unusable(systemMessage(errno));
   const FileDescriptor file(fd);
-  std::optional<CacheFailure> failure = ownFile(path, made, fd);
+  std::optional<CacheFailure> failure = ownOpened(path, made, fd);
   if (failure && made) ::unlink(path.c_str());
   return failure;
 }
