@@ -52,7 +52,7 @@ for test in "${threaded[@]}"; do
   TSAN_OPTIONS="halt_on_error=1" "build/tsan/tests/$test" --gtest_brief=1
 done
 
-# Generated pages in headless Chromium.
+# Generated pages in headless Chromium; the modern page also in Firefox ESR and WebKitGTK.
 command -v npm >/dev/null || tools/ensure-packages.sh npm
 # No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
 (cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)

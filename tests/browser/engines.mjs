@@ -1,0 +1,500 @@
+// One way to drive the three engines the modern page is checked in: Debian's Chromium (puppeteer-core
+// over CDP), Firefox ESR (puppeteer-core over WebDriver BiDi) and WebKitGTK (WebKitWebDriver, W3C
+// WebDriver, under Xvfb). A check written against a Tab runs unchanged in all three; see
+// docs/browser-tests.md.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe } from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+export const ENGINES = ['chromium', 'firefox', 'webkit'];
+
+// MP3TOHTML_ENGINES="firefox webkit" narrows a run to some of them while a check is written.
+export function chosenEngines() {
+  const wanted = (process.env.MP3TOHTML_ENGINES ?? '').split(/[\s,]+/).filter(Boolean);
+  return wanted.length ? ENGINES.filter((name) => wanted.includes(name)) : ENGINES;
+}
+
+function onPath(name) {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    const candidate = path.join(dir, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this directory
+    }
+  }
+  return null;
+}
+
+function need(name, debianPackage) {
+  const found = onPath(name);
+  if (!found) throw new Error(`${name} is not on PATH (Debian package ${debianPackage})`);
+  return found;
+}
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-engines-'));
+const children = [];
+// The servers this run starts end with it, and do not keep it waiting.
+function keep(child) {
+  children.push(child);
+  child.unref();
+}
+process.on('exit', () => {
+  for (const child of children) child.kill('SIGKILL');
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(check, what, ms = 10000) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) {
+    if (await check()) return;
+  }
+  throw new Error(`${what} did not start`);
+}
+
+// Headless Firefox and WebKit play audio only into a sound server: one PulseAudio of this run's
+// own, with a null sink, reached through its socket.
+let soundServer;
+function pulseServer() {
+  soundServer ??= (async () => {
+    const home = fs.mkdtempSync(path.join(scratch, 'pulse-'));
+    const socket = path.join(home, 'native');
+    const child = spawn(need('pulseaudio', 'pulseaudio'), ['-n', '--daemonize=no', '--exit-idle-time=-1',
+      '--use-pid-file=no', '--log-target=stderr', '-L', 'module-null-sink',
+      '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+    { env: { ...process.env, HOME: home, XDG_RUNTIME_DIR: home, XDG_CONFIG_HOME: home }, stdio: 'ignore' });
+    keep(child);
+    await until(() => fs.existsSync(socket), 'PulseAudio');
+    return `unix:${socket}`;
+  })();
+  return soundServer;
+}
+
+// WebKitGTK needs a display: an Xvfb of this run's own, on a number it picks itself.
+let display;
+function xServer() {
+  display ??= new Promise((resolve, reject) => {
+    const child = spawn(need('Xvfb', 'xvfb'), ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    keep(child);
+    child.once('error', reject);
+    child.stdio[3].setEncoding('utf8');
+    child.stdio[3].once('data', (text) => {
+      child.stdio[3].destroy();
+      resolve(`:${text.trim()}`);
+    });
+  });
+  return display;
+}
+
+// The script of a page-side function, and its value or the error it threw.
+const call = (fn) => `return (${fn}).apply(null, arguments);`;
+
+const KEYS = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Backspace: '\uE003' };
+
+// What every engine's tab does on top of its few primitives.
+class Tab {
+  // Polls a page-side function until it returns a truthy value, which it returns.
+  async waitFor(fn, arg, { timeout = 15000 } = {}) {
+    let last;
+    for (const end = Date.now() + timeout; Date.now() < end; await sleep(50)) {
+      try {
+        last = await this.evaluate(fn, arg);
+        if (last) return last;
+      } catch (error) {
+        // a navigation between two polls
+        last = error;
+      }
+    }
+    throw new Error(`${this.engine}: waited ${timeout} ms for ${fn} (last: ${last})`);
+  }
+
+  // Clears a text field and types into it, key by key, as a visitor does.
+  async fill(selector, text) {
+    await this.evaluate((sel) => {
+      const field = document.querySelector(sel);
+      field.focus();
+      field.value = '';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    }, selector);
+    if (text) await this.type(text);
+  }
+
+  focus(selector) {
+    return this.evaluate((sel) => document.querySelector(sel).focus(), selector);
+  }
+
+  // Clicks, as a pointer does, the element a page-side function finds (fn(...args) returns it).
+  async clickFound(fn, ...args) {
+    const found = await this.evaluateSource(`((element) => {
+      element?.setAttribute('data-clicked-by-check', '');
+      return Boolean(element);
+    })((${fn}).apply(null, ${JSON.stringify(args)}))`);
+    if (!found) throw new Error(`${this.engine}: nothing found to click by ${fn}`);
+    await this.click('[data-clicked-by-check]');
+    await this.evaluate(() => document.querySelector('[data-clicked-by-check]')?.removeAttribute('data-clicked-by-check'));
+  }
+
+  // Script errors, console errors, dialogs and policy violations seen since the page loaded.
+  async problems() {
+    const seen = await this.evaluate(() => window.__seen ?? []).catch(() => []);
+    return [...this.reported, ...seen];
+  }
+}
+
+// Listens in the page for what the engine does not report by itself.
+function watchPage() {
+  if (window.__seen) return;
+  window.__seen = [];
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.__seen.push(`policy: ${event.violatedDirective} ${event.blockedURI}`);
+  });
+  window.addEventListener('error', (event) => window.__seen.push(`error: ${event.message}`));
+}
+
+class PuppeteerTab extends Tab {
+  constructor(engine, context, page) {
+    super();
+    this.engine = engine;
+    this.context = context;
+    this.page = page;
+    this.reported = [];
+    page.on('dialog', (dialog) => {
+      this.reported.push(`dialog: ${dialog.message()}`);
+      dialog.dismiss().catch(() => {});
+    });
+    page.on('pageerror', (error) => this.reported.push(`error: ${error.message ?? error}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') this.reported.push(`console: ${message.text()}`);
+    });
+  }
+
+  async goto(url) {
+    await this.page.goto(url, { waitUntil: 'load' });
+  }
+
+  async reload() {
+    await this.page.reload({ waitUntil: 'load' });
+  }
+
+  back() {
+    return this.evaluate(() => history.back());
+  }
+
+  forward() {
+    return this.evaluate(() => history.forward());
+  }
+
+  evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  evaluateSource(expression) {
+    return this.page.evaluate(expression);
+  }
+
+  click(selector) {
+    return this.page.click(selector);
+  }
+
+  press(key) {
+    return this.page.keyboard.press(key === 'Space' ? ' ' : key);
+  }
+
+  type(text) {
+    return this.page.keyboard.type(text);
+  }
+
+  screenshot(file) {
+    return this.page.screenshot({ path: file, fullPage: true });
+  }
+
+  async close() {
+    if (this.context) {
+      await this.context.close();
+      return;
+    }
+    await this.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    }).catch(() => {});
+    await this.page.close();
+  }
+}
+
+class PuppeteerEngine {
+  constructor(name) {
+    this.name = name;
+    this.browsers = new Map();
+  }
+
+  // Firefox takes its colour scheme and scripting from preferences, so each set has a browser.
+  browserFor({ colorScheme, scripts }) {
+    const key = this.name === 'firefox' ? `${colorScheme} ${scripts}` : '';
+    if (!this.browsers.has(key)) {
+      this.browsers.set(key, this.launch(colorScheme, scripts).then(async (browser) => {
+        browser.blank = await browser.pages();
+        return browser;
+      }));
+    }
+    return this.browsers.get(key);
+  }
+
+  async launch(colorScheme, scripts) {
+    if (this.name === 'chromium') {
+      const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+      // Chromium refuses its sandbox to root; the users it is run by elsewhere keep it.
+      if (process.getuid?.() === 0) args.push('--no-sandbox');
+      return puppeteer.launch({ executablePath: need('chromium', 'chromium'), headless: true, args });
+    }
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: need('firefox-esr', 'firefox-esr'),
+      headless: true,
+      env: { ...process.env, PULSE_SERVER: await pulseServer() },
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0,
+        'media.autoplay.blocking_policy': 0,
+        'layout.css.prefers-color-scheme.content-override': colorScheme === 'dark' ? 0 : 1,
+        'ui.systemUsesDarkTheme': colorScheme === 'dark' ? 1 : 0,
+        'javascript.enabled': scripts,
+      },
+    });
+  }
+
+  async open(url, { colorScheme, timeZone, width, height, scripts }) {
+    const browser = await this.browserFor({ colorScheme, scripts });
+    // Firefox counts a tab of a window behind another as hidden and unfocused, so its checks' tabs
+    // are tabs of its one window, one at a time, their storage cleared when they close.
+    const context = this.name === 'firefox' ? null : await browser.createBrowserContext();
+    const page = await (context ?? browser).newPage();
+    await page.setViewport({ width, height });
+    await page.emulateTimezone(timeZone);
+    if (this.name === 'chromium') {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
+      await page.setJavaScriptEnabled(scripts);
+    }
+    if (scripts) await page.evaluateOnNewDocument(watchPage);
+    // Focus, and so :focus-visible, belongs to the tab in front.
+    await page.bringToFront();
+    const tab = new PuppeteerTab(this.name, context, page);
+    await tab.goto(url);
+    const blank = browser.blank.splice(0);
+    await Promise.all(blank.map((other) => other.close()));
+    return tab;
+  }
+
+  async close() {
+    const browsers = [...this.browsers.values()];
+    this.browsers.clear();
+    await Promise.all(browsers.map(async (browser) => (await browser).close()));
+  }
+}
+
+// A W3C WebDriver session of WebKitWebDriver.
+class WebDriverTab extends Tab {
+  constructor(driver, session) {
+    super();
+    this.engine = 'webkit';
+    this.driver = driver;
+    this.session = session;
+    this.reported = [];
+  }
+
+  async command(method, route, body) {
+    const response = await fetch(`${this.driver.address}/session/${this.session}${route}`, {
+      method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+    });
+    const { value } = await response.json();
+    if (value?.error) throw new Error(`webkit ${route}: ${value.error}: ${value.message}`);
+    return value;
+  }
+
+  async goto(url) {
+    await this.command('POST', '/url', { url });
+    await this.afterLoad();
+  }
+
+  async reload() {
+    await this.command('POST', '/refresh', {});
+    await this.afterLoad();
+  }
+
+  back() {
+    return this.command('POST', '/back', {});
+  }
+
+  forward() {
+    return this.command('POST', '/forward', {});
+  }
+
+  // WebDriver has no script of its own that runs before the page's: the listeners come after load.
+  async afterLoad() {
+    if (this.scripts) await this.evaluate(watchPage);
+  }
+
+  evaluate(fn, ...args) {
+    return this.command('POST', '/execute/sync', { script: call(fn), args });
+  }
+
+  evaluateSource(expression) {
+    return this.command('POST', '/execute/sync', { script: `return ${expression};`, args: [] });
+  }
+
+  async element(selector) {
+    const found = await this.command('POST', '/element', { using: 'css selector', value: selector });
+    return Object.values(found)[0];
+  }
+
+  async click(selector) {
+    await this.command('POST', `/element/${await this.element(selector)}/click`, {});
+  }
+
+  async keys(text) {
+    const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  press(key) {
+    return this.keys(KEYS[key] ?? key);
+  }
+
+  type(text) {
+    return this.keys(text);
+  }
+
+  async screenshot(file) {
+    fs.writeFileSync(file, Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
+  }
+
+  async close() {
+    await this.command('DELETE', '');
+  }
+}
+
+// WebKitGTK takes its colour scheme from GTK's theme and its zone from TZ, both of the browser's
+// process: each set has a driver of its own. Its window does not go narrower than about 450 px, so
+// a narrower tab is a frame of that width.
+class WebKitEngine {
+  constructor() {
+    this.name = 'webkit';
+    this.drivers = new Map();
+  }
+
+  driverFor(colorScheme, timeZone) {
+    const key = `${colorScheme} ${timeZone}`;
+    if (!this.drivers.has(key)) {
+      this.drivers.set(key, (async () => {
+        const port = await freePort();
+        const env = { ...process.env, DISPLAY: await xServer(), PULSE_SERVER: await pulseServer(), TZ: timeZone,
+          // A visitor's language, as the other engines have: in the C locale its collation is ASCII's.
+          LANG: 'en_US.UTF-8', LANGUAGE: 'en_US',
+          GTK_THEME: colorScheme === 'dark' ? 'Adwaita:dark' : 'Adwaita' };
+        const child = spawn(need('WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`, '--host=127.0.0.1'],
+          { env, stdio: 'ignore' });
+        keep(child);
+        const address = `http://127.0.0.1:${port}`;
+        await until(() => fetch(`${address}/status`).then(() => true, () => false), 'WebKitWebDriver');
+        // One session at a time per driver: a tab waits for the one before it to close.
+        return { address, child, queue: Promise.resolve() };
+      })());
+    }
+    return this.drivers.get(key);
+  }
+
+  async open(url, { colorScheme, timeZone, width, height, scripts }) {
+    const driver = await this.driverFor(colorScheme, timeZone);
+    let release;
+    const turn = driver.queue;
+    driver.queue = new Promise((resolve) => {
+      release = resolve;
+    });
+    await turn;
+    const args = ['--automation', '--media-playback-requires-user-gesture=false', `--enable-javascript=${scripts}`];
+    const response = await fetch(`${driver.address}/session`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { args } } } }),
+    });
+    const { value } = await response.json();
+    if (!value.sessionId) {
+      release();
+      throw new Error(`webkit: no session: ${JSON.stringify(value)}`);
+    }
+    const tab = new WebDriverTab(driver, value.sessionId);
+    tab.scripts = scripts;
+    const close = tab.close.bind(tab);
+    tab.close = () => close().finally(release);
+    const rect = await tab.command('POST', '/window/rect', { width: Math.max(width, 800), height: height + 100 });
+    if (width >= rect.width - 20) {
+      await tab.goto(url);
+      return tab;
+    }
+    await tab.goto('about:blank');
+    await tab.evaluate((address, w, h) => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.style.cssText = `width: ${w}px; height: ${h}px; border: 0; display: block`;
+      frame.onload = resolve;
+      frame.src = address;
+      document.body.style.margin = '0';
+      document.body.append(frame);
+    }), url, width, height);
+    await tab.command('POST', '/frame', { id: 0 });
+    await tab.afterLoad();
+    return tab;
+  }
+
+  async close() {
+    const drivers = [...this.drivers.values()];
+    this.drivers.clear();
+    for (const driver of drivers) (await driver).child.kill();
+  }
+}
+
+// An engine's handle in a check: open() gives a fresh tab (its own storage and history) on a page.
+export class Engine {
+  constructor(name) {
+    this.name = name;
+    this.driver = name === 'webkit' ? new WebKitEngine() : new PuppeteerEngine(name);
+  }
+
+  open(url, { colorScheme = 'light', timeZone = 'UTC', width = 1280, height = 900, scripts = true } = {}) {
+    return this.driver.open(url, { colorScheme, timeZone, width, height, scripts });
+  }
+
+  close() {
+    return this.driver.close();
+  }
+}
+
+// Declares the checks `body` declares once per engine, the engines side by side, each engine's
+// checks one after another: body(engine) runs inside a describe() of that engine's name.
+export function inEveryEngine(title, body) {
+  describe(title, { concurrency: true }, () => {
+    for (const name of chosenEngines()) {
+      // Subtests would inherit the engines' concurrency; an engine's checks take turns.
+      describe(name, { concurrency: 1 }, () => {
+        const engine = new Engine(name);
+        after(() => engine.close());
+        body(engine, { before, after });
+      });
+    }
+  });
+}
