@@ -8,9 +8,8 @@
 #include <string>
 
 #include "app/auto_html.h"
-#include "generator/fade_script.h"
+#include "generator/classic_assets.h"
 #include "generator/generate_index_page.h"
-#include "generator/popup_script.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/forwarding_file_system.h"
@@ -71,9 +70,20 @@ inline const std::string kStart = "<HTML><HEAD><TITLE>Shared Files</TITLE>\r\n";
 inline const std::string kBodyFadeOut = "<BODY onUnload=\"fade(255, 255, 255, 0, 0, 0, 64)\">\r\n";
 inline const std::string kBodyBoth =
     "<BODY onUnload=\"fade(255, 255, 255, 0, 0, 0, 64)\" onLoad=\"fade(0, 0, 0, 255, 255, 255, 64)\">\r\n";
-// The scripts' bytes are the golden pages' to guard.
-inline const std::string kPopup = crlfLines(kPopupScript);
-inline const std::string kFade = crlfLines(kFadeScript);
+// The scripts' bytes are the golden pages' to guard; their files end lines in LF.
+inline std::string crlfText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+inline const std::string kPopup =
+    "<div ID=\"topdeck\" STYLE=\"position:absolute; visibility:hide;\"></div><script LANGUAGE=\"JavaScript\">\r\n" +
+    crlfText(kClassicPopupScript) + "</script><P>\r\n";
+inline const std::string kFade =
+    "<SCRIPT LANGUAGE=\"JavaScript\">\r\n" + crlfText(kClassicFadeScript) + "</SCRIPT>\r\n";
 inline const std::string kStyleDefault =
     "<style type=\"text/css\">\r\na:link    { color: 000000; }\r\na.three:visited {color: #0000ff}\r\n"
     "a.three:hover {background: #66ff66}\r\n</style>\r\n";

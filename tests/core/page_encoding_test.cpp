@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/charset_line.h"
 #include "generator/page_writer.h"
-#include "options/advanced_options.h"
 #include "support/generator_fakes.h"
 #include "text/utf8.h"
 
@@ -92,32 +90,6 @@ TEST(PageEncodingTest, Utf8PageIsAlwaysWellFormed) {
     }
   }
 }
-
-struct CharsetCase {
-  const char* name;
-  bool standardLinks;
-  bool utf8;
-  std::string line;
-};
-
-void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
-
-class CharsetLineTest : public ::testing::TestWithParam<CharsetCase> {};
-
-TEST_P(CharsetLineTest, DeclaresTheCharsetThePageIsWrittenIn) {
-  AdvancedOptions advanced;
-  advanced.standardLinks = GetParam().standardLinks;
-  advanced.utf8 = GetParam().utf8;
-  const PageEncoding encoding = advanced.utf8 ? PageEncoding::utf8 : PageEncoding::windows1252;
-  EXPECT_EQ(written(encoding, [&](PageWriter& page) { writeCharsetLine(page, advanced); }), GetParam().line);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CharsetLineTest,
-                         ::testing::Values(CharsetCase{"Classic", false, false, ""},
-                                           CharsetCase{"StandardLinks", true, false,
-                                                       "<meta charset=\"windows-1252\">\r\n"},
-                                           CharsetCase{"Utf8", false, true, "<meta charset=\"utf-8\">\r\n"},
-                                           CharsetCase{"Both", true, true, "<meta charset=\"utf-8\">\r\n"}));
 
 }  // namespace
 }  // namespace mp3tohtml

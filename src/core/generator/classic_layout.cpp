@@ -1,20 +1,13 @@
 #include <optional>
 #include <span>
+#include <string>
 
-#include "generator/charset_line.h"
-#include "generator/closing_lines.h"
-#include "generator/directory_row.h"
-#include "generator/fade_script.h"
+#include "generator/classic_frame.h"
 #include "generator/file_row.h"
-#include "generator/heading_line.h"
+#include "generator/html_text.h"
 #include "generator/page_layout.h"
 #include "generator/page_writer.h"
-#include "generator/popup_script.h"
-#include "generator/start_line.h"
 #include "generator/streams_ahead.h"
-#include "generator/style_block.h"
-#include "generator/subdirectory_plan.h"
-#include "generator/table_key_row.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "metadata/stream_measure.h"
@@ -39,22 +32,20 @@ class ClassicLayout final : public PageLayout {
   bool isPlayable(std::string_view name) const override { return isMp3Name(name); }
 
   void writeOpening(PageWriter& page) override {
-    writeStartLine(page, texts_);
-    writeCharsetLine(page, options_.advanced);
-    writeBodyLine(page, options_);
-    if (popups()) writePopupScript(page);
-    if (options_.javascriptEnabled && (options_.fadeIn || options_.fadeOut)) writeFadeScript(page);
-    if (options_.cssLinks) writeStyleBlock(page, options_);
     // "Play all" links as the rows do; the playlist's own entries are relative to it.
-    writeHeadingLine(page, texts_, context_.playlistAddress);
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::top) writeTopMarquee(page, options_);
-    writeTableKeyRow(page, options_);
+    writeClassicOpening(page, options_, texts_, context_.playlistAddress);
   }
 
+  // No number, the name and "/" as the link text (escaped as a file's is), the address as given,
+  // an empty size cell.
   void writeDirectoryRow(PageWriter& page, std::string_view name, std::string_view address) override {
-    const FileRow row = buildDirectoryRow(name, address);
-    page.line(row.numberLine);
-    page.line(row.linkLine);
+    page.line("<TR><TD ALIGN=LEFT></TD><TD>");
+    std::string link = "<a class=\"three\" HREF=\"";
+    link += address;
+    link += "\">";
+    appendLinkText(link, name);
+    link += "/</A> </TD><TD ALIGN=RIGHT></TD></TR>";
+    page.line(link);
   }
 
   std::unique_ptr<RowMaker> rowMaker() const override { return std::make_unique<Rows>(*this); }
@@ -64,13 +55,7 @@ class ClassicLayout final : public PageLayout {
   }
 
   void writeClosing(PageWriter& page) override {
-    writeFooterLine(page, texts_);
-    if (options_.marqueeEnabled && options_.marqueePosition == MarqueePosition::bottom) {
-      writeBottomMarquee(page, options_);
-    }
-    if (options_.includeCreationTime) writeCreationLine(page, context_.clock.now());
-    writeEndLine(page);
-    if (context_.extras.recognised) page.line(kRecognitionComment);
+    writeClassicClosing(page, options_, texts_, context_.clock, context_.extras.recognised);
   }
 
  private:

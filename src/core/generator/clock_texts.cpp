@@ -92,4 +92,16 @@ void appendShownUtcTime(std::string& out, const UtcMinute& when) {
   out.append(" UTC");
 }
 
+std::string formatDate(const DateTime& when) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", when.month, when.day, when.year);
+  return text;
+}
+
+std::string formatTime(const DateTime& when) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", when.hour, when.minute, when.second);
+  return text;
+}
+
 }  // namespace mp3tohtml

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "ports/clock.h"
+
 namespace mp3tohtml {
 
 // A length of play: "m:ss" below an hour, "h:mm:ss" from one on.
@@ -25,5 +27,9 @@ std::optional<UtcMinute> utcMinuteOf(std::int64_t seconds);
 void appendMachineTime(std::string& out, const UtcMinute& when);
 // "2026-12-22 14:03 UTC".
 void appendShownUtcTime(std::string& out, const UtcMinute& when);
+
+// The clock's time as a page's creation line shows it.
+std::string formatDate(const DateTime& when);  // mm-dd-yyyy
+std::string formatTime(const DateTime& when);  // hh:mm:ss, 24-hour
 
 }  // namespace mp3tohtml

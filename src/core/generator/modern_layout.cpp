@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "generator/breadcrumb.h"
-#include "generator/closing_lines.h"
+#include "generator/clock_texts.h"
 #include "generator/file_row.h"
 #include "generator/html_text.h"
 #include "generator/link_address.h"
