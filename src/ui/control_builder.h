@@ -12,8 +12,8 @@ namespace mp3tohtml {
 
 // Creates the controls of a layout table in `client`, each named after its row. The option
 // buttons of one container form one exclusive group. Labels, lines and frames go below the other
-// controls, as the lightweight controls of the original toolkit did. No push button becomes a
-// dialog's default button: Return clicks none, and none is drawn as one.
+// controls, so that one the table lays over a box or a button never hides it or takes its clicks.
+// No push button becomes a dialog's default button: Return clicks none, and none is drawn as one.
 void buildControls(QWidget* client, std::span<const LayoutRow> table, const Twips& twips);
 
 inline QString qtText(std::string_view text) {

@@ -5,7 +5,8 @@
 namespace mp3tohtml {
 
 // `File1`: a click on an entry, a move of the current entry by the keyboard and a current entry
-// set by the program all raise entryClicked, as the file list of the original toolkit did.
+// set by the program all raise entryClicked, so that the file's details beside the list are those
+// of the current entry however it became current, and a second click on it shows them afresh.
 class FileListBox : public QListWidget {
   Q_OBJECT
 

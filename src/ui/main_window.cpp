@@ -42,7 +42,8 @@ QString countText(std::optional<std::uint64_t> count) { return count ? QString::
 // Names, paths and tags, and the address made of a name, as they are shown everywhere.
 QString shownBytes(std::string_view bytes) { return fromBytes(shownText(bytes)); }
 
-// A box shows the start of a long text (tag fields end in blanks), as the original boxes did.
+// A box shows the start of a long text: tag fields end in blanks, and a box scrolled to the end
+// would show only those.
 void showText(QLineEdit* box, const QString& text) {
   box->setText(text);
   box->setCursorPosition(0);
@@ -60,7 +61,7 @@ MainWindow::MainWindow(MainLogic& logic) : logic_(logic) {
   m_menuBar = new QMenuBar(this);
   m_menuBar->setObjectName(QStringLiteral("menuBar"));
   m_menuBar->setNativeMenuBar(false);  // a global menu would change the client area's place
-  // The "&" marks each caption's mnemonic (Alt+F opens the menu); the captions read as before.
+  // The "&" marks each caption's mnemonic (Alt+F opens the menu); it is not shown in the caption.
   QMenu* fileMenu = m_menuBar->addMenu(QStringLiteral("&File"));
   fileMenu->setObjectName(QStringLiteral("File"));
   m_directoryItem = fileMenu->addAction(QStringLiteral("&Directory"));
