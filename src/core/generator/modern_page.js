@@ -254,6 +254,7 @@
     }
 
     function play(item) {
+      clearTimeout(stepOn);
       if (current) current.row.removeAttribute('aria-current');
       current = item;
       if (!item) {
@@ -266,6 +267,47 @@
       audio.src = item.row.cells[NAME].firstElementChild.href;
       describe(item);
       audio.play().catch(() => {});
+    }
+
+    // A row whose file the browser cannot play (gone since the page was written, or not audio it
+    // knows) says so in words, and the queue goes on without it; a whole pass of such rows stops.
+    let failures = 0;
+    let stepOn = 0;
+
+    function markUnplayable(item, unplayable) {
+      const note = item.row.cells[0].querySelector('.unplayable');
+      if (!unplayable) {
+        note?.remove();
+        return;
+      }
+      if (note) return;
+      const text = document.createElement('span');
+      text.className = 'unplayable';
+      text.textContent = 'cannot be played';
+      item.row.cells[0].append(text);
+    }
+
+    function failed() {
+      const item = current;
+      if (!item) return;
+      markUnplayable(item, true);
+      failures += 1;
+      audio.pause();
+      if (failures >= queue().length) {
+        play(null);
+        failures = 0;
+        now.textContent = 'Stopped: none of these files could be played.';
+        return;
+      }
+      const said = `${now.textContent} cannot be played`;
+      now.textContent = said;
+      // Long enough to be read before the next row's title replaces it; after the last row the
+      // words stay.
+      stepOn = setTimeout(() => {
+        if (current !== item) return;
+        step(true);
+        if (!current) now.textContent = said;
+      }, 1500);
     }
 
     function step(forward) {
@@ -305,7 +347,7 @@
         const button = event.target.closest('button');
         const item = button && itemOf.get(button.closest('tr'));
         if (!item) return;
-        if (item === current) playOrPause();
+        if (item === current && !audio.error) playOrPause();
         else play(item);
       });
       document.getElementById('play-all').addEventListener('click', playAll);
@@ -315,6 +357,11 @@
         shuffle.setAttribute('aria-pressed', String(shuffle.getAttribute('aria-pressed') !== 'true'));
       });
       audio.addEventListener('ended', () => step(true));
+      audio.addEventListener('error', failed);
+      audio.addEventListener('playing', () => {
+        failures = 0;
+        if (current) markUnplayable(current, false);
+      });
       if ('mediaSession' in navigator) {
         const actions = {
           play: () => audio.play().catch(() => {}),
