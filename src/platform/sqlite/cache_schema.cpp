@@ -15,6 +15,8 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
 constexpr std::int64_t kSchemaVersion = 5;           // an older cache is emptied and made again
 
+// One entry a file of a directory, the facts packed (packed_facts.h): what another stamp or reader
+// stored for it is replaced. A directory's entries lie side by side, in the order of the key.
 // A reader's version is held once, and each entry names its reader by number. No index on
 // seen_day: each insert would pay a second tree's search, and expiry walks the table instead, from
 // where the last walk stopped.

@@ -82,7 +82,14 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   bool isOwnFile(const DirectoryIdentity& directory, std::string_view name) const override;
 
  private:
-  struct Reader;
+  // A connection that looks entries up, with its statements.
+  struct Reader {
+    SqliteDatabase db;
+    SqliteStatement find;
+    SqliteStatement fetchFirst;
+    SqliteStatement fetchRange;
+    int lookupsLeft = 0;  // in the read transaction; none: not in one
+  };
   struct Writer;
   class KeptEntries;
   class KeptDirectory;
@@ -102,6 +109,7 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   std::unique_ptr<Reader> takeReader();
   std::unique_ptr<Reader> openReader();
   void giveBack(std::unique_ptr<Reader> reader);
+  void endLookups();
   // The directory's entries of this reader with keys above `after` (all when none) and up to
   // `upTo`, in order, at most `most`; true when there were more.
   bool fetch(const DirectoryIdentity& where, const std::optional<FileKey>& after, const FileKey& upTo, std::size_t most,
