@@ -107,7 +107,7 @@ MainWindow::MainWindow(MainLogic& logic) : logic_(logic) {
   m_searching = findControl<QCheckBox>(m_client, named.searching);
   m_files = findControl<FileListBox>(m_client, named.files);
 
-  m_optionsWindow = new OptionsWindow(logic_.options());
+  m_optionsWindow = new OptionsWindow(logic_.options(), logic_.state().currentExtension);
 
   connect(m_directoryItem, &QAction::triggered, this, &MainWindow::onDirectory);
   connect(m_exitItem, &QAction::triggered, this, &MainWindow::onExit);

@@ -20,7 +20,8 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
-OptionsWindow::OptionsWindow(PageOptions& options) : options_(options) {
+OptionsWindow::OptionsWindow(PageOptions& options, int& currentExtension)
+    : options_(options), currentExtension_(currentExtension) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Options"));
   const Twips twips = Twips::forScreen();
@@ -81,7 +82,8 @@ void OptionsWindow::showExtensions() {
     auto* item = new QListWidgetItem(fromText(entry.text), m_extensions);
     item->setSelected(entry.selected);
   }
-  const QModelIndex current = list.current >= 0 ? m_extensions->model()->index(list.current, 0) : QModelIndex();
+  const QModelIndex current =
+      currentExtension_ >= 0 ? m_extensions->model()->index(currentExtension_, 0) : QModelIndex();
   m_extensions->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
   showing_ = false;
 }
@@ -106,7 +108,7 @@ void OptionsWindow::onAdd() {
 }
 
 void OptionsWindow::onRemove() {
-  removeCurrentExtension(options_.markedExtensions);
+  removeCurrentExtension(options_.markedExtensions, currentExtension_);
   showExtensions();
 }
 
@@ -120,7 +122,7 @@ void OptionsWindow::onExtensionSelectionChanged() {
 
 void OptionsWindow::onExtensionCurrentChanged(int row) {
   if (showing_) return;
-  options_.markedExtensions.current = row;
+  currentExtension_ = row;
 }
 
 }  // namespace mp3tohtml

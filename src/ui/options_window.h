@@ -16,7 +16,7 @@ class OptionsWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit OptionsWindow(PageOptions& options);
+  OptionsWindow(PageOptions& options, int& currentExtension);
 
   // Shows the options as they stand (start-ups append extensions, runs move the current one).
   void showOptions();
@@ -30,6 +30,7 @@ class OptionsWindow : public QDialog {
   void showExtensions();
 
   PageOptions& options_;
+  int& currentExtension_;  // the list's current entry, which the window's state keeps
   QLineEdit* m_typedExtension;
   QListWidget* m_extensions;
   bool showing_ = false;  // the list is being filled from the options

@@ -8,9 +8,7 @@
 namespace mp3tohtml {
 namespace {
 
-MarkedExtensions list(std::vector<MarkedExtension> entries, int current) {
-  return MarkedExtensions{std::move(entries), current};
-}
+MarkedExtensions list(std::vector<MarkedExtension> entries) { return MarkedExtensions{std::move(entries)}; }
 
 std::vector<std::string> texts(const MarkedExtensions& l) {
   std::vector<std::string> out;
@@ -29,7 +27,7 @@ void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
 class AddTest : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(AddTest, AppendsSelectedWithOneLeadingDotTakenOff) {
-  MarkedExtensions l = list({{"html", true}, {"htm", false}}, 1);
+  MarkedExtensions l = list({{"html", true}, {"htm", false}});
   addExtension(l, GetParam().typed);
   ASSERT_EQ(l.entries.size(), 3u);
   EXPECT_EQ(l.entries[2].text, GetParam().added);
@@ -45,22 +43,26 @@ INSTANTIATE_TEST_SUITE_P(Typed, AddTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoveExtension, RemovesOnlyTheCurrentEntryWhetherSelectedOrNot) {
-  MarkedExtensions l = list({{"a", true}, {"b", true}, {"c", true}}, 1);
-  removeCurrentExtension(l);
+  MarkedExtensions l = list({{"a", true}, {"b", true}, {"c", true}});
+  int current = 1;
+  removeCurrentExtension(l, current);
   EXPECT_EQ(texts(l), (std::vector<std::string>{"a", "c"}));
   EXPECT_TRUE(l.entries[0].selected && l.entries[1].selected);
-  EXPECT_EQ(l.current, -1);
-  MarkedExtensions unselected = list({{"a", false}, {"b", false}}, 0);
-  removeCurrentExtension(unselected);
+  EXPECT_EQ(current, -1);
+  MarkedExtensions unselected = list({{"a", false}, {"b", false}});
+  int first = 0;
+  removeCurrentExtension(unselected, first);
   EXPECT_EQ(texts(unselected), std::vector<std::string>{"b"});
 }
 
 TEST(RemoveExtension, DoesNothingWithoutACurrentEntryOrOnAnEmptyList) {
-  MarkedExtensions none = list({{"a", true}, {"b", false}}, -1);
-  removeCurrentExtension(none);
+  MarkedExtensions none = list({{"a", true}, {"b", false}});
+  int noCurrent = -1;
+  removeCurrentExtension(none, noCurrent);
   EXPECT_EQ(texts(none), (std::vector<std::string>{"a", "b"}));
   MarkedExtensions empty;
-  removeCurrentExtension(empty);
+  int stale = 0;
+  removeCurrentExtension(empty, stale);
   EXPECT_TRUE(empty.entries.empty());
 }
 

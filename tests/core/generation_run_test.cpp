@@ -42,7 +42,7 @@ TEST(GenerateIndexPageTest, RunLeavesStateAsAWindowExpects) {
   EXPECT_EQ(h.state.indexCount, 4u);
   EXPECT_EQ(result.rows, 4u);
   EXPECT_EQ(h.state.listing.current, 4);
-  EXPECT_EQ(h.options.markedExtensions.current, 1);
+  EXPECT_EQ(h.state.currentExtension, 1);
   EXPECT_TRUE(h.messages.reasons.empty());
 }
 

@@ -663,7 +663,7 @@ TEST(PageTreeTest, SubpagesKeepTheWindowsStateAndOptionsAsTheStartingPageLeftThe
   EXPECT_EQ(result.rows, 1u);
   EXPECT_EQ(b.state.indexCount, 1u);
   EXPECT_EQ(b.state.directory, b.dir.path());
-  EXPECT_EQ(b.options.markedExtensions.current, 1);
+  EXPECT_EQ(b.state.currentExtension, 1);
   EXPECT_EQ(b.progress.selected, std::vector<std::size_t>{0});
   ASSERT_EQ(result.subpages.size(), 1u);
   EXPECT_EQ(result.subpages[0].rows, 2u);

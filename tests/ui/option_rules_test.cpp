@@ -33,7 +33,8 @@ class OptionRulesTest : public QObject {
     for (const bool on : {false, true}) {
       PageOptions options;
       options.*flag = on;
-      OptionsWindow window(options);
+      int current = -1;
+      OptionsWindow window(options, current);
       for (const QString& name : follows)
         QVERIFY2(window.findChild<QWidget*>(name)->isEnabled() == on, qPrintable(name));
     }
@@ -42,14 +43,15 @@ class OptionRulesTest : public QObject {
   void noRuleTouchesTheOthersAndKiloBytesNeverTakesInput() {
     PageOptions off;
     off.javascriptEnabled = off.marqueeEnabled = off.cssLinks = off.markLinks = false;
-    OptionsWindow allOff(off);
+    int current = -1;
+    OptionsWindow allOff(off, current);
     for (const char* name : {"Option1", "Option2", "Option3", "Option6", "Option7", "Option8", "Check5", "Check10",
                              "Check13", "Check14", "Check1", "Check4", "Check6", "Check12"}) {
       QVERIFY2(allOff.findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
     }
     PageOptions on;
     on.marqueeEnabled = true;
-    OptionsWindow marquee(on);
+    OptionsWindow marquee(on, current);
     QVERIFY(!marquee.findChild<QWidget*>(QStringLiteral("Option9"))->isEnabled());
     QVERIFY(!allOff.findChild<QWidget*>(QStringLiteral("Option9"))->isEnabled());
   }

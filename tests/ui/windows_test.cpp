@@ -235,12 +235,13 @@ class WindowsTest : public QObject {
     auto* list = child<QListWidget>(main.optionsWindow(), "List1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     const MarkedExtensions& marked = app_->logic.options().markedExtensions;
-    QCOMPARE(marked.current, 1);
+    const int& current = app_->logic.state().currentExtension;
+    QCOMPARE(current, 1);
     QVERIFY(!marked.entries[1].selected);
     click(main.optionsWindow(), "Command3");  // Remove
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(1)->text(), QStringLiteral("shtml"));
-    QCOMPARE(marked.current, -1);
+    QCOMPARE(current, -1);
   }
 
   void directoryMenuAfterCancelsListsTheChosenDirectory() {

@@ -30,6 +30,9 @@ struct AppState {
   // empty when it shows nothing.
   std::optional<std::uint64_t> indexCount;
   bool startupDone = false;
+  // The options window's current marked extension: the entry clicked (or a run compared) last;
+  // -1 before any.
+  int currentExtension = -1;
 };
 
 }  // namespace mp3tohtml

@@ -32,8 +32,8 @@ void RunTracker::rowWritten(std::string_view name, const FileFacts& file) {
 
 void RunTracker::walked(std::size_t index, std::uint64_t rows) { shown_.walked(index, rows); }
 
-GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header, GeneratorServices& services,
-                             Progress& progress) {
+GenerationResult runAutoHtml(AppState& state, const PageOptions& options, HeaderReadings& header,
+                             GeneratorServices& services, Progress& progress) {
   const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
   RunTracker tracker(progress, options);
   state.busy = true;
@@ -45,11 +45,11 @@ GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadin
     throw;
   }
   state.busy = false;
-  showRunTrace(state, options, header, tracker.trace());
+  showRunTrace(state, header, tracker.trace());
   return result;
 }
 
-void showRunTrace(AppState& state, PageOptions& options, HeaderReadings& header, const RunTrace& trace) {
+void showRunTrace(AppState& state, HeaderReadings& header, const RunTrace& trace) {
   if (trace.stage != RunTrace::Stage::notBegun) {
     state.directoryShown = state.directory;
     if (state.outputName.empty()) state.outputName = kDefaultPageName;
@@ -59,7 +59,7 @@ void showRunTrace(AppState& state, PageOptions& options, HeaderReadings& header,
     state.indexCount = trace.rows == 0 ? std::nullopt : std::optional<std::uint64_t>(trace.rows);
   }
   if (trace.lastEntry) state.listing.current = static_cast<std::ptrdiff_t>(*trace.lastEntry);
-  if (trace.comparedExtension >= 0) options.markedExtensions.current = trace.comparedExtension;
+  if (trace.comparedExtension >= 0) state.currentExtension = trace.comparedExtension;
   header.take(trace.header);
 }
 

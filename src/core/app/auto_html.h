@@ -49,13 +49,13 @@ class RunTracker final : public Progress {
 // "Auto HTML" as the main window runs it: the page of the state's list with the options in
 // force, busy while it runs; afterwards the state shows what the run went through (see
 // showRunTrace), also when it failed, and busy is off again on every path.
-GenerationResult runAutoHtml(AppState& state, PageOptions& options, HeaderReadings& header, GeneratorServices& services,
-                             Progress& progress);
+GenerationResult runAutoHtml(AppState& state, const PageOptions& options, HeaderReadings& header,
+                             GeneratorServices& services, Progress& progress);
 
 // What the window shows after a run: the directory again, the output name (the default for an
 // empty one), Index Count at 1 from the run's start and at the rows written (empty for none)
 // once the page file was open, the last entry walked as the list's current one, the marked
-// extension compared last as the options' current one, and the headers' readings.
-void showRunTrace(AppState& state, PageOptions& options, HeaderReadings& header, const RunTrace& trace);
+// extension compared last as the current one, and the headers' readings.
+void showRunTrace(AppState& state, HeaderReadings& header, const RunTrace& trace);
 
 }  // namespace mp3tohtml

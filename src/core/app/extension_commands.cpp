@@ -9,11 +9,10 @@ void addExtension(MarkedExtensions& list, std::string_view typed) {
   list.entries.push_back(MarkedExtension{std::string(typed), true});
 }
 
-void removeCurrentExtension(MarkedExtensions& list) {
-  const int current = list.current;
+void removeCurrentExtension(MarkedExtensions& list, int& current) {
   if (current < 0 || static_cast<std::size_t>(current) >= list.entries.size()) return;
   list.entries.erase(list.entries.begin() + current);
-  list.current = -1;
+  current = -1;
 }
 
 }  // namespace mp3tohtml

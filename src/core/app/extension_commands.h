@@ -11,7 +11,7 @@ namespace mp3tohtml {
 // selected. The window empties its box afterwards.
 void addExtension(MarkedExtensions& list, std::string_view typed);
 
-// "Remove": the current entry only; nothing when none is current. Afterwards no entry is current.
-void removeCurrentExtension(MarkedExtensions& list);
+// "Remove": the `current` entry only; nothing when none is current. Afterwards no entry is current.
+void removeCurrentExtension(MarkedExtensions& list, int& current);
 
 }  // namespace mp3tohtml

@@ -21,7 +21,6 @@ struct MarkedExtension {
 // The extension list of the options window: entries may repeat and may be empty.
 struct MarkedExtensions {
   std::vector<MarkedExtension> entries;
-  int current = -1;  // the entry clicked (or compared) last; -1 before any
 };
 
 // Every option that shapes the page, one field per control of the options window.
