@@ -7,7 +7,8 @@
 namespace mp3tohtml {
 
 // The text rules of one fixed-width ID3v1 field; texts are UTF-8 decoded from Windows-1252, so
-// widths and positions count characters, not bytes.
+// widths and positions count characters, not bytes. They drop and blank much that a tag holds,
+// on purpose: the classic page's rule; tests/golden pins its bytes.
 
 // A field of all spaces.
 std::string blankField(std::size_t width);

@@ -14,6 +14,7 @@ struct Mp3Header {
 
 // The third byte's bitrate and frequency codes, bit-reversed and looked up in the MPEG-1
 // Layer III tables whatever version and layer the header names; nothing else is looked at.
+// Not the standard's reading, on purpose: the classic page's rule; tests/golden pins its bytes.
 Mp3Header decodeMp3Header(const std::array<std::uint8_t, 4>& firstBytes);
 
 // A bitrate shown as such on the page and in the panel: not the free or bad code, and not the
