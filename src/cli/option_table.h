@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "generator/link_address.h"
+#include "options/record_of.h"
 #include "text/utf8.h"
 
 // Every option of the command line, once: what getopt_long is given, the help and the messages
@@ -72,16 +73,9 @@ constexpr auto& partOf(Line& line) {
   }
 }
 
-template <typename Member>
-struct MemberOf;
-template <typename Record, typename Field>
-struct MemberOf<Field Record::*> {
-  using type = Record;
-};
-
 template <auto Field, typename Line>
 constexpr auto& fieldOf(Line& line) {
-  return partOf<typename MemberOf<decltype(Field)>::type>(line).*Field;
+  return partOf<typename RecordOf<decltype(Field)>::type>(line).*Field;
 }
 
 inline void assign(std::string& field, std::string_view value) { field = value; }

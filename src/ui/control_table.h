@@ -9,6 +9,7 @@
 #include "options/advanced_options.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
+#include "options/record_of.h"
 
 namespace mp3tohtml {
 
@@ -45,13 +46,6 @@ struct ChoiceControl {
   bool (*isOn)(const Record&);
   void (*turnOn)(Record&);
   TakesInput<Record> takesInput = nullptr;
-};
-
-template <typename Member>
-struct RecordOf;
-template <typename Record, typename Field>
-struct RecordOf<Field Record::*> {
-  using type = Record;
 };
 
 template <auto Field, auto Value, class Record = typename RecordOf<decltype(Field)>::type>

@@ -286,5 +286,33 @@ TEST(FileRowTest, EachRowShowsOnlyItsOwnFacts) {
   EXPECT_EQ(second, anchor("b.mp3") + kNoTag + "b.mp3" + std::string(kNonStandard) + "1,234</TD></TR>");
 }
 
+// The classic page lists any name ending in "mp3"; the modern page wants the extension.
+TEST(Mp3NameTest, ClassicEndingAndModernExtension) {
+  struct Case {
+    std::string_view name;
+    bool classic;
+    bool modern;
+  };
+  const Case cases[] = {
+      {"a.mp3", true, true},
+      {"A.MP3", true, true},
+      {".Mp3", true, true},
+      {"amp3", true, false},
+      {"mp3", true, false},
+      {"\xC3\xA9mp3", true, false},
+      {"a.mp3 ", false, false},
+      {"a.mp4", false, false},
+      {"a.m\xC3\xA9"
+       "3",
+       false, false},
+      {"p3", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isMp3Name(c.name), c.classic) << c.name;
+    EXPECT_EQ(hasMp3Extension(c.name), c.modern) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace mp3tohtml

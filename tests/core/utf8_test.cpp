@@ -101,6 +101,13 @@ TEST(Utf8Test, CountCodePoints) {
             5u);  // each ill-formed byte counts once
 }
 
+TEST(Utf8Test, FirstSpacePosition) {
+  EXPECT_EQ(firstSpacePosition(""), std::nullopt);
+  EXPECT_EQ(firstSpacePosition("NoSpace"), std::nullopt);
+  EXPECT_EQ(firstSpacePosition(" lead"), 1u);
+  EXPECT_EQ(firstSpacePosition("Caf\xC3\xA9 Ol\xC3\xA9 x"), 5u);  // counted in characters, the first space only
+}
+
 TEST(Utf8Test, LastCodePoints) {
   EXPECT_EQ(lastCodePoints("song.mp3", 3), "mp3");
   EXPECT_EQ(lastCodePoints("page.html", 5), ".html");

@@ -10,6 +10,7 @@
 #include "metadata/id3v1_tag.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
+#include "text/ascii_case.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
 
@@ -17,12 +18,11 @@ namespace mp3tohtml {
 
 namespace {
 
-// A tag field shows when its first blank stands before position 25, or it has none.
+// A tag field shows in the pop-up when its first blank stands before position 25, or it has none;
+// the tag's own reading blanks it from position 26 on.
 bool passes(std::string_view field) {
-  const std::size_t blank = field.find(' ');
-  if (blank == std::string_view::npos) return true;
-  if (blank < 24) return true;  // fewer bytes than 24 are fewer characters too
-  return countCodePoints(field.substr(0, blank)) < 24;
+  const std::optional<std::size_t> blank = firstSpacePosition(field);
+  return !blank || *blank < 25;
 }
 
 std::string_view trimTrailingBlanks(std::string_view text) {
@@ -51,18 +51,15 @@ constexpr std::array<PopupField, 4> kPopupFields{{
 
 }  // namespace
 
+// Three ASCII bytes at the end are the last three characters, whatever comes before them.
 bool isMp3Name(std::string_view name) {
-  const std::optional<std::string_view> tail = lastCodePoints(name, 3);
-  if (!tail || tail->size() != 3) return false;
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return lower((*tail)[0]) == 'm' && lower((*tail)[1]) == 'p' && (*tail)[2] == '3';
+  if (name.size() < 3) return false;
+  const std::string_view tail = name.substr(name.size() - 3);
+  return asciiLower(tail[0]) == 'm' && asciiLower(tail[1]) == 'p' && tail[2] == '3';
 }
 
 bool hasMp3Extension(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view ending = name.substr(name.size() - 4);
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return ending[0] == '.' && lower(ending[1]) == 'm' && lower(ending[2]) == 'p' && ending[3] == '3';
+  return name.size() >= 4 && name[name.size() - 4] == '.' && isMp3Name(name);
 }
 
 const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,

@@ -18,6 +18,7 @@
 #include "metadata/stream_measure.h"
 #include "options/about_texts.h"
 #include "ports/clock.h"
+#include "text/ascii_case.h"
 #include "text/base64.h"
 #include "text/sha256.h"
 
@@ -46,9 +47,8 @@ constexpr std::array<std::string_view, 6> kCoverNames = {"cover.jpg",  "cover.pn
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/ascii_case.h"
+
 namespace mp3tohtml {
 
 namespace {
-
-inline unsigned char foldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
 
 // Eight bytes at once: A-Z of each byte turned to a-z, every other byte as it is.
 inline std::uint64_t foldWord(std::uint64_t word) {
@@ -47,8 +45,8 @@ bool listOrderLess(std::string_view a, std::string_view b) {
     if (fx != fy) return fx < fy;
   }
   for (; i < n; ++i) {
-    const unsigned char x = foldAscii(static_cast<unsigned char>(a[i]));
-    const unsigned char y = foldAscii(static_cast<unsigned char>(b[i]));
+    const auto x = static_cast<unsigned char>(asciiLower(a[i]));
+    const auto y = static_cast<unsigned char>(asciiLower(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

@@ -1,23 +1,15 @@
 #include "metadata/id3v1_fields.h"
 
+#include <optional>
+
+#include "text/utf8.h"
+
 namespace mp3tohtml {
 
 namespace {
 
 // The first position (from 1) of the space test at which a field is rejected.
 constexpr std::size_t kLateSpacePosition = 26;
-
-bool isContinuationByte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }  // 10xxxxxx
-
-// Position (from 1, in characters) of the first space, or 0 when there is none.
-std::size_t firstSpacePosition(std::string_view field) {
-  std::size_t position = 0;
-  for (const char c : field) {
-    if (!isContinuationByte(static_cast<unsigned char>(c))) ++position;
-    if (c == ' ') return position;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -46,7 +38,9 @@ std::string cleanField(std::string_view field, std::size_t width) {
 
 bool failsValidity(std::string_view field) {
   if (field.find('"') != std::string_view::npos) return true;
-  if (firstSpacePosition(field) >= kLateSpacePosition) return true;
+  if (const std::optional<std::size_t> space = firstSpacePosition(field); space && *space >= kLateSpacePosition) {
+    return true;
+  }
   return field.find('\'') != std::string_view::npos;
 }
 

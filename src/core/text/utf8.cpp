@@ -41,6 +41,12 @@ std::size_t countCodePoints(std::string_view text) {
   return count;
 }
 
+std::optional<std::size_t> firstSpacePosition(std::string_view text) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  return countCodePoints(text.substr(0, space)) + 1;
+}
+
 std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_t n) {
   if (n == 0) return text.substr(text.size());
   if (text.size() < n) return std::nullopt;

@@ -22,6 +22,9 @@ Utf8Step decodeUtf8At(std::string_view text, std::size_t pos);
 // Code points of text, an ill-formed byte counting as one.
 std::size_t countCodePoints(std::string_view text);
 
+// The position (from 1, in code points) of the first space in text, or nothing when it has none.
+std::optional<std::size_t> firstSpacePosition(std::string_view text);
+
 // The last n code points of text, or nothing when text holds fewer than n.
 std::optional<std::string_view> lastCodePoints(std::string_view text, std::size_t n);
 
