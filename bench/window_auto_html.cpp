@@ -21,6 +21,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
+#include "platform/posix/usable_cpus.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
 #include "ui/main_window.h"
@@ -53,6 +54,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The command line's count, before Qt starts a thread.
+  const unsigned cpus = mp3tohtml::usableCpus();
   QApplication app(argc, argv);
   if (argc != 4) {
     std::fputs("usage: window_auto_html DIRECTORY COMMAND-LINE ROUNDS\n", stderr);
@@ -71,7 +74,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::SilentShell shell;
   mp3tohtml::SilentMessages messages;
   mp3tohtml::FixedDirectoryDialogs dialogs(QDir(QString::fromLocal8Bit(directory)).absolutePath().toStdString());
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist}, ".");
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, cpus}, ".");
   mp3tohtml::MainWindow window(logic);
   window.startUp();
   window.show();

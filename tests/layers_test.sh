@@ -3,7 +3,7 @@
 # layers below it, and nothing of the platform, the windows, the command line or Qt.
 set -euo pipefail
 core="$1/src/core"
-layers=(text listing options metadata ports generator watch app)
+layers=(threads text listing options metadata ports generator watch app)
 
 level() {
   local i

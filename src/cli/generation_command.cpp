@@ -22,9 +22,9 @@
 #include "generator/streams_ahead.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/synced_page_batch.h"
-#include "platform/posix/usable_cpus.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
@@ -73,9 +73,7 @@ void printPermissionHints(const GenerationResult& result) {
 
 }  // namespace
 
-int runGenerationCommand(const CommandLine& line, Clock& clock) {
-  // Before any thread starts: under an address-space limit this also caps the malloc arenas.
-  const unsigned cpus = usableCpus();
+int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
   CacheWarning cacheWarning;
@@ -108,7 +106,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock) {
   // page is written and synced on its own, as it always was.
   std::optional<SyncedPageBatch> batch;
   if (line.options.advanced.recursive || line.watch) {
-    services.batch = &batch.emplace();
+    services.batch = &batch.emplace(descriptorLimit(), cpus);
     services.threads = cpus;
   }
   ProgressLine progress(listed.names.size());

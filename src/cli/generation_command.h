@@ -8,7 +8,8 @@ class Clock;
 
 enum ExitCode : int { kExitWritten = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// One generation run as the command line asks for it; prints the result line or the error.
-int runGenerationCommand(const CommandLine& line, Clock& clock);
+// One generation run as the command line asks for it, keeping up to `cpus` CPUs busy; prints the
+// result line or the error.
+int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus);
 
 }  // namespace mp3tohtml

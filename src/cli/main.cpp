@@ -19,6 +19,7 @@
 #include "platform/posix/display_presence.h"
 #include "platform/posix/strict_directory.h"
 #include "platform/posix/system_clock.h"
+#include "platform/posix/usable_cpus.h"
 
 using namespace mp3tohtml;
 
@@ -63,13 +64,16 @@ int run(int argc, char* argv[]) {
       return kExitFailed;
     }
   }
+  // Before any thread starts: under an address-space limit this also caps the malloc arenas and
+  // the threads' stacks.
+  const unsigned cpus = usableCpus();
   std::unique_ptr<Clock> clock;
   if (epoch.status == EpochStatus::valid) {
     clock = std::make_unique<FixedUtcClock>(epoch.seconds);
   } else {
     clock = std::make_unique<SystemClock>();
   }
-  return line.watch ? runWatchCommand(line, *clock) : runGenerationCommand(line, *clock);
+  return line.watch ? runWatchCommand(line, *clock, cpus) : runGenerationCommand(line, *clock, cpus);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include "cli/result_lines.h"
 #include "generator/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/inotify_change_source.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/steady_clock.h"
 #include "platform/posix/synced_page_batch.h"
-#include "platform/posix/usable_cpus.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "ports/silent_services.h"
 #include "text/visible_text.h"
@@ -29,10 +29,9 @@ class PrintedReports final : public WatchReports {
 
 }  // namespace
 
-int runWatchCommand(const CommandLine& line, Clock& clock) {
+int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
   // Each line as it is written, for whoever follows the output.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const unsigned cpus = usableCpus();  // before any thread, as it may cap the malloc arenas
   // First of all: the signals it takes are blocked before any thread starts.
   InotifyChangeSource changes;
   if (!changes.failure().empty()) {
@@ -50,7 +49,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
       chosenStreamFactsCache(line, [](const std::string& text) { printCacheWarning(text); });
   GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
-  SyncedPageBatch batch;
+  SyncedPageBatch batch(descriptorLimit(), cpus);
   services.batch = &batch;
   services.threads = cpus;
   SteadyClock steady;
@@ -63,7 +62,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock) {
     printError(*failed);
     return kExitFailed;
   }
-  const int first = runGenerationCommand(line, clock);
+  const int first = runGenerationCommand(line, clock, cpus);
   if (first != kExitWritten) return first;
   // Past the first pass nothing is printed until something changes: say that it goes on.
   const std::size_t watched = watch.directories();

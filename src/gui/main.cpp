@@ -55,6 +55,9 @@ int main(int argc, char* argv[]) {
   }
 
   mp3tohtml::raiseDescriptorLimit();
+  // Before Qt starts a thread: under an address-space limit this also caps the malloc arenas and
+  // the threads' stacks.
+  const unsigned cpus = mp3tohtml::usableCpus();
   // Qt is given none of the arguments: a directory named like one of its options stays a directory.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
@@ -67,7 +70,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
-  mp3tohtml::SyncedPageBatch batch;
+  mp3tohtml::SyncedPageBatch batch(mp3tohtml::descriptorLimit(), cpus);
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
@@ -86,9 +89,8 @@ int main(int argc, char* argv[]) {
           std::fprintf(stderr, "mp3tohtml: cache not used: %s\n", mp3tohtml::visibleText(text).c_str());
         }});
   }
-  mp3tohtml::MainLogic logic(
-      {files, dialogs, shell, messages, clock, page, &playlist, mp3tohtml::usableCpus(), &batch, cache.get()},
-      mp3tohtml::userHomeDirectory(std::getenv("HOME")));
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, cpus, &batch, cache.get()},
+                             mp3tohtml::userHomeDirectory(std::getenv("HOME")));
 
   mp3tohtml::MainWindow window(logic);
   messages.setOwner(&window);

@@ -139,7 +139,7 @@ TEST_P(ThreadedFactsTest, WritesTheSerialPageByteForByte) {
 
 const SourceCase kSources[] = {
     {"EveryOptionSmallWindow", true, true, {4, 64}},  {"EveryOptionOneThread", true, true, {1, 32}},
-    {"EveryOptionNoSkipping", true, false, {3, 100}}, {"EveryOptionDefaultPool", true, true, {}},
+    {"EveryOptionNoSkipping", true, false, {3, 100}}, {"EveryOptionDefaultWindow", true, true, {4}},
     {"DefaultsSmallWindow", false, true, {4, 64}},    {"ModernSmallWindow", true, true, {4, 64}, PageStyle::modern},
 };
 
@@ -258,7 +258,7 @@ const BoundCase kBounds[] = {
     {"SmallWindow", {4, 64}},
     {"OneThread", {1, 32}},
     {"WindowOfAThousand", {8, 1000}},
-    {"DefaultPool", {}},
+    {"DefaultWindow", {4}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, ThreadedFactsBoundTest, ::testing::ValuesIn(kBounds),
@@ -312,7 +312,7 @@ TEST_P(FactsFailureTest, NeverReachesAWalkThatDoesNotAskForTheEntry) {
 INSTANTIATE_TEST_SUITE_P(Sources, FactsFailureTest,
                          ::testing::Values(FailureCase{"Serial", makeSerialFactsSource},
                                            FailureCase{"ThreadedSmallWindow", threadedFactsSourceFactory({4, 64})},
-                                           FailureCase{"ThreadedDefault", makeThreadedFactsSource}),
+                                           FailureCase{"ThreadedDefaultWindow", threadedFactsSourceFactory({4})}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
-  SyncedPageBatch batch;
+  SyncedPageBatch batch{descriptorLimit(), 4};
   GeneratorServices services{files, page, clock, shell, messages, &playlist};
   services.batch = &batch;
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
@@ -106,7 +106,7 @@ TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
-  SyncedPageBatch batch;
+  SyncedPageBatch batch{descriptorLimit(), 4};
   GeneratorServices services{files, page, clock, shell, messages};
   services.batch = &batch;
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);

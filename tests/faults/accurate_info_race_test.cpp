@@ -83,7 +83,7 @@ TEST_P(AccurateInfoRaceTest, EntriesSwappedAfterTheListingNeitherHangNorCrash) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, AccurateInfoRaceTest,
                          ::testing::Values(SourceCase{"Serial", makeSerialFactsSource},
-                                           SourceCase{"Threaded", makeThreadedFactsSource}),
+                                           SourceCase{"Threaded", threadedFactsSourceFactory({.threads = 4})}),
                          [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

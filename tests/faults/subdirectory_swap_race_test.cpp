@@ -60,7 +60,8 @@ TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
     RecordingShell shell;
     RecordingMessages messages;
     RecordingProgress progress;
-    GeneratorServices services{files, page, clock, shell, messages, nullptr, makeThreadedFactsSource};
+    GeneratorServices services{
+        files, page, clock, shell, messages, nullptr, threadedFactsSourceFactory({.threads = 4})};
     services.batch = &pages;
     const GenerationResult result = runAutoHtml(state, options, header, services, progress);
     ASSERT_TRUE(result.written) << result.error;

@@ -63,7 +63,7 @@ struct BatchBench {
   TempDir dir;
   PosixFileSystem files;
   std::unique_ptr<Directory> directory = files.openDirectory(dir.path()).directory;
-  SyncedPageBatch batch{1024};
+  SyncedPageBatch batch{1024, 4};
 };
 
 TEST(SyncedPageBatchTest, NothingIsInPlaceBeforeTheBatchCommits) {
@@ -90,7 +90,7 @@ TEST(SyncedPageBatchTest, ADirectoryReachedByItsPathOnlyIsWrittenToo) {
   TempDir dir;
   testing::ForwardingFileSystem files;
   const std::unique_ptr<Directory> directory = files.openDirectory(dir.path()).directory;
-  SyncedPageBatch batch(1024);
+  SyncedPageBatch batch(1024, 4);
   const std::unique_ptr<PageFile> page = batch.newFile(*directory);
   ASSERT_TRUE(page->open(dir.path(), "index.html"));
   ASSERT_TRUE(page->write("page"));
@@ -249,7 +249,7 @@ TEST(SyncedPageBatchTest, RoomIsSharedOutOfTheDescriptors) {
   };
   for (const Case& c : {Case{20016, 8, 5000, 5000, 8}, Case{20016, 5000, 5000, 5000, 1250}, Case{24, 15, 2, 2, 1},
                         Case{6, 4, 2, 1, 1}}) {
-    const PageBatch::Room room = SyncedPageBatch(c.descriptors).room(c.threads);
+    const PageBatch::Room room = SyncedPageBatch(c.descriptors, 4).room(c.threads);
     EXPECT_EQ(room.files, c.files) << c.descriptors;
     EXPECT_EQ(room.directories, c.directories) << c.descriptors;
     EXPECT_EQ(room.threads, c.threadsGiven) << c.descriptors;

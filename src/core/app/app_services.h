@@ -20,7 +20,7 @@ struct AppServices {
   Clock& clock;
   PageFile& page;
   PageFile* playlist = nullptr;             // index.m3u, written when playlists are on
-  unsigned cpus = 0;                        // the CPUs a run may keep busy; 0: as many as the machine has
+  unsigned cpus = 1;                        // the CPUs a run may keep busy
   PageBatch* batch = nullptr;               // the pages of a recursive run
   StreamFactsCache* streamFacts = nullptr;  // what streams were read as in earlier runs; none: all are read
 };

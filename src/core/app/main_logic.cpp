@@ -1,8 +1,6 @@
 #include "app/main_logic.h"
 
-#include <algorithm>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "app/auto_html.h"
@@ -88,13 +86,13 @@ void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
 GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
-  const FactsSourceFactory facts = services_.cpus == 0 ? makeThreadedFactsSource : factsSourceFor(services_.cpus);
+  const FactsSourceFactory facts = factsSourceFor(services_.cpus);
   VisibleReasons messages(services_.messages);
   PageOpening opening(services_.shell);
   GeneratorServices generator{services_.files, services_.page,     services_.clock, opening,
                               messages,        services_.playlist, facts,           services_.streamFacts};
   generator.batch = services_.batch;
-  generator.threads = services_.cpus != 0 ? services_.cpus : std::max(std::thread::hardware_concurrency(), 1u);
+  generator.threads = services_.cpus;
   GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));

@@ -6,8 +6,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "generator/link_address.h"
@@ -16,6 +14,7 @@
 #include "generator/subdirectory_plan.h"
 #include "ports/page_batch.h"
 #include "ports/silent_services.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 
@@ -89,14 +88,7 @@ class PageTree::Work {
     expand(root_);
     if (root_.unsettled == 0) return;
     for (auto& child : root_.children) plans_.push_back(child.get());
-    std::vector<std::jthread> helpers;
-    try {
-      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads: the others, and this one, do it all.
-    }
-    work();
-    helpers.clear();  // joins
+    runAlongside(threads, [this] { work(); });
     if (error_) std::rethrow_exception(error_);
   }
 

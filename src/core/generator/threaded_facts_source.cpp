@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 #include "generator/cached_stream_facts.h"
 
@@ -11,12 +10,6 @@ namespace mp3tohtml {
 namespace {
 
 constexpr unsigned kMostThreads = 16;
-
-// One gathering thread a core; the walk's thread gathers too while it waits for a window.
-unsigned defaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, kMostThreads);
-}
 
 }  // namespace
 
@@ -27,18 +20,11 @@ ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& 
   windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
   room_.resize(kWindows * windowSize_);
   const std::size_t listChunks = (names_.size() + kChunk - 1) / kChunk;
-  const unsigned wanted = config.threads != 0 ? config.threads : defaultThreads();
-  const auto count = static_cast<unsigned>(std::min<std::size_t>(wanted, listChunks));
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(config.threads, listChunks));
   shares_ = 2 * (std::size_t{count} + 1);
   postNext();
-  threads_.reserve(count);
-  try {
-    for (unsigned t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for; the walk's thread gathers what they leave.
-  } catch (const std::bad_alloc&) {
-    // The same: out of this constructor, the started threads would never be joined.
-  }
+  // With fewer, the walk's thread gathers what they leave.
+  workers_.start(count, [this] { work(); });
 }
 
 ThreadedFactsSource::~ThreadedFactsSource() {
@@ -47,7 +33,7 @@ ThreadedFactsSource::~ThreadedFactsSource() {
     stop_ = true;
   }
   claimable_.notify_one();  // each thread that leaves wakes the next
-  threads_.clear();         // joins, once each thread is through the chunk it holds
+  workers_.join();          // once each thread is through the chunk it holds
 }
 
 const FileFacts& ThreadedFactsSource::at(std::size_t index) {
@@ -150,10 +136,6 @@ bool ThreadedFactsSource::gatherChunk(std::unique_lock<std::mutex>& lock, RowMak
   window.gathered += to - from;
   if (window.complete()) completed_.notify_one();
   return true;
-}
-
-std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan) {
-  return std::make_unique<ThreadedFactsSource>(directory, plan, ThreadedFactsConfig{});
 }
 
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {

@@ -6,15 +6,15 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "generator/facts_source.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 
 struct ThreadedFactsConfig {
-  unsigned threads = 0;       // 0: as many as the cores, at most 16
+  unsigned threads = 0;       // besides the walk's, which gathers too while it waits for a window
   std::size_t window = 4096;  // entries gathered ahead of the walk or read by it, at most
 };
 
@@ -95,10 +95,9 @@ class ThreadedFactsSource final : public FactsSource {
   std::condition_variable claimable_;  // a chunk is there to claim, or stop_
   std::condition_variable completed_;  // a window was completed
 
-  std::vector<std::jthread> threads_;
+  Workers workers_;
 };
 
-std::unique_ptr<FactsSource> makeThreadedFactsSource(Directory& directory, const FactsPlan& plan);
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
 // For a run that may keep `cpus` threads busy: the walk's thread alone on one CPU, where a pool
 // only takes turns with it; a pool of that many threads otherwise (at most 16).

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 
 #include "platform/posix/batched_page_file.h"
 #include "platform/posix/posix_directory.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 
@@ -94,14 +93,7 @@ void SyncedPageBatch::placeInParallel(std::size_t count, const std::function<voi
   const auto placeSome = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) placeOne(i);
   };
-  const std::size_t wanted = std::min<std::size_t>(placers_, count / kGroupsAThread);
-  std::vector<std::jthread> helpers;
-  try {
-    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(placeSome);
-  } catch (const std::system_error&) {
-    // Fewer threads: those started, and this one, place them all.
-  }
-  placeSome();
+  runAlongside(static_cast<unsigned>(std::min<std::size_t>(placers_, count / kGroupsAThread)), placeSome);
 }
 
 IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<const BatchedPageFile*, int>& unsynced) {

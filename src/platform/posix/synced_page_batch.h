@@ -10,7 +10,6 @@
 
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/file_descriptor.h"
-#include "platform/posix/usable_cpus.h"
 #include "ports/page_batch.h"
 
 namespace mp3tohtml {
@@ -26,10 +25,10 @@ class BatchedPageFile;
 // Renames into a few directories are made durable by an fsync of those directories alone.
 class SyncedPageBatch final : public PageBatch {
  public:
-  // The room is shared out of the descriptors the process may hold: at most a quarter of them for
-  // the temporaries.
-  // Its renames are made on up to `placers` threads at once.
-  explicit SyncedPageBatch(std::size_t descriptors = descriptorLimit(), unsigned placers = usableCpus());
+  // The room is shared out of the descriptors the process may hold (descriptorLimit()): at most a
+  // quarter of them for the temporaries. Its renames are made on up to `placers` threads at once,
+  // one for each CPU the run may keep busy.
+  SyncedPageBatch(std::size_t descriptors, unsigned placers);
   ~SyncedPageBatch() override { settle(); }
   SyncedPageBatch(const SyncedPageBatch&) = delete;
   SyncedPageBatch& operator=(const SyncedPageBatch&) = delete;

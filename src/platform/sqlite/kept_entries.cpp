@@ -5,14 +5,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/sqlite/cache_schema.h"
 #include "platform/sqlite/packed_facts.h"
 #include "platform/sqlite/sqlite_stream_facts_cache.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 
@@ -24,10 +23,10 @@ class SqliteStreamFactsCache::KeptEntries {
   ~KeptEntries() {
     // The first fetcher may have started the others.
     for (;;) {
-      std::vector<std::jthread> fetchers;
+      Workers fetchers;
       {
         const std::lock_guard lock(mutex_);
-        fetchers.swap(fetchers_);
+        fetchers = std::exchange(fetchers_, Workers());
       }
       if (fetchers.empty()) break;
     }
@@ -119,13 +118,9 @@ class SqliteStreamFactsCache::KeptEntries {
     return shards_[shardCount_ - 1];
   }
 
-  // Under mutex_.
+  // Under mutex_. With fewer, the lookups fetch what is left.
   void startFetchers(std::size_t count, bool first) {
-    try {
-      for (std::size_t t = 0; t < count; ++t) fetchers_.emplace_back([this, first] { fetchAll(first); });
-    } catch (const std::system_error&) {
-      // The lookups fetch what is left.
-    }
+    fetchers_.start(static_cast<unsigned>(count), [this, first] { fetchAll(first); });
   }
 
   void fetchAll(bool first) {
@@ -190,7 +185,7 @@ class SqliteStreamFactsCache::KeptEntries {
   std::array<Shard, 1 + kParts> shards_;
   std::size_t shardCount_ = 1;  // set by the planning
   bool aheadBegun_ = false;
-  std::vector<std::jthread> fetchers_;  // last: joined before what they use goes
+  Workers fetchers_;  // last: joined before what they use goes
 };
 
 // A handle on a directory's entries, shared with every other handle on them.

@@ -5,7 +5,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -143,13 +142,8 @@ void SqliteStreamFactsCache::store(const Place& place, const KeptFacts& facts) {
   const std::lock_guard lock(pendingMutex_);
   if (pendingStores_.size() >= kMostPending) return;
   pendingStores_.push_back(Stored{place, facts});
-  if (!drainer_.joinable()) {
-    try {
-      drainer_ = std::jthread([this](std::stop_token stop) { drain(stop); });
-    } catch (const std::system_error&) {
-      // No thread to be had: what is pending is written when the run ends.
-    }
-  }
+  // With no thread to be had, what is pending is written when the run ends.
+  if (drainer_.empty()) drainer_.start(1, [this](std::stop_token stop) { drain(stop); });
   if (pendingStores_.size() >= kStoreBatch) batchReady_.notify_one();
 }
 
@@ -172,11 +166,7 @@ void SqliteStreamFactsCache::drain(std::stop_token stop) {
 
 void SqliteStreamFactsCache::endRun() noexcept {
   try {
-    if (drainer_.joinable()) {
-      drainer_.request_stop();
-      drainer_.join();
-      drainer_ = std::jthread();
-    }
+    drainer_.stop();
     std::vector<Stored> stores;
     std::vector<Place> seen;
     {

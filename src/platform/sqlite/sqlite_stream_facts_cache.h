@@ -11,7 +11,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/sqlite/fetched_entries.h"
 #include "platform/sqlite/sqlite_database.h"
 #include "ports/stream_facts_cache.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 
@@ -155,7 +155,7 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   std::condition_variable_any batchReady_;
 
   std::once_flag warned_;
-  std::jthread drainer_;  // started by the first store; last, so that it ends before what it uses
+  Workers drainer_;  // the writer's thread, started by the first store; last, so that it ends before what it uses
 };
 
 }  // namespace mp3tohtml

@@ -44,8 +44,9 @@ struct FakeApp {
   ScriptedDialogs dialogs;
   RecordingMessages messages;
   AtomicPageFile playlist;
-  SyncedPageBatch batch;
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 0, &batch}, "/home/listener"};
+  // A few CPUs whatever the machine's, so that the windows' runs go through the pools of threads.
+  SyncedPageBatch batch{descriptorLimit(), 4};
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 4, &batch}, "/home/listener"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").
