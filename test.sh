@@ -40,9 +40,10 @@ else
   echo "SKIPPED: tests/facts/agreement_test.py, as its corpus could not be fetched into $corpus (see above)"
 fi
 
-# The code that runs on threads, under ThreadSanitizer: the facts pool, the tree's workers, the
-# batch's placers, the cache's writer and the watch, and the command line that runs them all.
-threaded=(threaded_facts_test threaded_facts_skip_test threaded_facts_start_test page_tree_test
+# The code that runs on threads, under ThreadSanitizer: the workers that each starts, the facts
+# pool, the tree's workers, the batch's placers, the cache's writer and the watch, and the command
+# line that runs them all.
+threaded=(workers_test threaded_facts_test threaded_facts_skip_test threaded_facts_start_test page_tree_test
   synced_page_batch_test sqlite_stream_facts_cache_test cached_stream_facts_test accurate_info_race_test
   generate_index_page_test page_watch_test cli_recursive_test cli_cache_test cli_batched_sync_test cli_watch_test)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TOHTML_TSAN=ON -DMP3TOHTML_GUI=OFF \

@@ -90,6 +90,9 @@ TEST_P(WorkersLimitTest, StartsWhatTheLimitLeavesAndSaysHowMany) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a user whose thread limit the kernel enforces";
   const LimitCase& c = GetParam();
   const testing::SystemUser user("workers");
+  // ThreadSanitizer's own thread, which a child of a process that never started one starts beside
+  // its first, is then running before the child counts its threads.
+  std::thread([] {}).join();
   const std::optional<int> status = testing::inChild([&] { return startUnder(user, c); }, std::chrono::seconds(60));
   ASSERT_TRUE(status.has_value()) << "a thread was left waiting";
   EXPECT_EQ(*status, kRan) << "1: could not become the user, 2: the count said, 3: the jobs run, 4: threads held";
