@@ -9,8 +9,8 @@ namespace mp3tohtml {
 
 // Threads of one owner, each running a job of the owner's, joined when it goes. A thread that
 // cannot be had (the system gives no more, or no memory is left for its start) is no error: the
-// owner runs with those it got and does what they leave on its own thread, so that every user of
-// it works on one CPU, at any limit on threads.
+// owner goes on with those it got and does what they leave on its own thread, so that a run works
+// under any limit on threads, with none started at all.
 class Workers {
  public:
   using Job = std::function<void(std::stop_token)>;
