@@ -1,4 +1,4 @@
-// The modern page's sizes, lengths and dates, as text.
+// The modern page's lengths and dates, as text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,33 +6,9 @@
 #include <string>
 
 #include "generator/clock_texts.h"
-#include "generator/desktop_size.h"
 
 namespace mp3tohtml {
 namespace {
-
-std::string desktopSize(std::uint64_t bytes) {
-  std::string out;
-  appendDesktopSize(out, bytes);
-  return out;
-}
-
-// Python's "%.1f" of the quotient, the rule of GLib's g_format_size.
-TEST(DesktopSizeTest, SizesAreTheFileManagers) {
-  EXPECT_EQ(desktopSize(0), "0 bytes");
-  EXPECT_EQ(desktopSize(1), "1 byte");
-  EXPECT_EQ(desktopSize(2), "2 bytes");
-  EXPECT_EQ(desktopSize(999), "999 bytes");
-  EXPECT_EQ(desktopSize(1000), "1.0 kB");
-  EXPECT_EQ(desktopSize(1049), "1.0 kB");
-  EXPECT_EQ(desktopSize(1050), "1.1 kB");
-  EXPECT_EQ(desktopSize(4200000), "4.2 MB");
-  EXPECT_EQ(desktopSize(999949), "999.9 kB");
-  EXPECT_EQ(desktopSize(999999), "1000.0 kB");
-  EXPECT_EQ(desktopSize(1000000), "1.0 MB");
-  EXPECT_EQ(desktopSize(123456789), "123.5 MB");
-  EXPECT_EQ(desktopSize(std::numeric_limits<std::uint64_t>::max()), "18.4 EB");
-}
 
 TEST(PlayTimeTest, MinutesBelowAnHourHoursFromOne) {
   const std::pair<int, const char*> cases[] = {

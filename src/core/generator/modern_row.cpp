@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "generator/clock_texts.h"
-#include "generator/desktop_size.h"
 #include "generator/html_text.h"
 #include "generator/link_address.h"
 #include "generator/size_text.h"
