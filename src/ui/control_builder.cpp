@@ -10,13 +10,39 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "ui/file_list_box.h"
-#include "ui/wrapping_check_box.h"
 
 namespace mp3tohtml {
 
 namespace {
+
+// A check box whose caption wraps over the lines of its box; the whole box takes the click.
+class WrappingCheckBox final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    QStyleOptionButton indicator = option;
+    indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+
+    const int textLeft =
+        indicator.rect.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+    const QRect textRect(textLeft, 0, width() - textLeft, height());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+  }
+
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 QWidget* createControl(const LayoutRow& entry, QWidget* parent) {
   switch (entry.kind) {
