@@ -90,7 +90,6 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
     SqliteStatement fetchRange;
     int lookupsLeft = 0;  // in the read transaction; none: not in one
   };
-  struct Writer;
   class KeptEntries;
   class KeptDirectory;
   using DirectoryKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -102,6 +101,25 @@ class SqliteStreamFactsCache final : public StreamFactsCache {
   struct Stored {
     Place place;
     KeptFacts facts;
+  };
+  // The connection that writes, with its statements, used under writerMutex_. Each step returns
+  // the failure it met.
+  struct Writer {
+    SqliteDatabase db;
+    SqliteStatement store;
+    SqliteStatement seen;
+    SqliteStatement walkedAt;
+    SqliteStatement walkFrom;
+    SqliteStatement walkFromStart;
+    SqliteStatement remove;
+    SqliteStatement walked;
+
+    SqliteStatus prepare();
+    // What `body` writes in one transaction, rolled back when it fails.
+    SqliteStatus transact(const std::function<SqliteStatus()>& body);
+    SqliteStatus put(const std::vector<Stored>& stores, const std::vector<Place>& seenPlaces, std::int64_t reader,
+                     std::int64_t today);
+    SqliteStatus walkOn(std::int64_t today);
   };
 
   bool opened();
