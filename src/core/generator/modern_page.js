@@ -37,6 +37,7 @@
     const cover = document.querySelector('.cover');
 
     const NAME = 2;
+    const LENGTH = 8;
     const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
     // Case and accents aside: "beyonce" finds "Beyoncé".
     const fold = (text) =>
@@ -340,6 +341,32 @@
       if (!current) return playAll();
       if (audio.paused) return audio.play().catch(() => {});
       return audio.pause();
+    }
+
+    // "Download playlist" saves one that plays wherever it is saved: built at the click from the
+    // rows, its addresses absolute from the page's own, as the browser resolves the links. The
+    // written playlist beside the page stays for players given its address.
+    const saved = document.querySelector('.player a[download]');
+    const oneLine = (text) => text.replace(/[\0-\x1f\x7f-\x9f\u2028\u2029]/g, ' ');
+    function playlistText() {
+      const lines = ['#EXTM3U'];
+      for (const item of items) {
+        if (!item.playable) continue;
+        const seconds = readers.length(item.row.cells[LENGTH]);
+        const artist = cellText(item, 3);
+        const title = cellText(item, 4);
+        const text = artist && title ? `${artist} - ${title}` : cellText(item, NAME);
+        lines.push(`#EXTINF:${seconds ?? -1},${oneLine(text)}`, item.row.cells[NAME].firstElementChild.href);
+      }
+      return `${lines.join('\n')}\n`;
+    }
+    if (saved) {
+      const written = saved.getAttribute('href');
+      saved.download = decodeURIComponent(written.slice(written.lastIndexOf('/') + 1));
+      saved.addEventListener('click', () => {
+        if (saved.href.startsWith('blob:')) URL.revokeObjectURL(saved.href);
+        saved.href = URL.createObjectURL(new Blob([playlistText()], { type: 'audio/x-mpegurl' }));
+      });
     }
 
     if (audio) {
