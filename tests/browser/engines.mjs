@@ -152,6 +152,23 @@ class Tab {
     await this.evaluate(() => document.querySelector('[data-clicked-by-check]')?.removeAttribute('data-clicked-by-check'));
   }
 
+  // Clicks what saves a file, waits until the browser has saved it whole into its folder of
+  // downloads, and moves it into `folder`; returns its path there.
+  async download(selector, folder) {
+    if (!this.downloads) throw new Error(`${this.engine}: no downloads through this driver`);
+    const before = new Set(fs.readdirSync(this.downloads));
+    await this.click(selector);
+    let saved;
+    await until(() => {
+      saved = fs.readdirSync(this.downloads).find((name) => !before.has(name) && !/\.(part|crdownload)$/.test(name));
+      return saved !== undefined && !fs.readdirSync(this.downloads).some((name) => /\.(part|crdownload)$/.test(name));
+    }, `${this.engine}'s download`);
+    const file = path.join(folder, saved);
+    fs.copyFileSync(path.join(this.downloads, saved), file);
+    fs.rmSync(path.join(this.downloads, saved));
+    return file;
+  }
+
   // Script errors, console errors, dialogs and policy violations seen since the page loaded.
   async problems() {
     const seen = await this.evaluate(() => window.__seen ?? []).catch(() => []);
@@ -243,6 +260,8 @@ class PuppeteerEngine {
   constructor(name) {
     this.name = name;
     this.browsers = new Map();
+    // Where the browser saves downloads without asking.
+    this.downloads = fs.mkdtempSync(path.join(scratch, `downloads-${name}-`));
   }
 
   // Firefox takes its colour scheme and scripting from preferences, so each set has a browser.
@@ -276,6 +295,12 @@ class PuppeteerEngine {
         'layout.css.prefers-color-scheme.content-override': colorScheme === 'dark' ? 0 : 1,
         'ui.systemUsesDarkTheme': colorScheme === 'dark' ? 1 : 0,
         'javascript.enabled': scripts,
+        'browser.download.dir': this.downloads,
+        'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        'browser.download.alwaysOpenPanel': false,
       },
     });
   }
@@ -284,7 +309,8 @@ class PuppeteerEngine {
     const browser = await this.browserFor({ colorScheme, scripts });
     // Firefox counts a tab of a window behind another as hidden and unfocused, so its checks' tabs
     // are tabs of its one window, one at a time, their storage cleared when they close.
-    const context = this.name === 'firefox' ? null : await browser.createBrowserContext();
+    const context = this.name === 'firefox' ? null :
+      await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: this.downloads } });
     const page = await (context ?? browser).newPage();
     await page.setViewport({ width, height });
     await page.emulateTimezone(timeZone);
@@ -296,6 +322,7 @@ class PuppeteerEngine {
     // Focus, and so :focus-visible, belongs to the tab in front.
     await page.bringToFront();
     const tab = new PuppeteerTab(this.name, context, page);
+    tab.downloads = this.downloads;
     await tab.goto(url);
     const blank = browser.blank.splice(0);
     await Promise.all(blank.map((other) => other.close()));

@@ -1,6 +1,6 @@
 // "Download playlist" on the modern page, over HTTP and opened from disk: the playlist Chromium
-// saves into a folder of its own plays every entry in mpv and VLC, and python3-m3u8 reads one
-// entry a file from it whatever the names and tags hold.
+// and Firefox save into a folder of their own plays every entry in mpv and VLC, and python3-m3u8
+// reads one entry a file from it whatever the names and tags hold.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -8,9 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { inEveryEngine } from './engines.mjs';
 import { HOSTILE } from './fixtures.mjs';
-import { launchBrowser } from './harness.mjs';
-import { id3v2, lameMp3, makeTree, ready, serveTree, writeModernPage } from './modern_harness.mjs';
+import { id3v2, lameMp3, makeTree, serveTree, writeModernPage } from './modern_harness.mjs';
 
 // The hostile names that are MP3s, one whose U+2029 would forge an entry, and a title whose U+2028
 // would, each a real MP3.
@@ -23,13 +23,10 @@ const MP3_NAMES = [
 const TAGGED = { TPE1: 'Quiet\tTrio', TIT2: `Title\u2028${FORGED}\u2028http://evil.example/evil.mp3` };
 
 const NOBODY = 65534;
-let browser;
 let dir;
 let home;
-let server;
 
 before(async () => {
-  browser = await launchBrowser();
   const sound = lameMp3(0.25, 32);
   dir = makeTree(MP3_NAMES.map((name) => ({
     name, data: name.toString() === 'tagged.mp3' ? Buffer.concat([id3v2(TAGGED), sound]) : sound })));
@@ -39,31 +36,25 @@ before(async () => {
   fs.chmodSync(dir, 0o755);
   for (const name of fs.readdirSync(dir, { encoding: 'buffer' })) fs.chmodSync(Buffer.concat([Buffer.from(`${dir}/`), name]), 0o644);
   if (process.getuid() === 0) fs.chownSync(home, NOBODY, NOBODY);
-  server = await serveTree(dir);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
   for (const place of [dir, home]) if (place) fs.rmSync(place, { recursive: true, force: true });
 });
 
 // The playlist the page gives, saved into a folder of its own.
-async function download(address) {
-  const context = await browser.newContext({ acceptDownloads: true });
+async function download(engine, address) {
+  const tab = await engine.open(address);
   try {
-    const page = await context.newPage();
-    await page.goto(address);
-    await ready(page);
-    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('text=Download playlist')]);
-    const folder = fs.mkdtempSync(path.join(home, 'saved-'));
-    const file = path.join(folder, saved.suggestedFilename());
-    await saved.saveAs(file);
+    await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
+    const folder = fs.mkdtempSync(path.join(home, `saved-${engine.name}-`));
+    const file = await tab.download('.player a[download]', folder);
     fs.chmodSync(folder, 0o755);
     fs.chmodSync(file, 0o644);
-    return { name: saved.suggestedFilename(), file };
+    assert.deepEqual(await tab.problems(), []);
+    return { name: path.basename(file), file };
   } finally {
-    await context.close();
+    await tab.close();
   }
 }
 
@@ -121,14 +112,14 @@ function opened(log) {
   return names;
 }
 
-test('over HTTP: the saved playlist holds every file by its absolute address and plays in mpv and VLC', async () => {
-  const saved = await download(server.url('index.html'));
+async function playsOverHttp(engine, server) {
+  const saved = await download(engine, server.url('index.html'));
   assert.equal(saved.name, 'index.m3u');
   const entries = readM3u8(saved.file);
   assert.equal(entries.length, MP3_NAMES.length, 'one entry a file, none forged');
   for (const [uri] of entries) assert.ok(uri.startsWith(`${server.origin}/`), uri);
-  assert.deepEqual(entries.map(([uri]) => pathBytes(new URL(uri).pathname).subarray(1).toString('latin1')).sort(),
-    expected());
+  const served = (uri) => pathBytes(new URL(uri, server.url('')).pathname).subarray(1).toString('latin1');
+  assert.deepEqual(entries.map(([uri]) => served(uri)).sort(), expected());
   const tagged = entries.find(([uri]) => uri.endsWith('/tagged.mp3'));
   assert.equal(tagged[1], `Quiet Trio - Title ${FORGED.replace('#EXTINF:', '')} http://evil.example/evil.mp3`);
   // The titles are the table's texts, which show a name's controls as U+FFFD; nothing in them
@@ -136,8 +127,8 @@ test('over HTTP: the saved playlist holds every file by its absolute address and
   for (const [uri, title] of entries) assert.doesNotMatch(title, /[\0-\x1f\x7f-\x9f\u2028\u2029]/u, uri);
   // The files and their lengths as the playlist written beside the page has them, in its order.
   const written = readM3u8(path.join(dir, 'index.m3u'));
-  assert.deepEqual(entries.map(([uri, , seconds]) => [pathBytes(new URL(uri).pathname).toString('latin1'), seconds]),
-    written.map(([uri, , seconds]) => [pathBytes(new URL(uri, server.url('')).pathname).toString('latin1'), seconds]));
+  assert.deepEqual(entries.map(([uri, , seconds]) => [served(uri), seconds]),
+    written.map(([uri, , seconds]) => [served(uri), seconds]));
 
   for (const [player, command] of Object.entries(PLAYERS)) {
     const before = server.asked.length;
@@ -146,20 +137,38 @@ test('over HTTP: the saved playlist holds every file by its absolute address and
     const asked = new Set(server.asked.slice(before).map((target) => pathBytes(target).subarray(1).toString('latin1')));
     assert.deepEqual(expected().filter((name) => !asked.has(name)), [], `${player} left out`);
   }
-});
+}
 
-test('from disk: the saved playlist holds every file by its file: address and plays in mpv and VLC', async () => {
-  const saved = await download(`file://${dir}/index.html`);
+async function playsFromDisk(engine) {
+  const saved = await download(engine, `file://${dir}/index.html`);
   const entries = readM3u8(saved.file);
   assert.equal(entries.length, MP3_NAMES.length, 'one entry a file, none forged');
   for (const [uri] of entries) assert.ok(uri.startsWith(`file://${dir}/`), uri);
   assert.deepEqual(entries.map(([uri]) => inDir(pathBytes(new URL(uri).pathname))).sort(), expected());
 
   for (const [player, command] of Object.entries(PLAYERS)) {
-    const log = path.join(home, `strace-${player}.log`);
+    const log = path.join(home, `strace-${engine.name}-${player}.log`);
     const done = await runPlayer([...command, saved.file], log);
     assert.equal(done.status, 0, `${player}: ${done.stderr}`);
     const names = opened(log);
     assert.deepEqual(expected().filter((name) => !names.has(name)), [], `${player} left out`);
   }
+}
+
+inEveryEngine('Download playlist', (engine) => {
+  const skip = engine.name === 'webkit' && 'WebKitWebDriver saves no downloads';
+
+  test('over HTTP: the saved playlist holds every file by its absolute address and plays in mpv and VLC', { skip },
+    async () => {
+      // A server of this check's own: its log holds only this engine's and its players' requests.
+      const server = await serveTree(dir);
+      try {
+        await playsOverHttp(engine, server);
+      } finally {
+        await server.close();
+      }
+    });
+
+  test('from disk: the saved playlist holds every file by its file: address and plays in mpv and VLC', { skip },
+    () => playsFromDisk(engine));
 });
