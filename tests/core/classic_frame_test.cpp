@@ -15,17 +15,7 @@ namespace mp3tohtml {
 namespace {
 
 using testing::FixedClock;
-using testing::MemoryPageFile;
 using testing::pageBytes;
-
-template <typename Write>
-std::string written(PageEncoding encoding, Write&& write) {
-  MemoryPageFile file;
-  PageWriter page(file, encoding);
-  write(page);
-  page.flush();
-  return file.pending;
-}
 
 // How often the lines stand whole in the page: from a line's start to a line's end.
 int timesAsLines(std::string_view page, std::string_view lines) {
@@ -167,7 +157,7 @@ TEST_P(CharsetLineTest, DeclaresTheCharsetThePageIsWrittenIn) {
   PageOptions options;
   options.advanced = advanced;
   const std::string page =
-      written(encoding, [&](PageWriter& p) { writeClassicOpening(p, options, PageTexts{}, std::nullopt); });
+      pageBytes([&](PageWriter& p) { writeClassicOpening(p, options, PageTexts{}, std::nullopt); }, encoding);
   // Right after the start line, before the body.
   const std::size_t after = page.find("\r\n") + 2;
   EXPECT_EQ(page.substr(after, page.find("<BODY") - after), GetParam().line);

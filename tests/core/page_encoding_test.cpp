@@ -10,16 +10,7 @@
 namespace mp3tohtml {
 namespace {
 
-using testing::MemoryPageFile;
-
-template <typename Write>
-std::string written(PageEncoding encoding, Write&& write) {
-  MemoryPageFile file;
-  PageWriter page(file, encoding);
-  write(page);
-  page.flush();
-  return file.pending;
-}
+using testing::pageBytes;
 
 constexpr std::string_view kFffd = "\xEF\xBF\xBD";
 
@@ -36,8 +27,8 @@ class PageEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(PageEncodingTest, WritesTheLineInTheChosenEncoding) {
   const auto line = [&](PageWriter& page) { page.line(GetParam().line); };
-  EXPECT_EQ(written(PageEncoding::utf8, line), GetParam().utf8);
-  EXPECT_EQ(written(PageEncoding::windows1252, line), GetParam().classic);
+  EXPECT_EQ(pageBytes(line, PageEncoding::utf8), GetParam().utf8);
+  EXPECT_EQ(pageBytes(line, PageEncoding::windows1252), GetParam().classic);
 }
 
 const std::string k3 = std::string(kFffd) + std::string(kFffd) + std::string(kFffd);

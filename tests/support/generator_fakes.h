@@ -106,11 +106,11 @@ class RecordingProgress final : public Progress {
   const AppState* state_;
 };
 
-// The bytes that `write(PageWriter&)` puts on a page.
+// The bytes that `write(PageWriter&)` puts on a page written in `encoding`.
 template <typename Write>
-std::string pageBytes(Write&& write) {
+std::string pageBytes(Write&& write, PageEncoding encoding = PageEncoding::windows1252) {
   MemoryPageFile file;
-  PageWriter page(file);
+  PageWriter page(file, encoding);
   write(page);
   page.flush();
   return file.pending;
