@@ -49,6 +49,9 @@ struct StreamFactsCacheSettings {
 // a run's end, of the next kExaminedPerRun entries in the table's order, at most kMostExpiredPerRun
 // not seen for kUnseenDays days go.
 // The first failure is told once, and from then on the cache finds and keeps nothing.
+// Its parts: the file and its safety (cache_file), the tables and keys (cache_schema), a
+// directory's entries (kept_entries), the connections that look up (cache_readers), the writer and
+// expiry (cache_writer).
 class SqliteStreamFactsCache final : public StreamFactsCache {
  public:
   static constexpr int kBusyTimeoutMs = 3000;
