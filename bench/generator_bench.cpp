@@ -46,8 +46,8 @@ BENCHMARK(BM_sizeText);
 
 PageOptions everyOptionOn() {
   PageOptions options;
-  options.additionalInfo = true;
-  options.includeBitrate = true;
+  options.id3Popup = true;
+  options.bitrate = true;
   for (std::string_view text : {"html", "htm", "shtml", "cgi", "xml"}) {
     options.markedExtensions.entries.push_back(MarkedExtension{std::string(text), text.size() <= 4});
   }

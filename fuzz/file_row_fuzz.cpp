@@ -43,10 +43,10 @@ mp3tohtml::PageOptions optionsFor(std::uint8_t flags) {
   mp3tohtml::PageOptions options;
   options.markLinks = (flags & kMarkLinks) != 0;
   options.markerColour = (flags & kBlackMarker) ? mp3tohtml::MarkerColour::black : mp3tohtml::MarkerColour::red;
-  options.javascriptEnabled = (flags & kJavascript) != 0;
-  options.additionalInfo = (flags & kAdditionalInfo) != 0;
-  options.includeBitrate = (flags & kBitrate) != 0;
-  options.commaSizes = (flags & kCommas) != 0;
+  options.javascript = (flags & kJavascript) != 0;
+  options.id3Popup = (flags & kAdditionalInfo) != 0;
+  options.bitrate = (flags & kBitrate) != 0;
+  options.commas = (flags & kCommas) != 0;
   options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}, {"cgi", false},
                                       {"xml", false}, {"mp3", true}, {"%3F", true}};
   return options;
@@ -263,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const mp3tohtml::FileRow row = fresh.build(name, v, facts, options);
 
   std::string sizeText = std::to_string(length);
-  if (options.commaSizes) {
+  if (options.commas) {
     for (std::size_t at = sizeText.size(); at > 3; at -= 3) sizeText.insert(at - 3, ",");
   }
   checkRow(row, name, v, sizeText, false);

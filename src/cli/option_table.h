@@ -194,36 +194,36 @@ inline constexpr CommandLineOption kPageFileOptions[] = {
 };
 
 inline constexpr CommandLineOption kScriptOptions[] = {
-    flagPair<&PageOptions::javascriptEnabled>("javascript", "scripts on the page"),
+    flagPair<&PageOptions::javascript>("javascript", "scripts on the page"),
     flagPair<&PageOptions::fadeIn>("fade-in", "fade the background in when the page loads"),
     flagPair<&PageOptions::fadeOut>("fade-out", "fade the background out when the page is left"),
-    flagPair<&PageOptions::additionalInfo>("id3-popup", "pop-up box with each file's ID3 tag"),
+    flagPair<&PageOptions::id3Popup>("id3-popup", "pop-up box with each file's ID3 tag"),
 };
 
 inline constexpr CommandLineOption kRowOptions[] = {
-    flagPair<&PageOptions::includeBitrate>("bitrate", "bitrate after each MP3 link"),
-    flagPair<&PageOptions::ignoreUnderscoreAmpersand>("skip-partial", "leave out names starting with \"_\" or \"&\""),
-    flagPair<&PageOptions::commaSizes>("commas", "thousands commas in sizes"),
+    flagPair<&PageOptions::bitrate>("bitrate", "bitrate after each MP3 link"),
+    flagPair<&PageOptions::skipPartial>("skip-partial", "leave out names starting with \"_\" or \"&\""),
+    flagPair<&PageOptions::commas>("commas", "thousands commas in sizes"),
     flagPair<&PageOptions::markLinks>("mark-links", "marker before links to marked extensions"),
-    text<&PageOptions::markerCharacter, atMostOneCharacter>(
-        "marker", "CHAR", "the marker, zero or one character (default @)", "at most one character"),
+    text<&PageOptions::marker, atMostOneCharacter>("marker", "CHAR", "the marker, zero or one character (default @)",
+                                                   "at most one character"),
     choice<&PageOptions::markerColour, kMarkerColours>("marker-colour"),
     text<&PageOptions::markedExtensions>("marked-extensions", "LIST",
                                          "comma-separated extensions to mark (default html,htm)"),
 };
 
 inline constexpr CommandLineOption kColourOptions[] = {
-    flagPair<&PageOptions::cssLinks>("css", "styled links"),
+    flagPair<&PageOptions::css>("css", "styled links"),
     choice<&PageOptions::hoverColour, kHoverColours>("hover-colour"),
     choice<&PageOptions::linkColour, kLinkColours>("link-colour"),
     choice<&PageOptions::tableKeyColour, kTableKeyColours>("table-key-colour"),
 };
 
 inline constexpr CommandLineOption kMarqueeOptions[] = {
-    flagPair<&PageOptions::marqueeEnabled>("marquee", "scrolling text"),
+    flagPair<&PageOptions::marquee>("marquee", "scrolling text"),
     text<&PageOptions::marqueeText>("marquee-text", "TEXT", "its text"),
     choice<&PageOptions::marqueePosition, kMarqueePositions>("marquee-position"),
-    flagPair<&PageOptions::includeCreationTime>("creation-time", "creation date and time at the bottom"),
+    flagPair<&PageOptions::creationTime>("creation-time", "creation date and time at the bottom"),
 };
 
 inline constexpr CommandLineOption kAdvancedOptions[] = {

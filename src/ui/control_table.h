@@ -57,16 +57,16 @@ constexpr ChoiceControl<Record> choiceControl(std::string_view name, TakesInput<
 // The options window.
 
 inline constexpr std::array<FlagControl<PageOptions>, 11> kOptionFlags = {{
-    {"Check1", &PageOptions::javascriptEnabled},
+    {"Check1", &PageOptions::javascript},
     {"Check2", &PageOptions::fadeIn, scriptEffectsTakeInput},
     {"Check3", &PageOptions::fadeOut, scriptEffectsTakeInput},
-    {"Check11", &PageOptions::additionalInfo, scriptEffectsTakeInput},
-    {"Check14", &PageOptions::includeBitrate},
-    {"Check13", &PageOptions::ignoreUnderscoreAmpersand},
-    {"Check10", &PageOptions::commaSizes},
-    {"Check6", &PageOptions::cssLinks},
-    {"Check4", &PageOptions::marqueeEnabled},
-    {"Check5", &PageOptions::includeCreationTime},
+    {"Check11", &PageOptions::id3Popup, scriptEffectsTakeInput},
+    {"Check14", &PageOptions::bitrate},
+    {"Check13", &PageOptions::skipPartial},
+    {"Check10", &PageOptions::commas},
+    {"Check6", &PageOptions::css},
+    {"Check4", &PageOptions::marquee},
+    {"Check5", &PageOptions::creationTime},
     {"Check12", &PageOptions::markLinks},
 }};
 
@@ -88,8 +88,7 @@ inline constexpr std::array<ChoiceControl<PageOptions>, 12> kOptionChoices = {{
 }};
 
 inline constexpr TextControl<PageOptions> kMarqueeTextBox{"Text1", &PageOptions::marqueeText, marqueeSettingsTakeInput};
-inline constexpr TextControl<PageOptions> kLinkMarkBox{"Text2", &PageOptions::markerCharacter,
-                                                       linkMarkSettingsTakeInput};
+inline constexpr TextControl<PageOptions> kLinkMarkBox{"Text2", &PageOptions::marker, linkMarkSettingsTakeInput};
 inline constexpr std::array<TextControl<PageOptions>, 2> kOptionTexts = {kMarqueeTextBox, kLinkMarkBox};
 
 // The marked extensions: the list, the box an extension is typed into, and the two commands.

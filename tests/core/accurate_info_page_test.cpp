@@ -135,8 +135,8 @@ std::vector<std::string> linkLines(const std::string& page) {
 
 PageOptions everyReading(bool accurateInfo) {
   PageOptions options;
-  options.includeBitrate = true;
-  options.additionalInfo = true;
+  options.bitrate = true;
+  options.id3Popup = true;
   options.advanced.accurateInfo = accurateInfo;
   return options;
 }
@@ -240,8 +240,8 @@ class StreamWantedTest : public ::testing::TestWithParam<WantedCase> {};
 TEST_P(StreamWantedTest, ReadOnlyForWhatUsesIt) {
   const WantedCase& c = GetParam();
   PageOptions options;
-  options.includeBitrate = c.bitrate;
-  options.additionalInfo = c.popups;
+  options.bitrate = c.bitrate;
+  options.id3Popup = c.popups;
   options.advanced.accurateInfo = c.accurateInfo;
   options.advanced.playlist = c.playlist;
   const std::set<std::string> mp3s{"alert.mp3", "band.mp3", "garbage.mp3", "hostile.mp3",

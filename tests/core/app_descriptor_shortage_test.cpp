@@ -75,7 +75,7 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
         logic.state().directory = dir.path();
         logic.state().listing.directory = dir.path();
         logic.refresh();
-        logic.options().includeBitrate = true;
+        logic.options().bitrate = true;
         logic.options().advanced.playlist = true;
         NoProgress progress;
         const GenerationResult result = logic.autoHtml(progress);

@@ -32,7 +32,7 @@ TEST_P(DetailsAddressTest, ShowsTheAddressThePageLinksTo) {
   state.listing.entries = listFilesIn(files, dir.path()).names;
   ASSERT_EQ(state.listing.entries.size(), 1U);
   PageOptions options;
-  options.ignoreUnderscoreAmpersand = false;  // else a name with "&" shows "Name Error"
+  options.skipPartial = false;  // else a name with "&" shows "Name Error"
   options.advanced.standardLinks = GetParam().standard;
   options.advanced.linkPrefix = GetParam().prefix;
   DetailsPanel panel;

@@ -99,7 +99,7 @@ TEST_F(DetailsPanelTest, AnUnderscoreAnywhereGivesNameErrorAndKeepsTheEarlierFil
 }
 
 TEST_F(DetailsPanelTest, WithTheOptionOffTheAmpersandStaysInTheAddress) {
-  options.ignoreUnderscoreAmpersand = false;
+  options.skipPartial = false;
   click("Tom & Jerry-Live.mp3");
   EXPECT_EQ(addressBoxText(panel), "/Tom+&+Jerry%2DLive.mp3");
   EXPECT_EQ(panel.name, "Tom & Jerry-Live.mp3");
@@ -175,7 +175,7 @@ TEST_F(DetailsPanelTest, AfterAutoHtmlAVanishedFileShowsTheRunsLastReadings) {
   click("song.mp3");
   ASSERT_EQ(bitrateBoxText(panel), "128bps");
   ASSERT_NO_FATAL_FAILURE(listVanished("gone.mp3"));
-  options.includeBitrate = true;
+  options.bitrate = true;
   testing::MemoryPageFile page;
   testing::FixedClock clock{DateTime{}};
   testing::RecordingShell shell;

@@ -51,7 +51,7 @@ void openingWithPlayAll(PageWriter& p, PageOptions o, const PageTexts& t) {
   writeClassicOpening(p, o, t, "/my%20music/index.m3u");
 }
 void topMarquee(PageWriter& p, PageOptions o, const PageTexts& t) {
-  o.marqueeEnabled = true, o.marqueePosition = MarqueePosition::top;
+  o.marquee = true, o.marqueePosition = MarqueePosition::top;
   opening(p, o, t);
 }
 void closing(PageWriter& p, PageOptions o, const PageTexts& t) {
@@ -59,7 +59,7 @@ void closing(PageWriter& p, PageOptions o, const PageTexts& t) {
   writeClassicClosing(p, o, t, clock, false);
 }
 void bottomMarquee(PageWriter& p, PageOptions o, const PageTexts& t) {
-  o.marqueeEnabled = true, o.marqueePosition = MarqueePosition::bottom;
+  o.marquee = true, o.marqueePosition = MarqueePosition::bottom;
   closing(p, o, t);
 }
 
@@ -79,7 +79,7 @@ const LineCase kCases[] = {
     {"BodyFadeInOnly", [](PageOptions& o, PageTexts&) { o.fadeIn = true, o.fadeOut = false; }, opening,
      "<BODY onLoad=\"fade(0, 0, 0, 255, 255, 255, 64)\">\r\n"},
     {"BodyNoFades", [](PageOptions& o, PageTexts&) { o.fadeOut = false; }, opening, "<BODY>\r\n"},
-    {"BodyJavascriptOff", [](PageOptions& o, PageTexts&) { o.javascriptEnabled = false, o.fadeIn = true; }, opening,
+    {"BodyJavascriptOff", [](PageOptions& o, PageTexts&) { o.javascript = false, o.fadeIn = true; }, opening,
      "<BODY>\r\n"},
     {"StyleDefaults", none, opening, styleBlock("a:link    { color: 000000; }", "a.three:hover {background: #66ff66}")},
     {"StyleRedLinksBlueHover",

@@ -87,7 +87,7 @@ const RowCase kLinkCases[] = {
      plainRow("", "b.html", "b.html", "5")},
     {"BlackMarker", "index.html", 5, [](PageOptions& o) { o.markerColour = MarkerColour::black; },
      plainRow("@", "index.html", "index.html", "5")},
-    {"EmptyRedMarker", "index.html", 5, [](PageOptions& o) { o.markerCharacter.clear(); },
+    {"EmptyRedMarker", "index.html", 5, [](PageOptions& o) { o.marker.clear(); },
      plainRow("<font color=red></font>", "index.html", "index.html", "5")},
     {"MarkingOff", "index.html", 5, [](PageOptions& o) { o.markLinks = false; },
      plainRow("", "index.html", "index.html", "5")},
@@ -128,7 +128,7 @@ const RowCase kLinkCases[] = {
      },
      plainRow("", "a.h%2Dm", "a.h-m", "5")},
     {"LinkTextMapsMarkup", "a<b>&c.txt", 5, nullptr, plainRow("", "a%3Cb%3E%26c.txt", "a&lt;b&gt;&amp;c.txt", "5")},
-    {"CommasOff", "x.txt", 3456789, [](PageOptions& o) { o.commaSizes = false; },
+    {"CommasOff", "x.txt", 3456789, [](PageOptions& o) { o.commas = false; },
      plainRow("", "x.txt", "x.txt", "3456789")},
 };
 
@@ -182,7 +182,7 @@ constexpr std::string_view kNonStandard = "</A> (<B>Non standard bitrate</B>)</T
 
 TEST_P(FileRowBitrateTest, EndsTheLink) {
   PageOptions options = defaults();
-  options.includeBitrate = true;
+  options.bitrate = true;
   const BitrateCase& c = GetParam();
   const FileRow row = buildFileRow(c.file, 1, facts(10, nullptr, c.bitrate), options);
   EXPECT_EQ(row.linkLine, anchor(c.file) + ">" + std::string(c.file) + std::string(c.ending) + "10</TD></TR>");
@@ -223,7 +223,7 @@ class FileRowPopupTest : public ::testing::TestWithParam<PopupCase> {};
 
 TEST_P(FileRowPopupTest, BuildsThePopupAttributes) {
   PageOptions options = defaults();
-  options.additionalInfo = true;
+  options.id3Popup = true;
   const Id3v1Tag tag = GetParam().tag;
   const FileRow row = buildFileRow("s.mp3", 1, facts(1234, GetParam().hasTag ? &tag : nullptr), options);
   EXPECT_EQ(row.linkLine, popupRow(GetParam().attributes));
@@ -267,16 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Popups, FileRowPopupTest, ::testing::ValuesIn(kPopupCas
 
 TEST(FileRowTest, PopupNeedsJavascriptToo) {
   PageOptions options = defaults();
-  options.additionalInfo = true;
-  options.javascriptEnabled = false;
+  options.id3Popup = true;
+  options.javascript = false;
   const Id3v1Tag tag = tagOf("T", "", "", "", "");
   EXPECT_EQ(buildFileRow("s.mp3", 1, facts(1234, &tag), options).linkLine, plainRow("", "s.mp3", "s.mp3", "1,234"));
 }
 
 TEST(FileRowTest, EachRowShowsOnlyItsOwnFacts) {
   PageOptions options = defaults();
-  options.additionalInfo = true;
-  options.includeBitrate = true;
+  options.id3Popup = true;
+  options.bitrate = true;
   FileRowBuilder builder;
   const Id3v1Tag tag = tagOf("T", "", "", "", "");
   const std::string first = builder.build("a.mp3", 1, facts(1234, &tag, 128), options).linkLine;

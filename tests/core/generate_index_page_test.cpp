@@ -44,7 +44,7 @@ const PageCase kPages[] = {
      kStart + kBodyFadeOut + kFade + kStyleDefault + kHeading + kKeyGreen + kDefaultRows + kFooter + kCreated + kEnd, 4},
     {"EverythingOn",
      [](AppState&, PageOptions& o) {
-       o.fadeIn = o.additionalInfo = o.includeBitrate = o.marqueeEnabled = true;
+       o.fadeIn = o.id3Popup = o.bitrate = o.marquee = true;
        o.hoverColour = HoverColour::blue;
        o.linkColour = LinkColour::red;
        o.tableKeyColour = TableKeyColour::blue;
@@ -55,8 +55,8 @@ const PageCase kPages[] = {
     {"BareWithBottomMarquee",
      [](AppState& s, PageOptions& o) {
        s.texts = PageTexts{"", "", ""};
-       o.javascriptEnabled = o.cssLinks = o.commaSizes = o.includeCreationTime = o.ignoreUnderscoreAmpersand = false;
-       o.fadeIn = o.additionalInfo = o.marqueeEnabled = true;
+       o.javascript = o.css = o.commas = o.creationTime = o.skipPartial = false;
+       o.fadeIn = o.id3Popup = o.marquee = true;
        o.marqueePosition = MarqueePosition::bottom;
        o.marqueeText = "Bye *now*";
      },
@@ -66,8 +66,8 @@ const PageCase kPages[] = {
     {"PopupsWithoutFades",
      [](AppState&, PageOptions& o) {
        o.fadeOut = false;
-       o.additionalInfo = true;
-       o.cssLinks = false;
+       o.id3Popup = true;
+       o.css = false;
      },
      kStart + "<BODY>\r\n" + kPopup + kHeading + kKeyGreen +
          number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\"" + kCafePopup +

@@ -27,7 +27,7 @@ TEST(GenerateIndexPageTest, RunLeavesStateAsAWindowExpects) {
   h.list(dir.path());
   h.state.outputName.clear();
   h.state.directoryShown = "typed by the user";
-  h.options.additionalInfo = true;
+  h.options.id3Popup = true;
   const GenerationResult result = h.run();
   ASSERT_TRUE(result.written);
   EXPECT_EQ(h.state.outputName, "index.html");
@@ -175,7 +175,7 @@ TEST(GenerateIndexPageTest, FileThatCannotBeOpenedKeepsItsRowAndSize) {
   RefusingFileSystem fs({"Café Blues.mp3"});
   Harness h(fs);
   h.list(dir.path());
-  h.options.additionalInfo = h.options.includeBitrate = true;
+  h.options.id3Popup = h.options.bitrate = true;
   ASSERT_TRUE(h.run().written);
   EXPECT_NE(h.page.committed->find(
                 number(1) + "<a class=\"three\" HREF=\"/Caf%E9+Blues.mp3\"" + noTag("1,234") +
@@ -191,7 +191,7 @@ TEST(GenerateIndexPageTest, RecordsKeepTheLastFileRead) {
   PosixFileSystem fs;
   Harness h(fs);
   h.list(dir.path());
-  h.options.additionalInfo = h.options.includeBitrate = true;
+  h.options.id3Popup = h.options.bitrate = true;
   ASSERT_TRUE(h.run().written);
   EXPECT_EQ(h.header.frequencyHz, 44100);
   EXPECT_EQ(h.header.bitrateKbps, 128);

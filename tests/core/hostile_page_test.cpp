@@ -87,8 +87,8 @@ class HostilePageTest : public ::testing::Test {
     ASSERT_EQ(listed.names.size(), kHostileNames.size());
     state_.listing.entries = std::move(listed.names);
     options_.markedExtensions.entries = {{"html", true}, {"htm", true}};
-    options_.additionalInfo = options_.includeBitrate = options_.fadeIn = true;
-    options_.ignoreUnderscoreAmpersand = false;
+    options_.id3Popup = options_.bitrate = options_.fadeIn = true;
+    options_.skipPartial = false;
     testing::MemoryPageFile page;
     testing::FixedClock clock(DateTime{});
     testing::RecordingShell shell;

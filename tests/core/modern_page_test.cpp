@@ -288,7 +288,7 @@ TEST(ModernPageTest, ThePolicyNamesTheInlineScriptAndStyleByTheirHashes) {
 TEST(ModernPageTest, WithoutJavascriptTheTableIsCompleteAndNoScriptIsAllowed) {
   FactsFileSystem files({{"a.mp3", streamFile(5, stream("Ar", "Ti", "Al", "1999", "Pop"))}});
   PageOptions options = modernOptions();
-  options.javascriptEnabled = false;
+  options.javascript = false;
   const Written written = writeModern(files, options);
   EXPECT_EQ(written.page.find("<script"), std::string::npos);
   EXPECT_EQ(written.page.find("script-src"), std::string::npos);
@@ -323,13 +323,13 @@ TEST(ModernPageTest, ClassicLookOptionsLeaveTheModernPageAsItIs) {
   const std::string plain = writeModern(files, modernOptions()).page;
   PageOptions look = modernOptions();
   look.fadeIn = true;
-  look.additionalInfo = true;
-  look.includeBitrate = true;
-  look.commaSizes = false;
+  look.id3Popup = true;
+  look.bitrate = true;
+  look.commas = false;
   look.hoverColour = HoverColour::red;
   look.linkColour = LinkColour::blue;
   look.tableKeyColour = TableKeyColour::blue;
-  look.marqueeEnabled = true;
+  look.marquee = true;
   look.markLinks = true;
   look.markedExtensions.entries = {{"htm", true}};
   look.advanced.accurateInfo = true;
@@ -345,7 +345,7 @@ TEST(ModernPageTest, ThePageNeverListsItselfAndPartialsStayOut) {
   EXPECT_NE(modern.fileRows[0].find(">song.mp3<"), std::string::npos);
 
   PageOptions withPartials = modernOptions();
-  withPartials.ignoreUnderscoreAmpersand = false;
+  withPartials.skipPartial = false;
   EXPECT_EQ(writeModern(files, withPartials).fileRows.size(), 2u);
 }
 

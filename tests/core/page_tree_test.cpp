@@ -68,7 +68,7 @@ class TreePageFile final : public PageFile {
 struct Bench {
   Bench() {
     state.texts = PageTexts{"", "", ""};
-    options.javascriptEnabled = options.cssLinks = options.includeCreationTime = false;
+    options.javascript = options.css = options.creationTime = false;
   }
 
   GenerationResult run(PageFile* list) {

@@ -224,7 +224,7 @@ TEST_F(PageWatchTest, WhatNoPageShowsIsNoChange) {
 }
 
 TEST_F(PageWatchTest, PartialNamesCountWhenTheyAreListed) {
-  options.ignoreUnderscoreAmpersand = false;
+  options.skipPartial = false;
   changes.add(entry(100, top(), "_partial.mp3"));
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(top()), 350}}));

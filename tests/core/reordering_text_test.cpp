@@ -28,7 +28,7 @@ std::string pageLine(PageEncoding encoding, std::string_view line) {
 std::string linkLine(std::string_view name, bool standardLinks, const Id3v1Tag* tag = nullptr) {
   PageOptions options;
   options.markLinks = false;
-  options.additionalInfo = tag != nullptr;
+  options.id3Popup = tag != nullptr;
   FileRowBuilder builder;
   builder.setLinkAddress("/", standardLinks);
   return builder.build(name, 1, RowFacts{5, tag, std::nullopt, false}, options).linkLine;

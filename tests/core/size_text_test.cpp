@@ -9,9 +9,9 @@
 namespace mp3tohtml {
 namespace {
 
-std::string sizeText(std::uint64_t bytes, bool commaSizes) {
+std::string sizeText(std::uint64_t bytes, bool commas) {
   std::string out;
-  appendSizeText(out, bytes, commaSizes);
+  appendSizeText(out, bytes, commas);
   return out;
 }
 

@@ -82,8 +82,8 @@ RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skip
   state.directory = "/music";
   state.listing.entries = madeUpNames();
   PageOptions options;
-  options.additionalInfo = options.includeBitrate = everyOption;
-  options.ignoreUnderscoreAmpersand = skipPartial;
+  options.id3Popup = options.bitrate = everyOption;
+  options.skipPartial = skipPartial;
   options.advanced.style = style;
   options.markedExtensions.entries = {{"html", true}, {"htm", true}, {"shtml", false}};
   testing::MemoryPageFile page;

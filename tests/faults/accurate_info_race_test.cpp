@@ -58,8 +58,8 @@ TEST_P(AccurateInfoRaceTest, EntriesSwappedAfterTheListingNeitherHangNorCrash) {
         state.listing.entries = files.listFiles(dir.path()).names;
         if (state.listing.entries.size() != 1 + kSwaps.size()) return 3;
         PageOptions options;
-        options.additionalInfo = true;
-        options.includeBitrate = true;
+        options.id3Popup = true;
+        options.bitrate = true;
         options.advanced.accurateInfo = true;
         HeaderReadings header;
         // The details panel opens by name: each raced entry is refused there too.

@@ -60,8 +60,8 @@ TEST(EntryRaceTest, EntriesSwappedAfterTheListingGetNoRowAndTheRunEnds) {
         state.listing.entries = files.listFiles(dir.path()).names;
         if (state.listing.entries.size() != 10 + kSwaps.size()) return 3;
         PageOptions options;
-        options.additionalInfo = true;
-        options.includeBitrate = true;
+        options.id3Popup = true;
+        options.bitrate = true;
         const std::optional<std::string> page = pageInMemory(state, options, files);
         if (!page) return 1;
         writeBytes(out.file("page.html"), *page);

@@ -122,8 +122,8 @@ TEST(SymlinkOwnerPageTest, ThePageShowsNothingOfAFileALinkMayNotFollow) {
   for (const LinkCase& c : kLinks) state.listing.entries.add(c.name);
   state.listing.entries.sortListOrder();
   PageOptions options;
-  options.additionalInfo = true;
-  options.includeBitrate = true;
+  options.id3Popup = true;
+  options.bitrate = true;
   const std::optional<std::string> page = testing::pageInMemory(state, options, files);
   ASSERT_TRUE(page.has_value());
   for (const LinkCase& c : kLinks) {

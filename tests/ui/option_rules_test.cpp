@@ -21,9 +21,9 @@ class OptionRulesTest : public QObject {
   void followersTakeInputExactlyWhenTheFlagIsOn_data() {
     QTest::addColumn<bool PageOptions::*>("flag");
     QTest::addColumn<QStringList>("follows");
-    QTest::newRow("Scripts") << &PageOptions::javascriptEnabled << QStringList{"Check2", "Check3", "Check11"};
-    QTest::newRow("Marquee") << &PageOptions::marqueeEnabled << QStringList{"Text1", "Option4", "Option5"};
-    QTest::newRow("Hover") << &PageOptions::cssLinks << QStringList{"check7", "check8", "check9"};
+    QTest::newRow("Scripts") << &PageOptions::javascript << QStringList{"Check2", "Check3", "Check11"};
+    QTest::newRow("Marquee") << &PageOptions::marquee << QStringList{"Text1", "Option4", "Option5"};
+    QTest::newRow("Hover") << &PageOptions::css << QStringList{"check7", "check8", "check9"};
     QTest::newRow("Marker") << &PageOptions::markLinks
                             << QStringList{"Text2", "List1", "Option10", "Option11", "Command3", "Command2", "Text3"};
   }
@@ -42,7 +42,7 @@ class OptionRulesTest : public QObject {
 
   void noRuleTouchesTheOthersAndKiloBytesNeverTakesInput() {
     PageOptions off;
-    off.javascriptEnabled = off.marqueeEnabled = off.cssLinks = off.markLinks = false;
+    off.javascript = off.marquee = off.css = off.markLinks = false;
     int current = -1;
     OptionsWindow allOff(off, current);
     for (const char* name : {"Option1", "Option2", "Option3", "Option6", "Option7", "Option8", "Check5", "Check10",
@@ -50,7 +50,7 @@ class OptionRulesTest : public QObject {
       QVERIFY2(allOff.findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
     }
     PageOptions on;
-    on.marqueeEnabled = true;
+    on.marquee = true;
     OptionsWindow marquee(on, current);
     QVERIFY(!marquee.findChild<QWidget*>(QStringLiteral("Option9"))->isEnabled());
     QVERIFY(!allOff.findChild<QWidget*>(QStringLiteral("Option9"))->isEnabled());

@@ -107,7 +107,7 @@ class WindowsTest : public QObject {
     child<QCheckBox>(main.optionsWindow(), "Check14")->click();
     main.optionsWindow()->close();
     QVERIFY(main.isEnabled());
-    QVERIFY(app_->logic.options().includeBitrate);
+    QVERIFY(app_->logic.options().bitrate);
     click(&main, "Command3");
     QVERIFY(child<QCheckBox>(main.optionsWindow(), "Check14")->isChecked());
   }
@@ -203,7 +203,7 @@ class WindowsTest : public QObject {
     click(&main, "Command3");
     QVERIFY(!child<QCheckBox>(options, "Check1")->isChecked());
     QVERIFY(!child<QCheckBox>(options, "Check2")->isEnabled());
-    QVERIFY(!app_->logic.options().javascriptEnabled);
+    QVERIFY(!app_->logic.options().javascript);
     QVERIFY(app_->logic.options().fadeOut);
     child<QCheckBox>(options, "Check1")->click();
     QVERIFY(child<QCheckBox>(options, "Check3")->isEnabled());
@@ -421,7 +421,7 @@ class WindowsTest : public QObject {
     QCOMPARE(main.isEnabled(), left);
     QCOMPARE(!child || child->isHidden(), left);
     QCOMPARE(app_->logic.state().texts.title, std::string("Kept"));
-    QVERIFY(!app_->logic.options().includeBitrate);
+    QVERIFY(!app_->logic.options().bitrate);
     QVERIFY(!app_->logic.options().advanced.utf8);
   }
 

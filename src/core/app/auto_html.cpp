@@ -24,7 +24,7 @@ void RunTracker::reached(std::size_t index) {
 void RunTracker::rowWritten(std::string_view name, const FileFacts& file) {
   ++trace_.rows;
   if (options_.advanced.style == PageStyle::classic) {
-    if (options_.includeBitrate && file.opened) trace_.header.take(decodeMp3Header(file.head));
+    if (options_.bitrate && file.opened) trace_.header.take(decodeMp3Header(file.head));
     trace_.comparedExtension = comparedExtension(name, options_);
   }
   shown_.rowWritten(name, file);

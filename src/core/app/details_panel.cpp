@@ -78,7 +78,7 @@ void showFileDetails(AppState& state, DetailsPanel& panel, const PageOptions& op
   state.indexCount = index + 1;
 
   const std::string_view name = state.listing.entries[index];
-  if (options.ignoreUnderscoreAmpersand && hasRefusedCharacter(name)) {
+  if (options.skipPartial && hasRefusedCharacter(name)) {
     panel.nameRefused = true;
     return;
   }

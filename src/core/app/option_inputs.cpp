@@ -2,11 +2,11 @@
 
 namespace mp3tohtml {
 
-bool scriptEffectsTakeInput(const PageOptions& options) { return options.javascriptEnabled; }
+bool scriptEffectsTakeInput(const PageOptions& options) { return options.javascript; }
 
-bool marqueeSettingsTakeInput(const PageOptions& options) { return options.marqueeEnabled; }
+bool marqueeSettingsTakeInput(const PageOptions& options) { return options.marquee; }
 
-bool hoverColourTakesInput(const PageOptions& options) { return options.cssLinks; }
+bool hoverColourTakesInput(const PageOptions& options) { return options.css; }
 
 bool linkMarkSettingsTakeInput(const PageOptions& options) { return options.markLinks; }
 

@@ -67,22 +67,22 @@ void writeClassicOpening(PageWriter& page, const PageOptions& options, const Pag
     page.line(R"(<meta charset="windows-1252">)");
   }
 
-  const bool fadeOut = options.javascriptEnabled && options.fadeOut;
-  const bool fadeIn = options.javascriptEnabled && options.fadeIn;
+  const bool fadeOut = options.javascript && options.fadeOut;
+  const bool fadeIn = options.javascript && options.fadeIn;
   std::string body = "<BODY";
   if (fadeOut) body += " onUnload=\"fade(255, 255, 255, 0, 0, 0, 64)\"";
   if (fadeIn) body += " onLoad=\"fade(0, 0, 0, 255, 255, 255, 64)\"";
   page.line(body + ">");
 
   // The pop-up box "topdeck", empty and hidden until a row's pointer fills it.
-  if (options.javascriptEnabled && options.additionalInfo) {
+  if (options.javascript && options.id3Popup) {
     writeScript(page,
                 R"(<div ID="topdeck" STYLE="position:absolute; visibility:hide;"></div><script LANGUAGE="JavaScript">)",
                 kClassicPopupScript, "</script><P>");
   }
   if (fadeIn || fadeOut) writeScript(page, R"(<SCRIPT LANGUAGE="JavaScript">)", kClassicFadeScript, "</SCRIPT>");
 
-  if (options.cssLinks) {
+  if (options.css) {
     page.line(R"(<style type="text/css">)");
     page.line(linkColourLine(options.linkColour));
     page.line("a.three:visited {color: #0000ff}");
@@ -101,7 +101,7 @@ void writeClassicOpening(PageWriter& page, const PageOptions& options, const Pag
     page.line(heading + std::string(kTableStart));
   }
 
-  if (options.marqueeEnabled && options.marqueePosition == MarqueePosition::top) {
+  if (options.marquee && options.marqueePosition == MarqueePosition::top) {
     page.line("<P><CENTER><MARQUEE>" + options.marqueeText + "</MARQUEE></CENTER><P>");
   }
   page.line(keyRow(options.tableKeyColour));
@@ -112,10 +112,10 @@ void writeClassicClosing(PageWriter& page, const PageOptions& options, const Pag
   page.line(texts.foot.empty() ? std::string("</TABLE>")
                                : "</TABLE><P><CENTER>" + texts.foot + "</CENTER></BODY></HTML>");
   // Not centred, unlike the top one.
-  if (options.marqueeEnabled && options.marqueePosition == MarqueePosition::bottom) {
+  if (options.marquee && options.marqueePosition == MarqueePosition::bottom) {
     page.line("<P><MARQUEE>" + options.marqueeText + "</MARQUEE><P>");
   }
-  if (options.includeCreationTime) {
+  if (options.creationTime) {
     const DateTime when = clock.now();
     page.timeLine("<P><CENTER><TT>Page Created on " + formatDate(when) + " at " + formatTime(when) +
                   "</TT></CENTER><P>");

@@ -25,9 +25,7 @@ class ClassicLayout final : public PageLayout {
       : context_(context), options_(context.request.options), texts_(context.request.texts) {}
 
   // The stream is read for what the rows show of it, and for the playlist's lengths and titles.
-  FactsWanted factsWanted() const override {
-    return FactsWanted{options_.includeBitrate, popups(), readsStreams(options_)};
-  }
+  FactsWanted factsWanted() const override { return FactsWanted{options_.bitrate, popups(), readsStreams(options_)}; }
 
   bool isPlayable(std::string_view name) const override { return isMp3Name(name); }
 
@@ -59,7 +57,7 @@ class ClassicLayout final : public PageLayout {
   }
 
  private:
-  bool popups() const { return options_.javascriptEnabled && options_.additionalInfo; }
+  bool popups() const { return options_.javascript && options_.id3Popup; }
 
   class Rows final : public RowMaker {
    public:
@@ -82,7 +80,7 @@ class ClassicLayout final : public PageLayout {
           tag_ = decodeId3v1Tag(*file.length, tail);
         }
       }
-      if (options_.includeBitrate) {
+      if (options_.bitrate) {
         // A file that could not be read tells nothing of its bitrate.
         if (file.opened) row.bitrateKbps = decodeMp3Header(file.head).bitrateKbps;
         if (audio && audio->bitrateKbps > 0) {

@@ -59,8 +59,8 @@ inline FactsWanted wantedFor(FactsWanted wanted, std::string_view name) {
 }
 
 // Names starting with "_" or "&" (partial downloads) get no row when the option is on.
-inline bool isSkippedEntry(std::string_view name, bool ignoreUnderscoreAmpersand) {
-  return ignoreUnderscoreAmpersand && !name.empty() && (name.front() == '_' || name.front() == '&');
+inline bool isSkippedEntry(std::string_view name, bool skipPartial) {
+  return skipPartial && !name.empty() && (name.front() == '_' || name.front() == '&');
 }
 
 }  // namespace mp3tohtml

@@ -65,7 +65,7 @@ bool hasMp3Extension(std::string_view name) {
 const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNumber, const RowFacts& facts,
                                      const PageOptions& options) {
   size_.clear();
-  appendSizeText(size_, facts.length, options.commaSizes);
+  appendSizeText(size_, facts.length, options.commas);
   escapedName_.clear();
   appendLinkSegment(escapedName_, name, standardLinks_);
 
@@ -74,17 +74,17 @@ const FileRow& FileRowBuilder::build(std::string_view name, std::uint64_t rowNum
   if (compareMarks(escapedName_, options).matched) {
     if (options.markerColour == MarkerColour::red) {
       link += "<font color=red>";
-      link += options.markerCharacter;
+      link += options.marker;
       link += "</font>";
     } else {
-      link += options.markerCharacter;
+      link += options.marker;
     }
   }
   link += "<a class=\"three\" HREF=\"";
   link += addressPrefix_;
   link += escapedName_;
   link += '"';
-  if (options.javascriptEnabled && options.additionalInfo) {
+  if (options.javascript && options.id3Popup) {
     appendPopupAttributes(facts);
   } else {
     link += '>';
@@ -161,7 +161,7 @@ void FileRowBuilder::appendPopupAttributes(const RowFacts& facts) {
 
 void FileRowBuilder::appendEnding(std::string_view name, const RowFacts& facts, const PageOptions& options) {
   std::string& link = row_.linkLine;
-  if (options.includeBitrate && isMp3Name(name)) {
+  if (options.bitrate && isMp3Name(name)) {
     // A header that could not be read for this file tells nothing about it.
     const bool known = facts.bitrateKbps && (facts.bitrateMeasured || isStandardBitrate(*facts.bitrateKbps));
     if (!known) {

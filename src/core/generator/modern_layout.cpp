@@ -96,7 +96,7 @@ class ModernLayout final : public PageLayout {
  public:
   explicit ModernLayout(const PageContext& context)
       : context_(context), options_(context.request.options), texts_(context.request.texts),
-        script_(options_.javascriptEnabled), rows_(std::string(context.addressPrefix), script_) {
+        script_(options_.javascript), rows_(std::string(context.addressPrefix), script_) {
     if (const std::optional<std::string_view> cover = coverOf(context.request.listing)) {
       cover_ = context.addressPrefix;
       appendLinkSegment(cover_, *cover, true);
@@ -180,7 +180,7 @@ class ModernLayout final : public PageLayout {
     page.line("</main>");
     page.line("<footer>");
     if (!texts_.foot.empty()) page.line("<p>" + footerText() + "</p>");
-    if (options_.includeCreationTime) {
+    if (options_.creationTime) {
       const DateTime when = context_.clock.now();
       page.timeLine("<p>Page Created on " + formatDate(when) + " at " + formatTime(when) + "</p>");
     }

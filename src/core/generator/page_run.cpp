@@ -111,7 +111,7 @@ class PageRun::Run {
         wanted.audio && services_.streamFacts ? services_.streamFacts->directory(directory_.identity()) : nullptr;
     const FactsPlan plan{names,
                          wanted,
-                         options_.ignoreUnderscoreAmpersand,
+                         options_.skipPartial,
                          cached.get(),
                          [this] { return layout_->rowMaker(); },
                          [this](std::string_view name) {
@@ -143,7 +143,7 @@ class PageRun::Run {
   }
 
   void walkEntry(std::string_view name, FactsSource& facts, std::size_t p) {
-    if (isSkippedEntry(name, options_.ignoreUnderscoreAmpersand) || isOwnFile(name)) return;
+    if (isSkippedEntry(name, options_.skipPartial) || isOwnFile(name)) return;
     // A file that vanished since the listing gets no row and takes no number.
     const FileFacts& file = facts.at(p);
     if (!file.length) return;

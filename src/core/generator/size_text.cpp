@@ -8,11 +8,11 @@
 
 namespace mp3tohtml {
 
-void appendSizeText(std::string& out, std::uint64_t bytes, bool commaSizes) {
+void appendSizeText(std::string& out, std::uint64_t bytes, bool commas) {
   std::array<char, 20> digits;  // UINT64_MAX has 20
   const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes).ptr;
   const auto length = static_cast<std::size_t>(end - digits.data());
-  if (!commaSizes) {
+  if (!commas) {
     out.append(digits.data(), length);
     return;
   }

@@ -8,8 +8,8 @@ namespace mp3tohtml {
 
 bool readsStreams(const PageOptions& options) {
   if (options.advanced.style == PageStyle::modern || options.advanced.playlist) return true;
-  const bool popups = options.javascriptEnabled && options.additionalInfo;
-  return options.advanced.accurateInfo && (options.includeBitrate || popups);
+  const bool popups = options.javascript && options.id3Popup;
+  return options.advanced.accurateInfo && (options.bitrate || popups);
 }
 
 std::unique_ptr<DirectoryFactsCache> fetchStreamsAhead(FileSystem& files, StreamFactsCache& cache,

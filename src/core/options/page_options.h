@@ -23,25 +23,26 @@ struct MarkedExtensions {
   std::vector<MarkedExtension> entries;
 };
 
-// Every option that shapes the page, one field per control of the options window.
+// Every option that shapes the page, one field per control of the options window, each named
+// as its command-line option.
 struct PageOptions {
-  bool javascriptEnabled = true;
+  bool javascript = true;
   bool fadeIn = false;
   bool fadeOut = true;
-  bool additionalInfo = false;
-  bool includeBitrate = false;
-  bool ignoreUnderscoreAmpersand = true;
-  bool commaSizes = true;
-  bool cssLinks = true;
+  bool id3Popup = false;
+  bool bitrate = false;
+  bool skipPartial = true;
+  bool commas = true;
+  bool css = true;
   HoverColour hoverColour = HoverColour::green;
   LinkColour linkColour = LinkColour::black;
   TableKeyColour tableKeyColour = TableKeyColour::green;
-  bool marqueeEnabled = false;
+  bool marquee = false;
   std::string marqueeText = "Welcome to my page!  Please feel free to browse my selection. ;-)";
   MarqueePosition marqueePosition = MarqueePosition::top;
-  bool includeCreationTime = true;
+  bool creationTime = true;
   bool markLinks = true;
-  std::string markerCharacter = "@";  // zero or one character
+  std::string marker = "@";  // zero or one character
   MarkerColour markerColour = MarkerColour::red;
   MarkedExtensions markedExtensions;  // empty until a start-up fills it
   AdvancedOptions advanced;

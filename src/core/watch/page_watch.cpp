@@ -81,7 +81,7 @@ bool PageWatch::counts(const ChangeEvent& event, const WatchedDirectory& directo
   if (name == pages_.outputName() || (options_.advanced.playlist && name == kPlaylistName)) return false;
   if (pages_.isCacheFile(directory, name)) return false;
   if (event.directory) return pages_.recursive();
-  return !isSkippedEntry(name, options_.ignoreUnderscoreAmpersand);
+  return !isSkippedEntry(name, options_.skipPartial);
 }
 
 // Deepest first, so that a new subdirectory's page is there before its parent links it.
