@@ -12,12 +12,20 @@
 #include <unistd.h>
 
 #include "platform/posix/error_text.h"
-#include "platform/posix/reading_stopped.h"
 #include "platform/posix/real_subdirectory.h"
+#include "ports/file_system.h"
 
 namespace mp3tohtml {
 
 namespace {
+
+// Out of descriptors or memory: not a fault of the file at hand, and every file after would fail
+// the same way, so the run stops rather than list the rest as unreadable.
+bool isResourceShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS; }
+
+void stopOnShortage(std::string_view path, int error) {
+  if (isResourceShortage(error)) throw ReadingStopped(errorText(path, error));
+}
 
 class DirectoryStream {
  public:
