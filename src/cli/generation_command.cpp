@@ -27,7 +27,6 @@
 #include "platform/posix/synced_page_batch.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
-#include "ports/silent_services.h"
 
 namespace mp3tohtml {
 
@@ -97,22 +96,22 @@ int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
 
   AtomicPageFile page;
   AtomicPageFile playlist;
-  SilentShell noShell;  // without --open the page is not handed to the desktop
-  XdgOpenShell desktop;
-  SilentMessages messages;  // the result carries the reason: printed once the progress line is gone
-  Shell& shell = line.open ? static_cast<Shell&>(desktop) : noShell;
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, factsSourceFor(cpus), cache.get()};
+  RunServices run{files, clock, factsSourceFor(cpus), cache.get()};
   // A tree's pages go in place in batches, and those that did not change are left alone; a single
   // page is written and synced on its own, as it always was.
   std::optional<SyncedPageBatch> batch;
   if (line.options.advanced.recursive || line.watch) {
-    services.batch = &batch.emplace(descriptorLimit(), cpus);
-    services.threads = cpus;
+    run.batch = &batch.emplace(descriptorLimit(), cpus);
+    run.threads = cpus;
   }
   ProgressLine progress(listed.names.size());
 
-  const GenerationResult result = generateIndexPage(request, services, progress);
+  const GenerationResult result = generateIndexPage(request, run, PageFiles{page, &playlist}, progress);
   progress.finish();
+  // Without --open the page is not handed to the desktop; the reason a page was not written is
+  // printed once the progress line is gone.
+  XdgOpenShell desktop;
+  if (line.open && result.written) desktop.openFile(result.pagePath);
   cacheWarning.print();
   if (result.written) printWritten(WrittenPage{result.pagePath, result.rows, result.unchanged, result.folders});
   for (const WrittenPage& below : result.subpages) printWritten(below);

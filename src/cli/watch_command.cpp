@@ -13,7 +13,6 @@
 #include "platform/posix/steady_clock.h"
 #include "platform/posix/synced_page_batch.h"
 #include "platform/taglib/taglib_audio_reader.h"
-#include "ports/silent_services.h"
 #include "text/visible_text.h"
 #include "watch/page_watch.h"
 
@@ -42,21 +41,17 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
   PosixFileSystem files(&audio);
   AtomicPageFile page;
   AtomicPageFile playlist;
-  SilentShell noShell;
-  SilentMessages messages;  // the reports tell
   // The first pass keeps a cache of its own; the pages after it read through this one.
   const std::unique_ptr<SqliteStreamFactsCache> cache =
       chosenStreamFactsCache(line, [](const std::string& text) { printCacheWarning(text); });
-  GeneratorServices services{files, page, clock, noShell, messages, &playlist, factsSourceFor(cpus), cache.get()};
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
   SyncedPageBatch batch(descriptorLimit(), cpus);
-  services.batch = &batch;
-  services.threads = cpus;
+  const RunServices run{files, clock, factsSourceFor(cpus), cache.get(), &batch, cpus};
   SteadyClock steady;
   PrintedReports reports;
   WatchServices watching{changes, steady, reports};
   const WatchRequest request{line.directory, line.options, line.texts, line.output};
-  PageWatch watch(request, services, watching);
+  PageWatch watch(request, run, PageFiles{page, &playlist}, watching);
 
   if (const std::optional<std::string> failed = watch.start()) {
     printError(*failed);

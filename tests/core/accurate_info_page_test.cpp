@@ -117,7 +117,8 @@ Outcome generate(PageOptions options, const FactsSourceFactory& facts = makeSeri
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress;
-  GeneratorServices services{files, page, clock, shell, messages, &playlist, facts};
+  const RunServices run{files, clock, facts};
+  const AutoHtmlServices services{run, PageFiles{page, &playlist}, shell, messages};
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   EXPECT_TRUE(result.written) << result.error;
   return {page.committed.value_or(""), files.askedForAudio()};

@@ -180,7 +180,8 @@ TEST_F(DetailsPanelTest, AfterAutoHtmlAVanishedFileShowsTheRunsLastReadings) {
   testing::FixedClock clock{DateTime{}};
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
-  GeneratorServices services{files, page, clock, shell, messages};
+  const RunServices run{files, clock};
+  const AutoHtmlServices services{run, PageFiles{page}, shell, messages};
   NoProgress progress;
   ASSERT_TRUE(runAutoHtml(state, options, header, services, progress).written);
   click("gone.mp3");

@@ -48,7 +48,8 @@ struct Harness {
   }
 
   GenerationResult run() {
-    GeneratorServices services{files, page, clock, shell, messages};
+    const RunServices run{files, clock};
+    const AutoHtmlServices services{run, PageFiles{page}, shell, messages};
     return runAutoHtml(state, options, header, services, progress);
   }
 

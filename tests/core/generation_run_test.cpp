@@ -228,7 +228,8 @@ TEST(GenerateIndexPageTest, HandlerThatThrowsLeavesNoBusyFlagAndNoPage) {
   PosixFileSystem fs;
   Harness h(fs);
   h.list(dir.path());
-  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages};
+  const RunServices run{h.files, h.clock};
+  const AutoHtmlServices services{run, PageFiles{h.page}, h.shell, h.messages};
   EXPECT_THROW(runAutoHtml(h.state, h.options, h.header, services, throwing), std::runtime_error);
   EXPECT_FALSE(h.state.busy);
   EXPECT_GE(h.page.abandons, 1);
@@ -262,7 +263,8 @@ TEST_P(GenerateOutOfMemoryTest, IsAFailedRunThatKeepsTheOldPage) {
   h.list(dir.path());
   h.options.advanced.playlist = true;
   testing::MemoryPageFile playlist;
-  GeneratorServices services{h.files, h.page, h.clock, h.shell, h.messages, &playlist, GetParam().facts};
+  const RunServices run{h.files, h.clock, GetParam().facts};
+  const AutoHtmlServices services{run, PageFiles{h.page, &playlist}, h.shell, h.messages};
 
   GenerationResult result;
   ASSERT_NO_THROW(result = runAutoHtml(h.state, h.options, h.header, services, h.progress));

@@ -94,7 +94,8 @@ class HostilePageTest : public ::testing::Test {
     testing::RecordingShell shell;
     testing::RecordingMessages messages;
     NoProgress progress;
-    GeneratorServices services{fs, page, clock, shell, messages};
+    const RunServices run{fs, clock};
+    const AutoHtmlServices services{run, PageFiles{page}, shell, messages};
     ASSERT_TRUE(runAutoHtml(state_, options_, header, services, progress).written);
     bytes_ = *page.committed;
     const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());

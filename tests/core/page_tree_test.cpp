@@ -76,8 +76,9 @@ struct Bench {
     ListResult listed = files.listFiles(dir.path());
     EXPECT_EQ(listed.error, "");
     state.listing.entries = std::move(listed.names);
-    GeneratorServices services{files, page, clock, shell, messages, list};
-    services.batch = &batch;
+    RunServices run{files, clock};
+    run.batch = &batch;
+    const AutoHtmlServices services{run, PageFiles{page, list}, shell, messages};
     return runAutoHtml(state, options, header, services, progress);
   }
   GenerationResult run() { return run(&playlist); }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
-#include "ports/silent_services.h"
 #include "support/generator_fakes.h"
 #include "support/page_batches.h"
 #include "support/temp_dir.h"
@@ -165,7 +164,7 @@ class PageWatchTest : public ::testing::Test {
   std::string pageOf(const std::string& directory) const { return directory + "/index.html"; }
 
   PageWatch& watch() {
-    if (!watch_) watch_.emplace(request, services, watching);
+    if (!watch_) watch_.emplace(request, services, PageFiles{page, &playlist}, watching);
     return *watch_;
   }
   // Watches, then runs the script through.
@@ -185,14 +184,8 @@ class PageWatchTest : public ::testing::Test {
   testing::MemoryPageFile page;
   testing::MemoryPageFile playlist;
   testing::FixedClock wallClock{DateTime{}};
-  SilentShell shell;
-  SilentMessages messages;
   testing::MemoryPageBatch batch;
-  GeneratorServices services = [this] {
-    GeneratorServices made{files, page, wallClock, shell, messages, &playlist};
-    made.batch = &batch;
-    return made;
-  }();
+  RunServices services{files, wallClock, makeSerialFactsSource, nullptr, &batch};
   WatchServices watching{changes, clock, reports};
   WatchRequest request{dir.path(), options, texts, ""};
 

@@ -91,7 +91,8 @@ RunOutcome generate(const FactsSourceFactory& facts, bool everyOption, bool skip
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   NoProgress progress;
-  GeneratorServices services{files, page, clock, shell, messages, nullptr, facts};
+  const RunServices run{files, clock, facts};
+  const AutoHtmlServices services{run, PageFiles{page}, shell, messages};
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   EXPECT_TRUE(result.written) << result.error;
   return RunOutcome{page.committed.value_or(""), result.rows, header, state.indexCount};

@@ -78,8 +78,9 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
   SyncedPageBatch batch{descriptorLimit(), 4};
-  GeneratorServices services{files, page, clock, shell, messages, &playlist};
-  services.batch = &batch;
+  RunServices run{files, clock};
+  run.batch = &batch;
+  const AutoHtmlServices services{run, PageFiles{page, &playlist}, shell, messages};
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
 
   ASSERT_TRUE(result.written);
@@ -107,8 +108,9 @@ TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
   SyncedPageBatch batch{descriptorLimit(), 4};
-  GeneratorServices services{files, page, clock, shell, messages};
-  services.batch = &batch;
+  RunServices run{files, clock};
+  run.batch = &batch;
+  const AutoHtmlServices services{run, PageFiles{page}, shell, messages};
   const GenerationResult result = runAutoHtml(state, options, header, services, progress);
   ASSERT_TRUE(result.written);
   EXPECT_FALSE(result.subdirectoryFailed);

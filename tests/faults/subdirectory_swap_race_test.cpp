@@ -60,9 +60,9 @@ TEST(SubdirectorySwapRaceTest, NoPageListsTheDirectoryASymlinkLeadsTo) {
     RecordingShell shell;
     RecordingMessages messages;
     RecordingProgress progress;
-    GeneratorServices services{
-        files, page, clock, shell, messages, nullptr, threadedFactsSourceFactory({.threads = 4})};
-    services.batch = &pages;
+    RunServices runServices{files, clock, threadedFactsSourceFactory({.threads = 4})};
+    runServices.batch = &pages;
+    const AutoHtmlServices services{runServices, PageFiles{page}, shell, messages};
     const GenerationResult result = runAutoHtml(state, options, header, services, progress);
     ASSERT_TRUE(result.written) << result.error;
     for (const auto& [directory, page] : pages.committed) {

@@ -122,12 +122,10 @@ inline std::optional<std::string> pageInMemory(const AppState& state, const Page
                                                const FactsSourceFactory& facts = makeSerialFactsSource) {
   MemoryPageFile page;
   FixedClock clock(DateTime{});
-  RecordingShell shell;
-  RecordingMessages messages;
   NoProgress progress;
-  GeneratorServices services{files, page, clock, shell, messages, nullptr, facts};
+  const RunServices run{files, clock, facts};
   const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
-  const GenerationResult result = generateIndexPage(request, services, progress);
+  const GenerationResult result = generateIndexPage(request, run, PageFiles{page}, progress);
   if (!result.written) return std::nullopt;
   return page.committed;
 }

@@ -1,6 +1,8 @@
 #include "app/auto_html.h"
 
 #include "generator/file_row.h"
+#include "ports/messages.h"
+#include "ports/shell.h"
 
 namespace mp3tohtml {
 
@@ -33,13 +35,18 @@ void RunTracker::rowWritten(std::string_view name, const FileFacts& file) {
 void RunTracker::walked(std::size_t index, std::uint64_t rows) { shown_.walked(index, rows); }
 
 GenerationResult runAutoHtml(AppState& state, const PageOptions& options, HeaderReadings& header,
-                             GeneratorServices& services, Progress& progress) {
+                             const AutoHtmlServices& services, Progress& progress) {
   const PageRequest request{state.directory, state.listing.entries, options, state.texts, state.outputName};
   RunTracker tracker(progress, options);
   state.busy = true;
   GenerationResult result;
   try {
-    result = generateIndexPage(request, services, tracker);
+    result = generateIndexPage(request, services.run, services.files, tracker);
+    if (result.written) {
+      services.shell.openFile(result.pagePath);
+    } else {
+      services.messages.unexpectedError(result.error);
+    }
   } catch (...) {
     state.busy = false;
     throw;

@@ -12,6 +12,18 @@
 
 namespace mp3tohtml {
 
+class Shell;
+class Messages;
+
+// What "Auto HTML" works through: the run's services, the starting page's files, and the desktop
+// and the boxes of the window.
+struct AutoHtmlServices {
+  const RunServices& run;
+  PageFiles files;
+  Shell& shell;        // opens the written page
+  Messages& messages;  // "Unexpected Error": why the page was not written
+};
+
 // How far the starting page of a run got and what it looked at last, as the window shows it after
 // the run. The pages below it in a recursive run leave nothing here.
 struct RunTrace {
@@ -47,10 +59,11 @@ class RunTracker final : public Progress {
 };
 
 // "Auto HTML" as the main window runs it: the page of the state's list with the options in
-// force, busy while it runs; afterwards the state shows what the run went through (see
-// showRunTrace), also when it failed, and busy is off again on every path.
+// force, busy while it runs, then handed to the shell, or the reason it was not written shown.
+// Afterwards the state shows what the run went through (see showRunTrace), also when it failed,
+// and busy is off again on every path.
 GenerationResult runAutoHtml(AppState& state, const PageOptions& options, HeaderReadings& header,
-                             GeneratorServices& services, Progress& progress);
+                             const AutoHtmlServices& services, Progress& progress);
 
 // What the window shows after a run: the directory again, the output name (the default for an
 // empty one), Index Count at 1 from the run's start and at the rows written (empty for none)

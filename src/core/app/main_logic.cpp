@@ -89,11 +89,10 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
   const FactsSourceFactory facts = factsSourceFor(services_.cpus);
   VisibleReasons messages(services_.messages);
   PageOpening opening(services_.shell);
-  GeneratorServices generator{services_.files, services_.page,     services_.clock, opening,
-                              messages,        services_.playlist, facts,           services_.streamFacts};
-  generator.batch = services_.batch;
-  generator.threads = services_.cpus;
-  GenerationResult result = runAutoHtml(state_, options_, header_, generator, progress);
+  const RunServices run{services_.files,       services_.clock, facts,
+                        services_.streamFacts, services_.batch, services_.cpus};
+  const AutoHtmlServices autoHtml{run, PageFiles{services_.page, services_.playlist}, opening, messages};
+  GenerationResult result = runAutoHtml(state_, options_, header_, autoHtml, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.
   if (!result.reports.empty()) services_.messages.notice(oneReportALine(result.reports));
   if (opening.notShown()) services_.messages.notice(pageNotShownText(*opening.notShown()));

@@ -17,8 +17,6 @@ class FileSystem;
 class PageFile;
 class PageBatch;
 class Clock;
-class Shell;
-class Messages;
 class StreamFactsCache;
 
 // The page's name when none is given.
@@ -36,21 +34,23 @@ struct PageRequest {
   bool watched = false;
 };
 
-// What a run works through.
-struct GeneratorServices {
+// What every page of a run works through.
+struct RunServices {
   FileSystem& files;
-  PageFile& page;
   Clock& clock;
-  Shell& shell;                  // opens the written page
-  Messages& messages;            // "Unexpected Error"
-  PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
   // Gathers the entries' facts; the page is byte for byte the same whichever source does.
   FactsSourceFactory facts = makeSerialFactsSource;
   StreamFactsCache* streamFacts = nullptr;  // streams read in earlier runs; told when the run ends
   // The pages of a recursive run, which needs one; its pages that have not changed are left alone.
-  // The starting page goes through it too then, and `page` and `playlist` are not used.
+  // The starting page goes through it too then, and the run's PageFiles are not written.
   PageBatch* batch = nullptr;
   unsigned threads = 1;  // a recursive run works on this many directories at once
+};
+
+// The files one page is written to.
+struct PageFiles {
+  PageFile& page;
+  PageFile* playlist = nullptr;  // index.m3u, needed when playlists are on
 };
 
 // What a window or a terminal follows of the starting page's run; nothing on the page depends
@@ -97,10 +97,11 @@ struct GenerationResult {
   bool subdirectoryFailed = false;  // some subdirectory could not be listed or written
 };
 
-// "Auto HTML": writes the page of the request's listing into its directory, replacing an earlier
-// page only once the new one is complete, then hands it to the shell. Running out of memory is a
-// failed run ("out of memory"), as a page that cannot be written is. An exception thrown by the
-// progress leaves the earlier page and goes on to the caller.
-GenerationResult generateIndexPage(const PageRequest& request, GeneratorServices& services, Progress& progress);
+// Writes the page of the request's listing into its directory, replacing an earlier page only once
+// the new one is complete; opening it, or telling why it was not written, is the caller's. Running
+// out of memory is a failed run ("out of memory"), as a page that cannot be written is. An
+// exception thrown by the progress leaves the earlier page and goes on to the caller.
+GenerationResult generateIndexPage(const PageRequest& request, const RunServices& run, const PageFiles& files,
+                                   Progress& progress);
 
 }  // namespace mp3tohtml

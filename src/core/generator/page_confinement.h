@@ -12,18 +12,21 @@ namespace mp3tohtml {
 // this lives, however the writing ends.
 class PageConfinement {
  public:
-  PageConfinement(GeneratorServices& services, std::string_view root) : services_(services) { confine(root); }
+  PageConfinement(const RunServices& run, const PageFiles& files, std::string_view root) : run_(run), files_(files) {
+    confine(root);
+  }
   ~PageConfinement() { confine(""); }
   PageConfinement(const PageConfinement&) = delete;
   PageConfinement& operator=(const PageConfinement&) = delete;
 
  private:
   void confine(std::string_view root) {
-    services_.page.confineBelow(root);
-    if (services_.playlist) services_.playlist->confineBelow(root);
-    if (services_.batch) services_.batch->confineBelow(root);
+    files_.page.confineBelow(root);
+    if (files_.playlist) files_.playlist->confineBelow(root);
+    if (run_.batch) run_.batch->confineBelow(root);
   }
-  GeneratorServices& services_;
+  const RunServices& run_;
+  const PageFiles& files_;
 };
 
 }  // namespace mp3tohtml

@@ -14,7 +14,6 @@
 #include "generator/subdirectory_plan.h"
 #include "listing/natural_order.h"
 #include "ports/file_system.h"
-#include "ports/messages.h"
 #include "ports/page_batch.h"
 #include "ports/page_file.h"
 #include "ports/stream_facts_cache.h"
@@ -24,9 +23,11 @@ namespace mp3tohtml {
 class PageRun::Run {
  public:
   Run(const PageRequest& request, PageServices& services)
-      : request_(request), options_(request.options), services_(services.run), directory_(services.directory),
-        progress_(services.progress), outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
-        modern_(options_.advanced.style == PageStyle::modern), page_(services_.page, encoding()),
+      : request_(request), options_(request.options),
+        run_(services.run), files_{services.files.page, options_.advanced.playlist ? services.files.playlist : nullptr},
+        directory_(services.directory), progress_(services.progress),
+        outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
+        modern_(options_.advanced.style == PageStyle::modern), page_(files_.page, encoding()),
         standardLinks_(linksAreStandard(options_.advanced)) {}
 
   // Checks the request and opens the page's files.
@@ -37,18 +38,18 @@ class PageRun::Run {
       return fail("link prefix " + std::string(kLinkPrefixRule));
     }
 
-    if (options_.advanced.playlist && services_.playlist == nullptr) return fail("no file to write the playlist to");
+    if (options_.advanced.playlist && files_.playlist == nullptr) return fail("no file to write the playlist to");
     // The page would replace the playlist it links to.
     if (options_.advanced.playlist && outputName_ == kPlaylistName) {
       return fail(result_.pagePath + ": the page cannot take the playlist's name");
     }
 
-    const IoStatus opened = services_.page.open(request_.directory, outputName_);
+    const IoStatus opened = files_.page.open(request_.directory, outputName_);
     if (!opened) return fail(opened.message);
-    if (options_.advanced.playlist) {
-      const IoStatus listOpened = services_.playlist->open(request_.directory, kPlaylistName);
+    if (files_.playlist) {
+      const IoStatus listOpened = files_.playlist->open(request_.directory, kPlaylistName);
       if (!listOpened) return fail(listOpened.message);
-      playlist_.emplace(*services_.playlist);
+      playlist_.emplace(*files_.playlist);
     }
     progress_.pageOpened();
     return std::nullopt;
@@ -61,7 +62,7 @@ class PageRun::Run {
     const PageContext& context = context_.emplace(PageContext{
         request_, extras, outputName_, addressPrefix_, standardLinks_, encoding(),
         options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
-        services_.files, services_.clock});
+        run_.files, run_.clock});
     layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
 
     layout_->writeOpening(page_);
@@ -76,14 +77,14 @@ class PageRun::Run {
       playlist_->recognitionLine();
       playlist_->flush();
       if (!playlist_->ok()) return fail(playlist_->error());
-      const IoStatus listCommitted = services_.playlist->commit();
+      const IoStatus listCommitted = files_.playlist->commit();
       if (!listCommitted) return fail(listCommitted.message);
     }
-    const IoStatus committed = services_.page.commit();
+    const IoStatus committed = files_.page.commit();
     if (!committed) return fail(committed.message);
 
     result_.written = true;
-    result_.unchanged = services_.page.leftUnchanged() && (!playlist_ || services_.playlist->leftUnchanged());
+    result_.unchanged = changedFiles(files_).empty();
     result_.rows = rows_;
     result_.folders = folders_;
     return result_;
@@ -108,7 +109,7 @@ class PageRun::Run {
     // The cache is the runs' that read streams: a run that reads none makes none, and opens its
     // files as it always has. What it fetched of the directory outlasts the source's threads.
     const std::unique_ptr<DirectoryFactsCache> cached =
-        wanted.audio && services_.streamFacts ? services_.streamFacts->directory(directory_.identity()) : nullptr;
+        wanted.audio && run_.streamFacts ? run_.streamFacts->directory(directory_.identity()) : nullptr;
     const FactsPlan plan{names,
                          wanted,
                          options_.skipPartial,
@@ -118,7 +119,7 @@ class PageRun::Run {
                            return name == outputName_ || (options_.advanced.playlist && name == kPlaylistName) ||
                                   isCacheFile(name);
                          }};
-    const std::unique_ptr<FactsSource> facts = services_.facts(directory_, plan);
+    const std::unique_ptr<FactsSource> facts = run_.facts(directory_, plan);
     writeDirectoryRows();
     if (!page_.ok()) return;
     for (std::size_t p = 0; p < names.size(); ++p) {
@@ -163,7 +164,7 @@ class PageRun::Run {
   }
 
   bool isCacheFile(std::string_view name) const {
-    return services_.streamFacts && services_.streamFacts->isOwnFile(directory_.identity(), name);
+    return run_.streamFacts && run_.streamFacts->isOwnFile(directory_.identity(), name);
   }
 
   void writeRow(std::string_view name, const FileFacts& file, const RowBytes& row) {
@@ -191,21 +192,16 @@ class PageRun::Run {
     playlist_->entry(audio ? audio->durationSeconds : std::nullopt, playlistTitle(audio, name, entryTitle_), name);
   }
 
-  GenerationResult fail(const std::string& reason) {
-    services_.page.abandon();
-    if (options_.advanced.playlist && services_.playlist) services_.playlist->abandon();
-    services_.messages.unexpectedError(reason);
-    result_.written = false;
-    result_.rows = 0;
-    result_.folders = 0;
-    result_.error = reason;
-    return result_;
+  GenerationResult fail(std::string reason) {
+    abandonPage(files_);
+    return failedPage(result_.pagePath, std::move(reason));
   }
 
   const PageRequest& request_;
   const PageOptions& options_;
   const PageExtras* extras_ = nullptr;
-  GeneratorServices& services_;
+  const RunServices& run_;
+  PageFiles files_;  // the playlist only when the page has one
   Directory& directory_;
   Progress& progress_;
   std::string_view outputName_;
@@ -232,31 +228,48 @@ std::optional<GenerationResult> PageRun::begin() { return run_->begin(); }
 
 GenerationResult PageRun::finish(const PageExtras& extras) { return run_->finish(extras); }
 
+GenerationResult failedPage(std::string pagePath, std::string reason) {
+  GenerationResult result;
+  result.pagePath = std::move(pagePath);
+  result.error = std::move(reason);
+  return result;
+}
+
+void abandonPage(const PageFiles& files) {
+  files.page.abandon();
+  if (files.playlist) files.playlist->abandon();
+}
+
+CommitGroup changedFiles(const PageFiles& files) {
+  CommitGroup group;
+  for (PageFile* file : {files.playlist, &files.page}) {
+    if (file && !file->leftUnchanged()) group.push_back(file);
+  }
+  return group;
+}
+
+void commitPage(PageBatch& batch, const PageFiles& files, GenerationResult& result) {
+  if (!result.written || result.unchanged) return;
+  const std::vector<CommitGroup> groups{changedFiles(files)};
+  const std::vector<IoStatus> placed = batch.commit(groups);
+  if (placed.empty() || !placed.front()) {
+    result = failedPage(std::move(result.pagePath),
+                        placed.empty() ? "the page was not put in place" : placed.front().message);
+  }
+}
+
 GenerationResult writeBatchedPage(const PageRequest& request, const PageExtras& extras, PageServices& services) {
-  GeneratorServices& run = services.run;
-  if (run.batch == nullptr) return writeOnePage(request, extras, services);
-  PageBatch& batch = *run.batch;
+  if (services.run.batch == nullptr) return writeOnePage(request, extras, services);
+  PageBatch& batch = *services.run.batch;
   const std::unique_ptr<PageFile> page = batch.newFile(services.directory);
   const std::unique_ptr<PageFile> playlist =
       request.options.advanced.playlist ? batch.newFile(services.directory) : nullptr;
-  GeneratorServices through{run.files,    *page,          run.clock, run.shell,
-                            run.messages, playlist.get(), run.facts, run.streamFacts};
-  PageServices batched{through, services.directory, services.progress};
+  const PageFiles files{*page, playlist.get()};
+  PageServices batched{services.run, files, services.directory, services.progress};
   GenerationResult result = writeOnePage(request, extras, batched);
   if (!result.written || result.unchanged) return result;
-  CommitGroup group;  // the playlist first: no page links a playlist that is not there
-  for (PageFile* file : {playlist.get(), page.get()}) {
-    if (file && !file->leftUnchanged()) group.push_back(file);
-  }
-  const std::vector<CommitGroup> groups{group};
-  const std::vector<IoStatus> placed = batch.commit(groups);
+  commitPage(batch, files, result);
   batch.settle();
-  if (placed.empty() || !placed.front()) {
-    result.written = false;
-    result.rows = 0;
-    result.error = placed.empty() ? "the page was not put in place" : placed.front().message;
-    run.messages.unexpectedError(result.error);
-  }
   return result;
 }
 

@@ -2,18 +2,35 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "generator/generate_index_page.h"
 #include "generator/page_tree.h"
+#include "ports/page_batch.h"
 
 namespace mp3tohtml {
 
 // What one page of a run is written through, beside its request.
 struct PageServices {
-  GeneratorServices& run;
+  const RunServices& run;
+  PageFiles files;
   Directory& directory;  // the page's own: its entries are read through it
   Progress& progress;    // the starting page's: a window's or a terminal's
 };
+
+// A page that was not written, and why: the run's failure.
+GenerationResult failedPage(std::string pagePath, std::string reason);
+
+// The page's files given up: the earlier page and playlist stay.
+void abandonPage(const PageFiles& files);
+
+// The files of a written page that changed, the playlist first: no page links a playlist that is
+// not there.
+CommitGroup changedFiles(const PageFiles& files);
+
+// Puts the changed files of a written page in place through the batch; when that fails, so does
+// the page.
+void commitPage(PageBatch& batch, const PageFiles& files, GenerationResult& result);
 
 // One page and its playlist: the classic page, or one page of a tree with what extras add. The
 // earlier page and playlist are replaced only once both are complete; handing the page to the

@@ -13,7 +13,6 @@
 #include "generator/playlist_writer.h"
 #include "generator/subdirectory_plan.h"
 #include "ports/page_batch.h"
-#include "ports/silent_services.h"
 #include "threads/workers.h"
 
 namespace mp3tohtml {
@@ -66,8 +65,8 @@ struct Node {
 
 class PageTree::Work {
  public:
-  Work(Directory& top, const PageRequest& start, GeneratorServices& services, const PageBatch::Room& room)
-      : start_(start), services_(services), batch_(*services.batch),
+  Work(Directory& top, const PageRequest& start, const RunServices& run, const PageBatch::Room& room)
+      : start_(start), run_(run), serialRun_(withSerialFacts(run)), batch_(*run.batch),
         outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName),
         settings_{outputName_, start.options.advanced.playlist, start.options.advanced.force},
         filesPerPage_(start.options.advanced.playlist ? 2 : 1), room_(std::max(room.files, filesPerPage_)),
@@ -276,13 +275,9 @@ class PageTree::Work {
     const PageExtras extras = extrasOf(node);
     auto page = batch_.newFile(*directory);
     auto playlist = settings_.playlist ? batch_.newFile(*directory) : nullptr;
-    SilentShell noShell;
-    SilentMessages noMessages;
     NoProgress unwatched;
-    const FactsSourceFactory& facts = node.files.size() < kOwnPoolFrom ? kSerialFacts : services_.facts;
-    GeneratorServices below{services_.files, *page,          services_.clock, noShell,
-                            noMessages,      playlist.get(), facts,           services_.streamFacts};
-    PageServices beneath{below, *directory, unwatched};
+    PageServices beneath{node.files.size() < kOwnPoolFrom ? serialRun_ : run_, PageFiles{*page, playlist.get()},
+                         *directory, unwatched};
     const PageRequest request{node.path, node.files, start_.options, start_.texts, outputName_, start_.watched};
     const GenerationResult result = writeOnePage(request, extras, beneath);
     node.files = NameList{};
@@ -299,9 +294,7 @@ class PageTree::Work {
     }
     node.rows = result.rows;
     node.folders = result.folders;
-    for (auto* file : {playlist.get(), page.get()}) {
-      if (file && !file->leftUnchanged()) node.waiting.push_back(file);
-    }
+    node.waiting = changedFiles(beneath.files);
     if (node.waiting.empty()) {
       filesOpen_ -= filesPerPage_;
       node.outcome = Node::Outcome::unchanged;
@@ -363,10 +356,14 @@ class PageTree::Work {
     if (--parent.unsettled == 0 && &parent != &root_) pages_.push_back(&parent);
   }
 
-  static inline const FactsSourceFactory kSerialFacts = makeSerialFactsSource;
+  static RunServices withSerialFacts(RunServices run) {
+    run.facts = makeSerialFactsSource;
+    return run;
+  }
 
   const PageRequest& start_;
-  GeneratorServices& services_;
+  const RunServices& run_;
+  const RunServices serialRun_;  // for directories too small for a pool of their own
   PageBatch& batch_;
   std::string_view outputName_;
   PlanSettings settings_;
@@ -410,39 +407,24 @@ std::string subdirectoryAddress(std::string_view relative, std::string_view name
   return address;
 }
 
-PageTree::PageTree(Directory& top, const PageRequest& start, GeneratorServices& services)
-    : top_(top), start_(start), services_(services) {}
+PageTree::PageTree(Directory& top, const PageRequest& start, const RunServices& run)
+    : top_(top), start_(start), run_(run) {}
 
 PageTree::~PageTree() = default;
 
 GenerationResult PageTree::run(Progress& progress) {
-  PageBatch& batch = *services_.batch;
+  PageBatch& batch = *run_.batch;
   std::unique_ptr<PageFile> page = batch.newFile(top_);
   std::unique_ptr<PageFile> playlist = start_.options.advanced.playlist ? batch.newFile(top_) : nullptr;
-  GeneratorServices starting{services_.files,    *page,          services_.clock, services_.shell,
-                             services_.messages, playlist.get(), services_.facts, services_.streamFacts};
-  PageServices pageServices{starting, top_, progress};
-  PageRun top(start_, pageServices);
+  PageServices starting{run_, PageFiles{*page, playlist.get()}, top_, progress};
+  PageRun top(start_, starting);
   if (std::optional<GenerationResult> failed = top.begin()) return std::move(*failed);
 
-  const PageBatch::Room room = batch.room(std::max(services_.threads, 1u));
-  Work work(top_, start_, services_, room);
+  const PageBatch::Room room = batch.room(std::max(run_.threads, 1u));
+  Work work(top_, start_, run_, room);
   work.run(room.threads);
   GenerationResult result = top.finish(work.extrasOf(work.root()));
-  if (result.written && !result.unchanged) {
-    CommitGroup group;
-    for (PageFile* file : {playlist.get(), page.get()}) {
-      if (file && !file->leftUnchanged()) group.push_back(file);
-    }
-    const std::vector<CommitGroup> groups{group};
-    const std::vector<IoStatus> statuses = batch.commit(groups);
-    if (statuses.empty() || !statuses.front()) {
-      result.written = false;
-      result.rows = 0;
-      result.error = statuses.empty() ? "the page was not put in place" : statuses.front().message;
-      services_.messages.unexpectedError(result.error);
-    }
-  }
+  commitPage(batch, starting.files, result);
   batch.settle();
   work.collect(result);
   return result;

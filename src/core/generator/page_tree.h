@@ -42,20 +42,20 @@ struct PageServices;
 // thrown from run() once every thread has stopped, and the starting page is not written.
 class PageTree {
  public:
-  PageTree(Directory& top, const PageRequest& start, GeneratorServices& services);
+  PageTree(Directory& top, const PageRequest& start, const RunServices& run);
   ~PageTree();
   PageTree(const PageTree&) = delete;
   PageTree& operator=(const PageTree&) = delete;
 
   // The starting page's result, with the subpages and reports of the tree below it. The starting
-  // page is written with the caller's messages and progress, on the calling thread.
+  // page is written with the caller's progress, on the calling thread.
   GenerationResult run(Progress& progress);
 
  private:
   class Work;
   Directory& top_;
   const PageRequest& start_;
-  GeneratorServices& services_;
+  const RunServices& run_;
 };
 
 }  // namespace mp3tohtml

@@ -9,8 +9,8 @@
 
 namespace mp3tohtml {
 
-PageWatch::PageWatch(const WatchRequest& request, GeneratorServices& services, WatchServices& watch)
-    : watch_(watch), options_(request.options), pages_(request, services, watch) {}
+PageWatch::PageWatch(const WatchRequest& request, const RunServices& run, const PageFiles& files, WatchServices& watch)
+    : watch_(watch), options_(request.options), pages_(request, run, files, watch) {}
 
 std::optional<std::string> PageWatch::start() {
   try {

@@ -16,7 +16,7 @@ namespace mp3tohtml {
 // or a rescan asked for, write every page again.
 class PageWatch {
  public:
-  PageWatch(const WatchRequest& request, GeneratorServices& services, WatchServices& watch);
+  PageWatch(const WatchRequest& request, const RunServices& run, const PageFiles& files, WatchServices& watch);
 
   // Watches the directory (with --recursive, every directory below it that gets a page) before
   // anything is written; the reason when it cannot, and then nothing is watched.

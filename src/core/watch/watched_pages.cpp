@@ -41,15 +41,16 @@ std::string goneReason(std::string_view path, ChangeEvent::Gone gone) {
   return directory;
 }
 
-WatchedPages::WatchedPages(const WatchRequest& request, GeneratorServices& services, WatchServices& watch)
-    : request_(request), services_(services), watch_(watch),
+WatchedPages::WatchedPages(const WatchRequest& request, const RunServices& run, const PageFiles& files,
+                           WatchServices& watch)
+    : request_(request), run_(run), files_(files), watch_(watch),
       outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
       settings_{outputName_, request.options.advanced.playlist, request.options.advanced.force} {}
 
 // No directory is held open between changes: one held would keep the system from telling that
 // it was deleted.
 std::optional<std::string> WatchedPages::watchAll() {
-  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
+  DirectoryOpening opened = run_.files.openDirectory(request_.directory);
   if (!opened.directory) return std::move(opened.error);
   WatchAdding added;
   WatchedDirectory* top =
@@ -83,7 +84,7 @@ std::optional<std::string> WatchedPages::watchAgain() {
 // The starting directory by its path, as a run opens it; gone when the path names no directory,
 // or another one, and the system has not told yet (something else holds the directory open).
 WatchedPages::OpenedTop WatchedPages::openTop() const {
-  DirectoryOpening opened = services_.files.openDirectory(request_.directory);
+  DirectoryOpening opened = run_.files.openDirectory(request_.directory);
   if (!opened.directory) return OpenedTop{nullptr, std::move(opened.error)};
   if (opened.directory->identity() != tree_.top()->identity) {
     return OpenedTop{nullptr, goneReason(request_.directory, ChangeEvent::Gone::moved)};
@@ -143,7 +144,7 @@ std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Dir
   try {
     const OpenedTop top = openTop();
     if (top.gone) return top.gone;
-    const PageConfinement confined(services_, request_.directory);
+    const PageConfinement confined(run_, files_, request_.directory);
     (this->*write)(*top.directory, directory);
     return std::nullopt;
   } catch (const ReadingStopped& stopped) {
@@ -151,22 +152,22 @@ std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Dir
   } catch (const std::bad_alloc&) {
     watch_.reports.report("out of memory");
   }
-  services_.page.abandon();
-  if (services_.playlist) services_.playlist->abandon();
+  files_.page.abandon();
+  if (files_.playlist) files_.playlist->abandon();
   return std::nullopt;
 }
 
 // As the command line's run: the directory listed by its path, every page of the run written.
 void WatchedPages::rewriteFlat(Directory&, WatchedDirectory& directory) {
   directory.pageFailed = true;  // until it is written
-  ListResult listed = listFilesIn(services_.files, request_.directory);
+  ListResult listed = listFilesIn(run_.files, request_.directory);
   if (!listed.error.empty()) {
     watch_.reports.report(listed.error);
     return;
   }
   const PageRequest request{request_.directory, listed.names, request_.options, request_.texts, outputName_, true};
   NoProgress unwatched;
-  const GenerationResult result = generateIndexPage(request, services_, unwatched);
+  const GenerationResult result = generateIndexPage(request, run_, files_, unwatched);
   directory.pageFailed = !result.written;
   tell(result);
 }
@@ -263,7 +264,7 @@ void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDi
   const PageRequest request{place.path, files, request_.options, request_.texts, outputName_, true};
   const PageExtras extras = treePageExtras(below, place.relativeAddress, place.trail);
   NoProgress unwatched;
-  PageServices services{services_, directory, unwatched};
+  PageServices services{run_, files_, directory, unwatched};
   const GenerationResult result = writeBatchedPage(request, extras, services);
   if (node) node->pageFailed = !result.written;
   tell(result);

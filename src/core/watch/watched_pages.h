@@ -22,7 +22,7 @@ std::string goneReason(std::string_view path, ChangeEvent::Gone gone);
 // its listing goes unseen, and a new subdirectory gets its pages before the page that links it.
 class WatchedPages {
  public:
-  WatchedPages(const WatchRequest& request, GeneratorServices& services, WatchServices& watch);
+  WatchedPages(const WatchRequest& request, const RunServices& run, const PageFiles& files, WatchServices& watch);
 
   // Opens the starting directory and watches it, in a tree with every directory below it that
   // gets a page. The reason when that fails, or too few watches are left: then nothing is watched.
@@ -45,7 +45,7 @@ class WatchedPages {
   std::string_view outputName() const { return outputName_; }
   // A file of the cache's own in the directory, which its pages never list.
   bool isCacheFile(const WatchedDirectory& directory, std::string_view name) const {
-    return services_.streamFacts && services_.streamFacts->isOwnFile(directory.identity, name);
+    return run_.streamFacts && run_.streamFacts->isOwnFile(directory.identity, name);
   }
 
  private:
@@ -78,7 +78,8 @@ class WatchedPages {
   static Place placeOf(const WatchedDirectory& node);
 
   const WatchRequest& request_;
-  GeneratorServices& services_;
+  const RunServices& run_;
+  PageFiles files_;  // the starting page's, when it is not batched
   WatchServices& watch_;
   std::string_view outputName_;
   PlanSettings settings_;
