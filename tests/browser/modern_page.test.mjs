@@ -383,8 +383,12 @@ inEveryEngine('the modern page', (engine) => {
         playlist: document.querySelector('a[download]')?.getAttribute('href'),
         playlistShown: document.querySelector('a[download]')?.checkVisibility(),
         filterShown: document.getElementById('filter').checkVisibility(),
+        controls: [...document.querySelectorAll('button, input')].filter((e) => e.checkVisibility()).map((e) => e.id),
+        headings: [...document.querySelectorAll('thead th')].filter((e) => e.checkVisibility()).map((e) => e.textContent),
       }));
-      assert.deepEqual(shown, { scriptRan: false, playlist: 'index.m3u', playlistShown: true, filterShown: false });
+      assert.deepEqual(shown, { scriptRan: false, playlist: 'index.m3u', playlistShown: true, filterShown: false,
+        controls: [], headings: ['No.', 'Name', 'Artist', 'Title', 'Album', 'Year', 'Genre', 'Length', 'Bitrate',
+          'Size', 'Modified'] });
     } finally {
       await tab.close();
     }

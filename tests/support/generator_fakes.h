@@ -65,6 +65,7 @@ class FixedClock final : public Clock {
     ++calls;
     return when_;
   }
+  DateTime utcNow() override { return now(); }
   int calls = 0;
 
  private:

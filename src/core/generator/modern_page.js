@@ -74,9 +74,15 @@
     const textReader = (cell) => (cell.textContent === '' ? null : cell.textContent);
     const columns = new Map();
     headers.forEach((header, index) => {
-      const button = header.querySelector('button');
-      if (!button) return;
-      const key = button.dataset.key;
+      // Sorting needs this script, so its buttons are made here, out of the headings' text.
+      const heading = header.querySelector('span[data-key]');
+      if (!heading) return;
+      const key = heading.dataset.key;
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.key = key;
+      button.append(...heading.childNodes);
+      heading.replaceWith(button);
       columns.set(key, { index, header, button, read: readers[key] ?? textReader, numeric: key in readers });
     });
 
@@ -250,7 +256,8 @@
       const artist = cellText(item, 3);
       now.textContent = artist ? `${artist} – ${title}` : title;
       if (!('mediaSession' in navigator) || typeof MediaMetadata !== 'function') return;
-      const artwork = cover ? [{ src: cover.src }] : [];
+      // A page opened from disk has no address a system's player may fetch the cover from.
+      const artwork = cover && location.protocol !== 'file:' ? [{ src: cover.src }] : [];
       navigator.mediaSession.metadata = new MediaMetadata({ title, artist, album: cellText(item, 5), artwork });
     }
 

@@ -15,4 +15,6 @@ std::string versionText(std::string_view program) {
   return text;
 }
 
+std::string_view programVersion() { return MP3TOHTML_VERSION; }
+
 }  // namespace mp3tohtml

@@ -14,7 +14,8 @@ struct DateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual DateTime now() = 0;  // local time, unless the clock is pinned
+  virtual DateTime now() = 0;     // local time, unless the clock is pinned
+  virtual DateTime utcNow() = 0;  // the same moment in UTC
 };
 
 }  // namespace mp3tohtml

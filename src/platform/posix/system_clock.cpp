@@ -19,6 +19,13 @@ DateTime SystemClock::now() {
   return fromTm(local);
 }
 
+DateTime SystemClock::utcNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&t, &utc);
+  return fromTm(utc);
+}
+
 DateTime FixedUtcClock::now() {
   const std::time_t t = static_cast<std::time_t>(seconds_);
   std::tm utc{};

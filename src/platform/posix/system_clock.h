@@ -10,6 +10,7 @@ namespace mp3tohtml {
 class SystemClock final : public Clock {
  public:
   DateTime now() override;
+  DateTime utcNow() override;
 };
 
 // A pinned instant shown in UTC (SOURCE_DATE_EPOCH), so pages can be reproduced byte for byte.
@@ -17,6 +18,7 @@ class FixedUtcClock final : public Clock {
  public:
   explicit FixedUtcClock(std::int64_t secondsSinceEpoch) : seconds_(secondsSinceEpoch) {}
   DateTime now() override;
+  DateTime utcNow() override { return now(); }
 
  private:
   std::int64_t seconds_;
