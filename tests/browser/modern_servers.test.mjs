@@ -138,11 +138,13 @@ async function useThePage(page, { badName }) {
   await page.fill('#filter', 'track');
   await playButton(page, 'Track 2.mp3').click();
   await playingAfter(page, 'Track 2.mp3');
-  // The lock screen's and media keys' view: the tags, and the cover as the artwork.
+  // The lock screen's and media keys' view: the tags, and the cover as the artwork where it has an
+  // address to be fetched from.
   assert.deepEqual(await page.evaluate(() => {
     const { title, artist, album, artwork } = navigator.mediaSession.metadata;
     return [title, artist, album, artwork.map((picture) => picture.src)];
-  }), ["Don't Stop", 'Beyonc\u00e9', 'Best', [new URL('folder.jpg', page.url()).href]]);
+  }), ["Don't Stop", 'Beyonc\u00e9', 'Best',
+    page.url().startsWith('file:') ? [] : [new URL('folder.jpg', page.url()).href]]);
   await playingAfter(page, 'Track 10.mp3'); // it ended, and the next row the filter leaves plays
   await page.fill('#filter', '');
   await page.click('#next');
