@@ -2,7 +2,7 @@
 // length (255 for none, else the byte less 8, so negatives too), the text up to the first NUL,
 // then the name. Read back as a reader that splits lines as Python's str.splitlines does, the
 // playlist must be its first line, the entry's two lines and the recognition line, no more, and
-// the address line must decode to the name's very bytes.
+// the entry line must hold nothing a player would misread and decode to the name's very bytes.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "fuzz_check.h"
 #include "generator/playlist_writer.h"
 #include "ports/page_file.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -74,26 +75,35 @@ int hexValue(char c) {
   return -1;
 }
 
-bool isUnreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-// The bytes an RFC 3986 address line stands for, or nothing when it holds more than unreserved
-// characters and upper-case %XX escapes.
-std::optional<std::string> decodeAddress(std::string_view line) {
+// The bytes an entry line stands for, or nothing when it holds what an entry must not hold raw:
+// "#", "?", a backslash, a "%" that starts no upper-case %XX, a control, U+2028, U+2029 or a
+// bidirectional formatting character. "./" goes first when the name starts with a blank or holds
+// a colon.
+std::optional<std::string> decodeEntry(std::string_view line, std::string_view name) {
+  const bool behindDirectory = name.starts_with(' ') || name.find(':') != std::string_view::npos;
+  if (behindDirectory) {
+    if (!line.starts_with("./")) return std::nullopt;
+    line.remove_prefix(2);
+  }
   std::string bytes;
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    if (isUnreserved(line[pos])) {
-      bytes.push_back(line[pos]);
+  for (std::size_t pos = 0; pos < line.size();) {
+    const mp3tohtml::Utf8Step step = mp3tohtml::decodeUtf8At(line, pos);
+    const char32_t c = step.value;
+    if (c == '%') {
+      if (pos + 2 >= line.size()) return std::nullopt;
+      const int high = hexValue(line[pos + 1]);
+      const int low = hexValue(line[pos + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      bytes.push_back(static_cast<char>(high * 16 + low));
+      pos += 3;
       continue;
     }
-    if (line[pos] != '%' || pos + 2 >= line.size()) return std::nullopt;
-    const int high = hexValue(line[pos + 1]);
-    const int low = hexValue(line[pos + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-    pos += 2;
+    if (!step.valid || c == '#' || c == '?' || c == '\\' || mp3tohtml::isControlCharacter(c) ||
+        mp3tohtml::isLineOrParagraphSeparator(c) || mp3tohtml::isBidiControl(c)) {
+      return std::nullopt;
+    }
+    bytes.append(line.substr(pos, step.length));
+    pos += step.length;
   }
   return bytes;
 }
@@ -131,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(mp3tohtml::countCodePoints(lines[1].substr(infoStart.size())) == mp3tohtml::countCodePoints(text),
         "text lost or gained code points", out);
 
-  const std::optional<std::string> address = decodeAddress(lines[2]);
-  check(address.has_value(), "address beyond unreserved characters and %XX", out);
-  check(*address == name, "address does not decode to the name", out);
+  const std::optional<std::string> entry = decodeEntry(lines[2], name);
+  check(entry.has_value(), "entry holds what it must not hold raw", out);
+  check(*entry == name, "entry does not decode to the name", out);
   return 0;
 }
