@@ -152,8 +152,7 @@ std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Dir
   } catch (const std::bad_alloc&) {
     watch_.reports.report("out of memory");
   }
-  files_.page.abandon();
-  if (files_.playlist) files_.playlist->abandon();
+  abandonPage(files_);
   return std::nullopt;
 }
 
