@@ -31,14 +31,19 @@ after(async () => {
 });
 
 // What the player and each row say: the now-playing line, the row playing, whether the audio is
-// paused, and every row's name with the words of its play cell.
-const state = (tab) => tab.evaluate(() => ({
-  now: document.getElementById('now').textContent,
-  current: document.querySelector('#rows tr[aria-current]')?.cells[2].textContent ?? null,
-  paused: document.getElementById('audio').paused,
-  rows: [...document.querySelectorAll('#rows tr')].map((row) => [row.cells[2].textContent,
-    row.cells[0].textContent, row.cells[0].checkVisibility()]),
-}));
+// paused, and every row's name, the words under it, and whether they show.
+const state = (tab) => tab.evaluate(() => {
+  const name = (row) => row.cells[2].firstElementChild.textContent;
+  const note = (row) => row.cells[2].querySelector('a + *');
+  const current = document.querySelector('#rows tr[aria-current]');
+  return {
+    now: document.getElementById('now').textContent,
+    current: current ? name(current) : null,
+    paused: document.getElementById('audio').paused,
+    rows: [...document.querySelectorAll('#rows tr')].map((row) => [name(row), note(row)?.textContent ?? '',
+      note(row)?.checkVisibility() ?? false]),
+  };
+});
 
 inEveryEngine('the player and files it cannot play', (engine) => {
   const open = async (tree, address = trees[tree].server.url('index.html')) => {
@@ -56,8 +61,8 @@ inEveryEngine('the player and files it cannot play', (engine) => {
         await tab.waitFor(() => document.getElementById('now').textContent === 'b.mp3 cannot be played');
         const said = await state(tab);
         assert.equal(said.current, 'b.mp3');
-        assert.deepEqual(said.rows, [['a.mp3', '', true], ['b.mp3', 'cannot be played', true], ['c.mp3', '', true]]);
-        await tab.waitFor(() => document.querySelector('#rows tr[aria-current]')?.cells[2].textContent === 'c.mp3' &&
+        assert.deepEqual(said.rows, [['a.mp3', '', false], ['b.mp3', 'cannot be played', true], ['c.mp3', '', false]]);
+        await tab.waitFor(() => document.querySelector('#rows tr[aria-current] a')?.textContent === 'c.mp3' &&
           document.getElementById('audio').currentTime > 0.2);
         const after = await state(tab);
         assert.deepEqual([after.now, after.paused], ['c.mp3', false]);

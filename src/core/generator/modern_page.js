@@ -250,9 +250,11 @@
 
     const queue = () => order.filter((item) => item.playable && item.shown);
     const cellText = (item, index) => item.row.cells[index].textContent;
+    // The link's text: the name cell may also hold a note on the file.
+    const nameText = (item) => item.row.cells[NAME].firstElementChild.textContent;
 
     function describe(item) {
-      const title = cellText(item, 4) || cellText(item, NAME);
+      const title = cellText(item, 4) || nameText(item);
       const artist = cellText(item, 3);
       now.textContent = artist ? `${artist} – ${title}` : title;
       if (!('mediaSession' in navigator) || typeof MediaMetadata !== 'function') return;
@@ -283,7 +285,7 @@
     let stepOn = 0;
 
     function markUnplayable(item, unplayable) {
-      const note = item.row.cells[0].querySelector('.unplayable');
+      const note = item.row.cells[NAME].querySelector('.unplayable');
       if (!unplayable) {
         note?.remove();
         return;
@@ -292,7 +294,7 @@
       const text = document.createElement('span');
       text.className = 'unplayable';
       text.textContent = 'cannot be played';
-      item.row.cells[0].append(text);
+      item.row.cells[NAME].append(text);
     }
 
     function failed() {
@@ -362,7 +364,7 @@
         const seconds = readers.length(item.row.cells[LENGTH]);
         const artist = cellText(item, 3);
         const title = cellText(item, 4);
-        const text = artist && title ? `${artist} - ${title}` : cellText(item, NAME);
+        const text = artist && title ? `${artist} - ${title}` : nameText(item);
         lines.push(`#EXTINF:${seconds ?? -1},${oneLine(text)}`, item.row.cells[NAME].firstElementChild.href);
       }
       return `${lines.join('\n')}\n`;
