@@ -409,6 +409,8 @@ class WebDriverTab extends Tab {
   }
 
   async screenshot(file) {
+    // WebKit's picture is of what was last painted, which may be older than the document.
+    await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     fs.writeFileSync(file, Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
   }
 
