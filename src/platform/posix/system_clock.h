@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ports/clock.h"
+#include "ports/monotonic_clock.h"
 
 namespace mp3tohtml {
 
@@ -22,6 +23,12 @@ class FixedUtcClock final : public Clock {
 
  private:
   std::int64_t seconds_;
+};
+
+// The system's monotonic clock, for the waits of a watch: a change of the time of day moves none.
+class SteadyClock final : public MonotonicClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace mp3tohtml
