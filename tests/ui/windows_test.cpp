@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "options/about_texts.h"
+#include "support/control_roles.h"
 #include "support/fake_services.h"
 #include "ui/about_window.h"
 #include "ui/file_list_box.h"
@@ -20,8 +21,14 @@
 #include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
+using testing::choiceOf;
+using testing::flagOf;
+using testing::named;
+using testing::textIn;
 
 namespace {
+
+const MainWindowControls& kMain = kMainWindowControls;
 
 // Records whether the main window was enabled at the moment a child window was shown.
 class ShowWatcher : public QObject {
@@ -38,13 +45,13 @@ class ShowWatcher : public QObject {
 };
 
 template <class W>
-W* child(QWidget* window, const char* name) {
-  W* w = window->findChild<W*>(QLatin1String(name));
-  if (!w) qFatal("no control %s", name);
+W* child(QWidget* window, const QString& name) {
+  W* w = window->findChild<W*>(name);
+  if (!w) qFatal("no control %s", qPrintable(name));
   return w;
 }
 
-void click(QWidget* window, const char* button) {
+void click(QWidget* window, const QString& button) {
   QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
 }
 
@@ -90,12 +97,12 @@ class WindowsTest : public QObject {
     main.show();
     ShowWatcher watcher(&main);
     main.optionsWindow()->installEventFilter(&watcher);
-    click(&main, "Command3");
+    click(&main, named(kMain.options));
     QVERIFY(watcher.mainEnabledAtShow);
     QVERIFY(main.optionsWindow()->isVisible());
     QVERIFY(!main.isEnabled());
     QVERIFY(main.optionsWindow()->isEnabled());
-    click(main.optionsWindow(), "Command1");
+    click(main.optionsWindow(), named(kOptionsOk));
     QVERIFY(main.isEnabled());
     QVERIFY(main.optionsWindow()->isHidden());
   }
@@ -103,49 +110,50 @@ class WindowsTest : public QObject {
   void optionsCloseBoxActsAsOk() {
     MainWindow main(app_->logic);
     main.show();
-    click(&main, "Command3");
-    child<QCheckBox>(main.optionsWindow(), "Check14")->click();
+    click(&main, named(kMain.options));
+    child<QCheckBox>(main.optionsWindow(), flagOf(&PageOptions::bitrate))->click();
     main.optionsWindow()->close();
     QVERIFY(main.isEnabled());
     QVERIFY(app_->logic.options().bitrate);
-    click(&main, "Command3");
-    QVERIFY(child<QCheckBox>(main.optionsWindow(), "Check14")->isChecked());
+    click(&main, named(kMain.options));
+    QVERIFY(child<QCheckBox>(main.optionsWindow(), flagOf(&PageOptions::bitrate))->isChecked());
   }
 
   void titleDisablesFirstAndOkCopiesTheTexts() {
     MainWindow main(app_->logic);
     main.show();
-    click(&main, "Command8");
+    click(&main, named(kMain.pageTexts));
     QPointer<PageTextsWindow> texts = main.pageTextsWindow();
     QVERIFY(texts && texts->isVisible());
     QVERIFY(!main.isEnabled());
     ShowWatcher watcher(&main);
-    child<QLineEdit>(texts, "Text1")->setText(QStringLiteral("My Songs"));
-    click(texts, "Command1");
+    child<QLineEdit>(texts, textIn(kPageTextBoxes, &PageTexts::title))->setText(QStringLiteral("My Songs"));
+    click(texts, named(kPageTextsOk));
     deleteClosed();
     QVERIFY(texts.isNull());
     QVERIFY(main.isEnabled());
     QCOMPARE(app_->logic.state().texts.title, std::string("My Songs"));
-    QCOMPARE(child<QLineEdit>(&main, "title")->text(), QStringLiteral("My Songs"));
+    QCOMPARE(child<QLineEdit>(&main, textIn(kPageTextsInForce, &PageTexts::title))->text(), QStringLiteral("My Songs"));
 
     // Opened again, it shows the defaults, and Ok without editing sets them back.
-    click(&main, "Command8");
+    click(&main, named(kMain.pageTexts));
     texts = main.pageTextsWindow();
     texts->hide();
     texts->installEventFilter(&watcher);
     texts->show();
     QVERIFY(!watcher.mainEnabledAtShow);
-    QCOMPARE(child<QLineEdit>(texts, "Text1")->text(), QStringLiteral("Shared Files"));
-    click(texts, "Command1");
+    QCOMPARE(child<QLineEdit>(texts, textIn(kPageTextBoxes, &PageTexts::title))->text(),
+             QStringLiteral("Shared Files"));
+    click(texts, named(kPageTextsOk));
     QCOMPARE(app_->logic.state().texts.title, std::string("Shared Files"));
   }
 
   void titleEmptyBoxesGiveEmptyTexts() {
     MainWindow main(app_->logic);
-    click(&main, "Command8");
+    click(&main, named(kMain.pageTexts));
     PageTextsWindow* texts = main.pageTextsWindow();
-    for (const char* box : {"Text1", "Text2", "Text3"}) child<QLineEdit>(texts, box)->clear();
-    click(texts, "Command1");
+    for (const TextControl<PageTexts>& box : kPageTextBoxes) child<QLineEdit>(texts, named(box.name))->clear();
+    click(texts, named(kPageTextsOk));
     QCOMPARE(app_->logic.state().texts.title, std::string());
     QCOMPARE(app_->logic.state().texts.head, std::string());
     QCOMPARE(app_->logic.state().texts.foot, std::string());
@@ -154,9 +162,9 @@ class WindowsTest : public QObject {
   void titleCloseBoxKeepsTheTextsInForce() {
     MainWindow main(app_->logic);
     app_->logic.state().texts.title = "Kept";
-    click(&main, "Command8");
+    click(&main, named(kMain.pageTexts));
     QPointer<PageTextsWindow> texts = main.pageTextsWindow();
-    child<QLineEdit>(texts, "Text1")->setText(QStringLiteral("Dropped"));
+    child<QLineEdit>(texts, textIn(kPageTextBoxes, &PageTexts::title))->setText(QStringLiteral("Dropped"));
     texts->close();
     deleteClosed();
     QVERIFY(texts.isNull());
@@ -171,11 +179,11 @@ class WindowsTest : public QObject {
     QPointer<AboutWindow> about = main.aboutWindow();
     QVERIFY(about && about->isVisible());
     QVERIFY(!main.isEnabled());
-    QTest::mouseClick(child<QLabel>(about, "Label2"), Qt::LeftButton);
-    QTest::mouseClick(child<QLabel>(about, "Label4"), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(about, named(kAboutControls.chatClientLink)), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(about, named(kAboutControls.homePageLink)), Qt::LeftButton);
     QVERIFY(about->isVisible());
     QCOMPARE(app_->shell.urls, (std::vector<std::string>{std::string(kChatClientPage), std::string(kAuthorHomePage)}));
-    QTest::mouseClick(child<QLabel>(about, "Label5"), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(about, named(kAboutControls.close)), Qt::LeftButton);
     deleteClosed();
     QVERIFY(about.isNull());
     QVERIFY(main.isEnabled());
@@ -190,40 +198,44 @@ class WindowsTest : public QObject {
 
   void optionsRulesAndValuesLastAcrossOpenings() {
     MainWindow main(app_->logic);
-    click(&main, "Command3");
+    click(&main, named(kMain.options));
     OptionsWindow* options = main.optionsWindow();
-    child<QCheckBox>(options, "Check1")->click();  // JavaScript off
-    QVERIFY(!child<QCheckBox>(options, "Check3")->isEnabled());
-    QVERIFY(child<QCheckBox>(options, "Check3")->isChecked());
-    child<QCheckBox>(options, "Check12")->click();  // marker off
-    for (const char* name : {"Text2", "List1", "Option10", "Option11", "Command3", "Command2", "Text3"}) {
-      QVERIFY2(!child<QWidget>(options, name)->isEnabled(), name);
+    child<QCheckBox>(options, flagOf(&PageOptions::javascript))->click();  // JavaScript off
+    QVERIFY(!child<QCheckBox>(options, flagOf(&PageOptions::fadeOut))->isEnabled());
+    QVERIFY(child<QCheckBox>(options, flagOf(&PageOptions::fadeOut))->isChecked());
+    child<QCheckBox>(options, flagOf(&PageOptions::markLinks))->click();  // marker off
+    for (const QString& name :
+         {named(kLinkMarkBox.name), named(kExtensionControls.list),
+          choiceOf(&PageOptions::markerColour, MarkerColour::black),
+          choiceOf(&PageOptions::markerColour, MarkerColour::red), named(kExtensionControls.remove),
+          named(kExtensionControls.add), named(kExtensionControls.typed)}) {
+      QVERIFY2(!child<QWidget>(options, name)->isEnabled(), qPrintable(name));
     }
-    click(options, "Command1");
-    click(&main, "Command3");
-    QVERIFY(!child<QCheckBox>(options, "Check1")->isChecked());
-    QVERIFY(!child<QCheckBox>(options, "Check2")->isEnabled());
+    click(options, named(kOptionsOk));
+    click(&main, named(kMain.options));
+    QVERIFY(!child<QCheckBox>(options, flagOf(&PageOptions::javascript))->isChecked());
+    QVERIFY(!child<QCheckBox>(options, flagOf(&PageOptions::fadeIn))->isEnabled());
     QVERIFY(!app_->logic.options().javascript);
     QVERIFY(app_->logic.options().fadeOut);
-    child<QCheckBox>(options, "Check1")->click();
-    QVERIFY(child<QCheckBox>(options, "Check3")->isEnabled());
-    QVERIFY(child<QCheckBox>(options, "Check3")->isChecked());
+    child<QCheckBox>(options, flagOf(&PageOptions::javascript))->click();
+    QVERIFY(child<QCheckBox>(options, flagOf(&PageOptions::fadeOut))->isEnabled());
+    QVERIFY(child<QCheckBox>(options, flagOf(&PageOptions::fadeOut))->isChecked());
   }
 
   void addTypedExtensionSelectsItAndEmptiesTheBox() {
     app_->dialogs.script = {testing::chosen("/", "x")};
     MainWindow main(app_->logic);
     main.startUp();
-    click(&main, "Command3");
+    click(&main, named(kMain.options));
     OptionsWindow* options = main.optionsWindow();
-    QTest::keyClicks(child<QLineEdit>(options, "Text3"), QStringLiteral(".mp3"));
-    click(options, "Command2");
-    auto* list = child<QListWidget>(options, "List1");
+    QTest::keyClicks(child<QLineEdit>(options, named(kExtensionControls.typed)), QStringLiteral(".mp3"));
+    click(options, named(kExtensionControls.add));
+    auto* list = child<QListWidget>(options, named(kExtensionControls.list));
     QCOMPARE(list->count(), 6);
     QCOMPARE(list->item(5)->text(), QStringLiteral("mp3"));
     QVERIFY(list->item(5)->isSelected());
     QVERIFY(list->item(0)->isSelected() && list->item(1)->isSelected() && !list->item(2)->isSelected());
-    QCOMPARE(child<QLineEdit>(options, "Text3")->text(), QString());
+    QCOMPARE(child<QLineEdit>(options, named(kExtensionControls.typed))->text(), QString());
     QCOMPARE(app_->logic.options().markedExtensions.entries.back().text, std::string("mp3"));
   }
 
@@ -231,14 +243,14 @@ class WindowsTest : public QObject {
     app_->dialogs.script = {testing::chosen("/", "x")};
     MainWindow main(app_->logic);
     main.startUp();
-    click(&main, "Command3");
-    auto* list = child<QListWidget>(main.optionsWindow(), "List1");
+    click(&main, named(kMain.options));
+    auto* list = child<QListWidget>(main.optionsWindow(), named(kExtensionControls.list));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     const MarkedExtensions& marked = app_->logic.options().markedExtensions;
     const int& current = app_->logic.state().currentExtension;
     QCOMPARE(current, 1);
     QVERIFY(!marked.entries[1].selected);
-    click(main.optionsWindow(), "Command3");  // Remove
+    click(main.optionsWindow(), named(kExtensionControls.remove));  // Remove
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(1)->text(), QStringLiteral("shtml"));
     QCOMPARE(current, -1);
@@ -251,16 +263,16 @@ class WindowsTest : public QObject {
     app_->dialogs.script = {std::nullopt};
     MainWindow main(app_->logic);
     main.startUp();
-    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), QStringLiteral("/home/listener"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.shownDirectory))->text(), QStringLiteral("/home/listener"));
     QCOMPARE(app_->dialogs.shown, 1);
     app_->dialogs.script = {std::nullopt, std::nullopt, std::nullopt,
                             testing::chosen(dir.path().toStdString(), "a.mp3")};
     main.findChild<QAction*>(QStringLiteral("Directory"))->trigger();
     QCOMPARE(app_->dialogs.shown, 5);
-    auto* list = child<QListWidget>(&main, "File1");
+    auto* list = child<QListWidget>(&main, named(kMain.files));
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("a.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), dir.path() + "/");
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.shownDirectory))->text(), dir.path() + "/");
     QCOMPARE(app_->logic.options().markedExtensions.entries.size(), std::size_t(10));
   }
 
@@ -272,16 +284,16 @@ class WindowsTest : public QObject {
     MainWindow main(app_->logic);
     main.startUpIn(dir.path().toStdString() + "/");
     QCOMPARE(app_->dialogs.shown, 0);
-    auto* list = child<QListWidget>(&main, "File1");
+    auto* list = child<QListWidget>(&main, named(kMain.files));
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("a.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), dir.path() + "/");
-    QCOMPARE(child<QLineEdit>(&main, "displayed")->text(), dir.path() + "/");
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.directory))->text(), dir.path() + "/");
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.shownDirectory))->text(), dir.path() + "/");
     QTemporaryDir other;
     app_->dialogs.script = {std::nullopt, testing::chosen(other.path().toStdString(), "x")};
     main.findChild<QAction*>(QStringLiteral("Directory"))->trigger();
     QCOMPARE(app_->dialogs.shown, 2);
-    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), other.path() + "/");
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.directory))->text(), other.path() + "/");
   }
 
   // Alt+F opens the File menu, its items answer to their letters, Ctrl+Q is Exit.
@@ -315,18 +327,18 @@ class WindowsTest : public QObject {
     MainWindow main(app_->logic);
     main.startUp();
     main.show();
-    auto* list = child<FileListBox>(&main, "File1");
+    auto* list = child<FileListBox>(&main, named(kMain.files));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QCOMPARE(child<QLineEdit>(&main, "Text1")->text(), QStringLiteral("/song+one.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "Text3")->text(), QStringLiteral("4"));
-    QCOMPARE(child<QLineEdit>(&main, "Text10")->text(), QStringLiteral("128bps"));
-    QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.address))->text(), QStringLiteral("/song+one.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.size))->text(), QStringLiteral("4"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.bitrate))->text(), QStringLiteral("128bps"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.indexCount))->text(), QStringLiteral("1"));
 
-    QTest::mouseClick(child<QCheckBox>(&main, "searching"), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>(&main, named(kMain.searching)), Qt::LeftButton);
     QVERIFY(app_->logic.state().busy);
     list->setCurrentEntry(1);
-    QCOMPARE(child<QLineEdit>(&main, "Text4")->text(), QStringLiteral("1"));
-    QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QStringLiteral("song one.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.indexCount))->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.fileName))->text(), QStringLiteral("song one.mp3"));
   }
 
   // A name, its directory and its stream's tag that would read as other text: the list, the
@@ -345,16 +357,18 @@ class WindowsTest : public QObject {
     app_->dialogs.script = {testing::chosen(QFile::encodeName(dir).toStdString(), "x")};
     MainWindow main(app_->logic);
     main.startUp();
-    child<FileListBox>(&main, "File1")->setCurrentEntry(0);
+    child<FileListBox>(&main, named(kMain.files))->setCurrentEntry(0);
 
     const QString shownDir = parent.path() + QString::fromUtf8("/music\uFFFDx/");
-    QCOMPARE(child<QListWidget>(&main, "File1")->item(0)->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "txtpath")->text(), shownDir);
-    QCOMPARE(child<QLineEdit>(&main, "Text2")->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "Text1")->text(), QString::fromUtf8("/evil\uFFFDgpj.mp3"));
-    QCOMPARE(child<QLineEdit>(&main, "Text7")->text().trimmed(), QString::fromUtf8("Ti\uFFFDtle"));
-    QCOMPARE(child<QLineEdit>(&main, "Text6")->text().trimmed(), QString::fromUtf8("\uFFFDArtist\uFFFD\uFFFD"));
-    QCOMPARE(child<QLineEdit>(&main, "Text8")->text().trimmed(), QString::fromUtf8("\u0645\u06CC\u200C\u062E"));
+    QCOMPARE(child<QListWidget>(&main, named(kMain.files))->item(0)->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.directory))->text(), shownDir);
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.fileName))->text(), QString::fromUtf8("evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.address))->text(), QString::fromUtf8("/evil\uFFFDgpj.mp3"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.songTitle))->text().trimmed(), QString::fromUtf8("Ti\uFFFDtle"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.artist))->text().trimmed(),
+             QString::fromUtf8("\uFFFDArtist\uFFFD\uFFFD"));
+    QCOMPARE(child<QLineEdit>(&main, named(kMain.album))->text().trimmed(),
+             QString::fromUtf8("\u0645\u06CC\u200C\u062E"));
     for (const QLineEdit* box : main.findChildren<QLineEdit*>()) {
       QVERIFY2(!holdsBidiControl(box->text()), qPrintable(box->objectName()));
     }
@@ -366,10 +380,10 @@ class WindowsTest : public QObject {
     app_->dialogs.script = {testing::chosen(dir.path().toStdString(), "x")};
     MainWindow main(app_->logic);
     main.startUp();
-    click(&main, "Command4");
+    click(&main, named(kMain.play));
     QVERIFY(app_->shell.files.empty());
-    child<FileListBox>(&main, "File1")->setCurrentEntry(0);
-    click(&main, "Command4");
+    child<FileListBox>(&main, named(kMain.files))->setCurrentEntry(0);
+    click(&main, named(kMain.play));
     QCOMPARE(app_->shell.files, std::vector<std::string>{dir.path().toStdString() + "/a.mp3"});
   }
 
@@ -381,21 +395,16 @@ class WindowsTest : public QObject {
     QTest::addColumn<QString>("control");  // has the focus and takes the key
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("left");
-    QTest::newRow("options, Escape") << "Command3"
-                                     << "Form4"
-                                     << "Check14" << int(Qt::Key_Escape) << true;
-    QTest::newRow("page texts, Escape") << "Command8"
-                                        << "Form3"
-                                        << "Text1" << int(Qt::Key_Escape) << true;
-    QTest::newRow("page texts, Return") << "Command8"
-                                        << "Form3"
-                                        << "Text1" << int(Qt::Key_Return) << false;
+    const QString title = textIn(kPageTextBoxes, &PageTexts::title);
+    QTest::newRow("options, Escape") << named(kMain.options) << "Form4" << flagOf(&PageOptions::bitrate)
+                                     << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Escape") << named(kMain.pageTexts) << "Form3" << title << int(Qt::Key_Escape) << true;
+    QTest::newRow("page texts, Return") << named(kMain.pageTexts) << "Form3" << title << int(Qt::Key_Return) << false;
     QTest::newRow("About, Escape") << "Aboutm"
-                                   << "Form2"
-                                   << "Text1" << int(Qt::Key_Escape) << true;
-    QTest::newRow("advanced, Return on a box") << "mnuAdvanced"
-                                               << "Form5"
-                                               << "chkUtf8" << int(Qt::Key_Return) << false;
+                                   << "Form2" << named(kAboutControls.contact) << int(Qt::Key_Escape) << true;
+    QTest::newRow("advanced, Return on a box")
+        << "mnuAdvanced"
+        << "Form5" << flagOf(&AdvancedOptions::utf8) << int(Qt::Key_Return) << false;
   }
   void keysInTheChildWindows() {
     QFETCH(QString, opener);
@@ -409,7 +418,7 @@ class WindowsTest : public QObject {
     if (auto* item = main.findChild<QAction*>(opener)) {
       item->trigger();
     } else {
-      click(&main, qPrintable(opener));
+      click(&main, opener);
     }
     QPointer<QWidget> child;
     for (QWidget* w : QApplication::topLevelWidgets()) {
