@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "support/child_process.h"
+#include "support/control_roles.h"
 #include "support/fake_services.h"
 #include "ui/advanced_options_window.h"
 #include "ui/main_window.h"
@@ -17,8 +18,14 @@
 #include "ui/page_texts_window.h"
 
 using namespace mp3tohtml;
+using testing::choiceOf;
+using testing::flagOf;
+using testing::named;
+using testing::textIn;
 
 namespace {
+
+const MainWindowControls& kMain = kMainWindowControls;
 
 constexpr const char* kEpoch = "1084223223";  // 05-10-2004 21:07:03 UTC, the fake app's clock
 
@@ -55,11 +62,11 @@ void setAdvanced(MainWindow& main, const QStringList& clicks, const QString& pre
   AdvancedOptionsWindow* advanced = main.advancedWindow();
   for (const QString& name : clicks) clickBox(advanced, name);
   if (!prefix.isEmpty()) {
-    auto* box = advanced->findChild<QLineEdit*>(QStringLiteral("txtLinkPrefix"));
+    auto* box = advanced->findChild<QLineEdit*>(named(kLinkPrefixText.name));
     box->selectAll();
     QTest::keyClicks(box, prefix);
   }
-  clickBox(advanced, QStringLiteral("cmdOk"));
+  clickBox(advanced, named(kAdvancedOk));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -106,16 +113,26 @@ class AutoHtmlTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("defaults") << QStringList{} << QString() << QString() << QStringList{};
     QTest::newRow("pop-ups, bitrate, bottom marquee, other colours")
-        << QStringList{"Check11", "Check14", "Check4", "Option5", "check9", "Option2", "Option6", "Option10", "Check2"}
+        << QStringList{flagOf(&PageOptions::id3Popup),
+                       flagOf(&PageOptions::bitrate),
+                       flagOf(&PageOptions::marquee),
+                       choiceOf(&PageOptions::marqueePosition, MarqueePosition::bottom),
+                       choiceOf(&PageOptions::hoverColour, HoverColour::red),
+                       choiceOf(&PageOptions::tableKeyColour, TableKeyColour::blue),
+                       choiceOf(&PageOptions::linkColour, LinkColour::red),
+                       choiceOf(&PageOptions::markerColour, MarkerColour::black),
+                       flagOf(&PageOptions::fadeIn)}
         << QStringLiteral("list.htm") << QStringLiteral("My Songs")
         << QStringList{
                "--id3-popup", "--bitrate",          "--marquee", "--marquee-position", "bottom",  "--hover-colour",
                "red",         "--table-key-colour", "blue",      "--link-colour",      "red",     "--marker-colour",
                "black",       "--fade-in",          "-o",        "list.htm",           "--title", "My Songs"};
     QTest::newRow("everything switched off")
-        << QStringList{"Check13", "Check1", "Check6", "Check10", "Check5", "Check12"} << QString() << QString()
-        << QStringList{"--no-skip-partial", "--no-javascript",    "--no-css",
-                       "--no-commas",       "--no-creation-time", "--no-mark-links"};
+        << QStringList{flagOf(&PageOptions::skipPartial),  flagOf(&PageOptions::javascript),
+                       flagOf(&PageOptions::css),          flagOf(&PageOptions::commas),
+                       flagOf(&PageOptions::creationTime), flagOf(&PageOptions::markLinks)}
+        << QString() << QString() << QStringList{"--no-skip-partial", "--no-javascript",    "--no-css",
+                                                 "--no-commas",       "--no-creation-time", "--no-mark-links"};
   }
 
   void sameBytesAsTheCommandLine() {
@@ -125,37 +142,36 @@ class AutoHtmlTest : public QObject {
     QFETCH(QStringList, arguments);
     SampleRun run;
     OptionsWindow* options = run.main.optionsWindow();
-    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    QTest::mouseClick(run.main.findChild<QPushButton*>(named(kMain.options)), Qt::LeftButton);
     for (const QString& name : clicks) {
       auto* control = options->findChild<QAbstractButton*>(name);
       QVERIFY2(control, qPrintable(name));
       QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
     }
-    QTest::mouseClick(options->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(options->findChild<QPushButton*>(named(kOptionsOk)), Qt::LeftButton);
     if (!title.isEmpty()) {
-      QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command8")), Qt::LeftButton);
-      auto* box = run.main.pageTextsWindow()->findChild<QLineEdit*>(QStringLiteral("Text1"));
+      QTest::mouseClick(run.main.findChild<QPushButton*>(named(kMain.pageTexts)), Qt::LeftButton);
+      auto* box = run.main.pageTextsWindow()->findChild<QLineEdit*>(textIn(kPageTextBoxes, &PageTexts::title));
       box->setText(title);
-      QTest::mouseClick(run.main.pageTextsWindow()->findChild<QPushButton*>(QStringLiteral("Command1")),
-                        Qt::LeftButton);
+      QTest::mouseClick(run.main.pageTextsWindow()->findChild<QPushButton*>(named(kPageTextsOk)), Qt::LeftButton);
     }
     if (!output.isEmpty()) {
-      auto* name = run.main.findChild<QLineEdit*>(QStringLiteral("Text5"));
+      auto* name = run.main.findChild<QLineEdit*>(named(kMain.outputName));
       name->selectAll();
       QTest::keyClicks(name, output);
     }
-    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QTest::mouseClick(run.main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
     const QString page = (output.isEmpty() ? QStringLiteral("index.html") : output);
     QCOMPARE(run.app.shell.files, std::vector<std::string>{(run.windowDir + "/" + page).toStdString()});
     QVERIFY(!run.app.logic.state().busy);
     // Once the run is over the last entry is current, while the panel kept its boxes (no click
     // reached it) and Index Count shows the rows written.
-    auto* list = run.main.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* list = run.main.findChild<QListWidget*>(named(kMain.files));
     QCOMPARE(list->currentRow(), list->count() - 1);
-    QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
+    QCOMPARE(run.main.findChild<QLineEdit*>(named(kMain.indexCount))->text(),
              QString::number(run.app.logic.state().indexCount.value_or(0)));
-    QCOMPARE(run.main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QString());
+    QCOMPARE(run.main.findChild<QLineEdit*>(named(kMain.fileName))->text(), QString());
 
     QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());
 
@@ -171,12 +187,13 @@ class AutoHtmlTest : public QObject {
     QTest::addColumn<QStringList>("written");  // files compared
     QTest::addColumn<QByteArray>("shown");     // on the page, so the options did reach the run
     QTest::newRow("standard links, prefix, UTF-8")
-        << QStringList{"chkStandardLinks", "chkUtf8"} << QStringLiteral("/music/")
-        << QStringList{"--standard-links", "--link-prefix", "/music/", "--utf8"} << QStringList{"index.html"}
-        << QByteArray("\"/music/Caf%C3%A9%20Blues.mp3\">Caf\xC3\xA9 Blues.mp3<");
+        << QStringList{flagOf(&AdvancedOptions::standardLinks), flagOf(&AdvancedOptions::utf8)}
+        << QStringLiteral("/music/") << QStringList{"--standard-links", "--link-prefix", "/music/", "--utf8"}
+        << QStringList{"index.html"} << QByteArray("\"/music/Caf%C3%A9%20Blues.mp3\">Caf\xC3\xA9 Blues.mp3<");
     QTest::newRow("playlist, accurate info")
-        << QStringList{"chkPlaylist", "chkAccurateInfo"} << QString() << QStringList{"--playlist", "--accurate-info"}
-        << QStringList{"index.html", "index.m3u"} << QByteArray("\"/index.m3u\"");
+        << QStringList{flagOf(&AdvancedOptions::playlist), flagOf(&AdvancedOptions::accurateInfo)} << QString()
+        << QStringList{"--playlist", "--accurate-info"} << QStringList{"index.html", "index.m3u"}
+        << QByteArray("\"/index.m3u\"");
   }
   void advancedOptionsSameBytesAsTheCommandLine() {
     QFETCH(QStringList, clicks);
@@ -187,7 +204,7 @@ class AutoHtmlTest : public QObject {
     SampleRun run;
     setAdvanced(run.main, clicks, prefix);
     QVERIFY(run.main.isEnabled());
-    QTest::mouseClick(run.main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QTest::mouseClick(run.main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(run.app.messages.reasons, std::vector<std::string>{});
     QCOMPARE(run.app.messages.notices, std::vector<std::string>{});
     QCOMPARE(runCli(arguments + QStringList{run.cliDir}), QString());
@@ -225,23 +242,23 @@ class AutoHtmlTest : public QObject {
     MainWindow main(app.logic);
     main.startUp();
     main.show();
-    auto* list = main.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* list = main.findChild<QListWidget*>(named(kMain.files));
     QCOMPARE(list->count(), files.size());
     if (!files.isEmpty())
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    auto* shownDirectory = main.findChild<QLineEdit*>(QStringLiteral("displayed"));
+    auto* shownDirectory = main.findChild<QLineEdit*>(named(kMain.shownDirectory));
     shownDirectory->setText(QStringLiteral("typed over"));
     if (lastVanishes) QVERIFY(QFile::remove(dir.filePath(files.back())));
 
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(app.messages.reasons, std::vector<std::string>{});
-    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), count);
+    QCOMPARE(main.findChild<QLineEdit*>(named(kMain.indexCount))->text(), count);
     QCOMPARE(list->currentRow(), files.size() - 1);
-    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), files.value(0));
+    QCOMPARE(main.findChild<QLineEdit*>(named(kMain.fileName))->text(), files.value(0));
     QCOMPARE(shownDirectory->text(), dir.path() + "/");
-    QVERIFY(!main.findChild<QAbstractButton*>(QStringLiteral("searching"))->isChecked());
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-    QCOMPARE(main.optionsWindow()->findChild<QListWidget*>(QStringLiteral("List1"))->currentRow(), comparedLast);
+    QVERIFY(!main.findChild<QAbstractButton*>(named(kMain.searching))->isChecked());
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.options)), Qt::LeftButton);
+    QCOMPARE(main.optionsWindow()->findChild<QListWidget*>(named(kExtensionControls.list))->currentRow(), comparedLast);
   }
 
   // The page is written whether or not a browser shows it: when none could be started, a box
@@ -266,8 +283,8 @@ class AutoHtmlTest : public QObject {
     MainWindow main(app.logic);
     main.startUp();
     main.show();
-    if (recursive) setAdvanced(main, {"chkRecursive"}, QString());
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    if (recursive) setAdvanced(main, {flagOf(&AdvancedOptions::recursive)}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QVERIFY(QFile::exists(music + "/index.html"));
     QCOMPARE(app.shell.files, std::vector<std::string>{(music + "/index.html").toStdString()});
     std::vector<std::string> expected;
@@ -293,7 +310,7 @@ class AutoHtmlTest : public QObject {
     MainWindow main(app.logic);
     main.startUp();
     main.show();
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(app.messages.reasons.size(), std::size_t(1));
     const QString reason = QString::fromStdString(app.messages.reasons.front());
     QVERIFY2(reason.endsWith(QStringLiteral("/a\\x1B]0;b/index.html: Is a directory")), qPrintable(reason));
@@ -322,8 +339,8 @@ class AutoHtmlTest : public QObject {
     MainWindow main(app.logic);
     main.startUp();
     main.show();
-    setAdvanced(main, {"chkRecursive"}, QString());
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    setAdvanced(main, {flagOf(&AdvancedOptions::recursive)}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(app.messages.notices.size(), std::size_t(1));
     const QStringList lines = QString::fromStdString(app.messages.notices.front()).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
@@ -335,8 +352,8 @@ class AutoHtmlTest : public QObject {
     QCOMPARE(readAll(top + "/Kept\nSecond/index.html"), handWritten);
     QVERIFY(QFile::exists(top + "/Own Pages/index.html"));
 
-    setAdvanced(main, {"chkForce"}, QString());
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    setAdvanced(main, {flagOf(&AdvancedOptions::force)}, QString());
+    QTest::mouseClick(main.findChild<QPushButton*>(named(kMain.autoHtml)), Qt::LeftButton);
     QCOMPARE(app.messages.notices.size(), std::size_t(1));
     QVERIFY(readAll(top + "/Kept First/index.html") != handWritten);
     QVERIFY(readAll(top + "/Kept\nSecond/index.html") != handWritten);
