@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QtTest>
 
+#include "support/control_roles.h"
 #include "support/fake_services.h"
 #include "ui/advanced_options_window.h"
 #include "ui/control_builder.h"
@@ -11,6 +12,9 @@
 #include "ui/options_window.h"
 
 using namespace mp3tohtml;
+using testing::choiceOf;
+using testing::flagOf;
+using testing::named;
 
 Q_DECLARE_METATYPE(bool PageOptions::*)
 
@@ -21,11 +25,25 @@ class OptionRulesTest : public QObject {
   void followersTakeInputExactlyWhenTheFlagIsOn_data() {
     QTest::addColumn<bool PageOptions::*>("flag");
     QTest::addColumn<QStringList>("follows");
-    QTest::newRow("Scripts") << &PageOptions::javascript << QStringList{"Check2", "Check3", "Check11"};
-    QTest::newRow("Marquee") << &PageOptions::marquee << QStringList{"Text1", "Option4", "Option5"};
-    QTest::newRow("Hover") << &PageOptions::css << QStringList{"check7", "check8", "check9"};
+    QTest::newRow("Scripts") << &PageOptions::javascript
+                             << QStringList{flagOf(&PageOptions::fadeIn), flagOf(&PageOptions::fadeOut),
+                                            flagOf(&PageOptions::id3Popup)};
+    QTest::newRow("Marquee") << &PageOptions::marquee
+                             << QStringList{named(kMarqueeTextBox.name),
+                                            choiceOf(&PageOptions::marqueePosition, MarqueePosition::top),
+                                            choiceOf(&PageOptions::marqueePosition, MarqueePosition::bottom)};
+    QTest::newRow("Hover") << &PageOptions::css
+                           << QStringList{choiceOf(&PageOptions::hoverColour, HoverColour::green),
+                                          choiceOf(&PageOptions::hoverColour, HoverColour::blue),
+                                          choiceOf(&PageOptions::hoverColour, HoverColour::red)};
     QTest::newRow("Marker") << &PageOptions::markLinks
-                            << QStringList{"Text2", "List1", "Option10", "Option11", "Command3", "Command2", "Text3"};
+                            << QStringList{named(kLinkMarkBox.name),
+                                           named(kExtensionControls.list),
+                                           choiceOf(&PageOptions::markerColour, MarkerColour::black),
+                                           choiceOf(&PageOptions::markerColour, MarkerColour::red),
+                                           named(kExtensionControls.remove),
+                                           named(kExtensionControls.add),
+                                           named(kExtensionControls.typed)};
   }
   void followersTakeInputExactlyWhenTheFlagIsOn() {
     QFETCH(bool PageOptions::*, flag);
@@ -45,9 +63,16 @@ class OptionRulesTest : public QObject {
     off.javascript = off.marquee = off.css = off.markLinks = false;
     int current = -1;
     OptionsWindow allOff(off, current);
-    for (const char* name : {"Option1", "Option2", "Option3", "Option6", "Option7", "Option8", "Check5", "Check10",
-                             "Check13", "Check14", "Check1", "Check4", "Check6", "Check12"}) {
-      QVERIFY2(allOff.findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    // Option8, bytes, has no option behind it: the layout's row checks it.
+    for (const QString& name :
+         {choiceOf(&PageOptions::tableKeyColour, TableKeyColour::green),
+          choiceOf(&PageOptions::tableKeyColour, TableKeyColour::blue),
+          choiceOf(&PageOptions::linkColour, LinkColour::black), choiceOf(&PageOptions::linkColour, LinkColour::red),
+          choiceOf(&PageOptions::linkColour, LinkColour::blue), QStringLiteral("Option8"),
+          flagOf(&PageOptions::creationTime), flagOf(&PageOptions::commas), flagOf(&PageOptions::skipPartial),
+          flagOf(&PageOptions::bitrate), flagOf(&PageOptions::javascript), flagOf(&PageOptions::marquee),
+          flagOf(&PageOptions::css), flagOf(&PageOptions::markLinks)}) {
+      QVERIFY2(allOff.findChild<QWidget*>(name)->isEnabled(), qPrintable(name));
     }
     PageOptions on;
     on.marquee = true;
@@ -68,8 +93,8 @@ class OptionRulesTest : public QObject {
     testing::RecordingMessages messages;
     AdvancedOptions options;
     AdvancedOptionsWindow window(options, messages);
-    QVERIFY(!window.findChild<QCheckBox*>(QStringLiteral("chkForce"))->isEnabled());
-    QVERIFY(window.findChild<QCheckBox*>(QStringLiteral("chkRecursive"))->isEnabled());
+    QVERIFY(!window.findChild<QCheckBox*>(flagOf(&AdvancedOptions::force))->isEnabled());
+    QVERIFY(window.findChild<QCheckBox*>(flagOf(&AdvancedOptions::recursive))->isEnabled());
   }
 };
 
