@@ -12,12 +12,16 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "support/control_roles.h"
 #include "support/fake_services.h"
 #include "support/layout_rows.h"
 #include "ui/advanced_options_window.h"
 #include "ui/main_window.h"
 
 using namespace mp3tohtml;
+using testing::choiceOf;
+using testing::flagOf;
+using testing::named;
 
 namespace {
 
@@ -25,18 +29,18 @@ constexpr const char* kRefusalText =
     "A link prefix must start and end with \"/\", without \"//\", for example / or /music/rock/.";
 
 template <class W>
-W* child(QWidget* window, const char* name) {
-  W* w = window->findChild<W*>(QLatin1String(name));
-  if (!w) qFatal("no control %s", name);
+W* child(QWidget* window, const QString& name) {
+  W* w = window->findChild<W*>(name);
+  if (!w) qFatal("no control %s", qPrintable(name));
   return w;
 }
 
-void click(QWidget* window, const char* name) {
+void click(QWidget* window, const QString& name) {
   QAbstractButton* button = child<QAbstractButton>(window, name);
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
-void type(QWidget* window, const char* box, const QString& text) {
+void type(QWidget* window, const QString& box, const QString& text) {
   auto* edit = child<QLineEdit>(window, box);
   edit->selectAll();
   edit->insert(text);  // as typed, non-ASCII letters too
@@ -145,8 +149,8 @@ class AdvancedOptionsWindowTest : public QObject {
   void leaving_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("OK") << "cmdOk" << true;
-    QTest::newRow("Cancel") << "cmdCancel" << false;
+    QTest::newRow("OK") << named(kAdvancedOk) << true;
+    QTest::newRow("Cancel") << named(kAdvancedCancel) << false;
     QTest::newRow("close box") << "" << false;
     QTest::newRow("Return in the prefix box") << "Return" << true;
     QTest::newRow("Escape") << "Escape" << false;
@@ -160,17 +164,17 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(window->isVisible());
     QVERIFY(window->isEnabled());
     QVERIFY(!main.isEnabled());
-    click(window, "chkUtf8");
-    click(window, "optModern");
-    type(window, "txtLinkPrefix", QStringLiteral("/music/"));
+    click(window, flagOf(&AdvancedOptions::utf8));
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::modern));
+    type(window, named(kLinkPrefixText.name), QStringLiteral("/music/"));
     if (way.isEmpty()) {
       window->close();
     } else if (way == "Return") {
-      QTest::keyClick(child<QLineEdit>(window, "txtLinkPrefix"), Qt::Key_Return);
+      QTest::keyClick(child<QLineEdit>(window, named(kLinkPrefixText.name)), Qt::Key_Return);
     } else if (way == "Escape") {
-      QTest::keyClick(child<QCheckBox>(window, "chkUtf8"), Qt::Key_Escape);
+      QTest::keyClick(child<QCheckBox>(window, flagOf(&AdvancedOptions::utf8)), Qt::Key_Escape);
     } else {
-      click(window, qPrintable(way));
+      click(window, way);
     }
     deleteClosed();
     QVERIFY(window.isNull());
@@ -191,24 +195,25 @@ class AdvancedOptionsWindowTest : public QObject {
     inForce.style = PageStyle::modern;
     MainWindow main(app_->logic);
     AdvancedOptionsWindow* window = openAdvanced(main);
-    QVERIFY(child<QRadioButton>(window, "optModern")->isChecked());
-    QVERIFY(!child<QRadioButton>(window, "optClassic")->isChecked());
-    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/music/rock/"));
-    QVERIFY(child<QCheckBox>(window, "chkPlaylist")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkRecursive")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkForce")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkForce")->isEnabled());
-    click(window, "optClassic");
-    QVERIFY(child<QCheckBox>(window, "chkStandardLinks")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkUtf8")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
+    QVERIFY(child<QRadioButton>(window, choiceOf(&AdvancedOptions::style, PageStyle::modern))->isChecked());
+    QVERIFY(!child<QRadioButton>(window, choiceOf(&AdvancedOptions::style, PageStyle::classic))->isChecked());
+    QCOMPARE(child<QLineEdit>(window, named(kLinkPrefixText.name))->text(), QStringLiteral("/music/rock/"));
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::playlist))->isChecked());
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::recursive))->isChecked());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::force))->isChecked());
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::force))->isEnabled());
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::classic));
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::standardLinks))->isChecked());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::utf8))->isChecked());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::accurateInfo))->isChecked());
 
-    for (const char* box :
-         {"chkForce", "chkStandardLinks", "chkUtf8", "chkAccurateInfo", "chkPlaylist", "chkRecursive"}) {
+    for (const QString& box : {flagOf(&AdvancedOptions::force), flagOf(&AdvancedOptions::standardLinks),
+                               flagOf(&AdvancedOptions::utf8), flagOf(&AdvancedOptions::accurateInfo),
+                               flagOf(&AdvancedOptions::playlist), flagOf(&AdvancedOptions::recursive)}) {
       click(window, box);
     }
-    type(window, "txtLinkPrefix", QStringLiteral("/Música/"));
-    click(window, "cmdOk");
+    type(window, named(kLinkPrefixText.name), QStringLiteral("/Música/"));
+    click(window, named(kAdvancedOk));
     deleteClosed();
     QVERIFY(inForce.style == PageStyle::classic);
     QVERIFY(!inForce.standardLinks);
@@ -220,22 +225,23 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(inForce.force);  // kept while recursion is off, as a disabled box keeps its value
 
     window = openAdvanced(main);
-    QVERIFY(!child<QCheckBox>(window, "chkStandardLinks")->isChecked());
-    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), QStringLiteral("/Música/"));
-    QVERIFY(child<QCheckBox>(window, "chkUtf8")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkAccurateInfo")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkPlaylist")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkForce")->isChecked());
-    QVERIFY(!child<QCheckBox>(window, "chkForce")->isEnabled());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::standardLinks))->isChecked());
+    QCOMPARE(child<QLineEdit>(window, named(kLinkPrefixText.name))->text(), QStringLiteral("/Música/"));
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::utf8))->isChecked());
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::accurateInfo))->isChecked());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::playlist))->isChecked());
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::force))->isChecked());
+    QVERIFY(!child<QCheckBox>(window, flagOf(&AdvancedOptions::force))->isEnabled());
   }
 
   // A modern page always has standard links, UTF-8 and accurate info: Modern shows the three on
   // and takes no clicks on them; Classic shows them as they were, in this opening and the next.
   void modernChecksAndDisablesWhatItAlwaysHas() {
-    const std::vector<const char*> implied = {"chkStandardLinks", "chkUtf8", "chkAccurateInfo"};
+    const QStringList implied = {flagOf(&AdvancedOptions::standardLinks), flagOf(&AdvancedOptions::utf8),
+                                 flagOf(&AdvancedOptions::accurateInfo)};
     const auto shown = [&](QWidget* window) {
       QString text;
-      for (const char* box : implied) {
+      for (const QString& box : implied) {
         auto* check = child<QCheckBox>(window, box);
         text += QLatin1String(check->isChecked() ? "on" : "off") + QLatin1String(check->isEnabled() ? "" : "-") + ' ';
       }
@@ -245,16 +251,16 @@ class AdvancedOptionsWindowTest : public QObject {
     MainWindow main(app_->logic);
     AdvancedOptionsWindow* window = openAdvanced(main);
     QCOMPARE(shown(window), QStringLiteral("off on off"));
-    click(window, "optModern");
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::modern));
     QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
-    for (const char* box : implied) click(window, box);
+    for (const QString& box : implied) click(window, box);
     QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
-    QVERIFY(child<QCheckBox>(window, "chkPlaylist")->isEnabled());
-    click(window, "optClassic");
+    QVERIFY(child<QCheckBox>(window, flagOf(&AdvancedOptions::playlist))->isEnabled());
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::classic));
     QCOMPARE(shown(window), QStringLiteral("off on off"));
-    click(window, "chkAccurateInfo");
-    click(window, "optModern");
-    click(window, "cmdOk");
+    click(window, flagOf(&AdvancedOptions::accurateInfo));
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::modern));
+    click(window, named(kAdvancedOk));
     deleteClosed();
     const AdvancedOptions& stored = app_->logic.options().advanced;
     QVERIFY(stored.style == PageStyle::modern);
@@ -262,22 +268,22 @@ class AdvancedOptionsWindowTest : public QObject {
 
     window = openAdvanced(main);
     QCOMPARE(shown(window), QStringLiteral("on- on- on-"));
-    click(window, "optClassic");
+    click(window, choiceOf(&AdvancedOptions::style, PageStyle::classic));
     QCOMPARE(shown(window), QStringLiteral("off on on"));
   }
 
   void forceTakesInputOnlyWithRecursion() {
     MainWindow main(app_->logic);
     AdvancedOptionsWindow* window = openAdvanced(main);
-    auto* force = child<QCheckBox>(window, "chkForce");
+    auto* force = child<QCheckBox>(window, flagOf(&AdvancedOptions::force));
     QVERIFY(!force->isEnabled());
-    click(window, "chkForce");
+    click(window, flagOf(&AdvancedOptions::force));
     QVERIFY(!force->isChecked());
-    click(window, "chkRecursive");
+    click(window, flagOf(&AdvancedOptions::recursive));
     QVERIFY(force->isEnabled());
-    click(window, "chkForce");
+    click(window, flagOf(&AdvancedOptions::force));
     QVERIFY(force->isChecked());
-    click(window, "chkRecursive");
+    click(window, flagOf(&AdvancedOptions::recursive));
     QVERIFY(!force->isEnabled());
     QVERIFY(force->isChecked());
   }
@@ -296,19 +302,19 @@ class AdvancedOptionsWindowTest : public QObject {
     MainWindow main(app_->logic);
     main.show();
     QPointer<AdvancedOptionsWindow> window = openAdvanced(main);
-    click(window, "chkUtf8");
-    type(window, "txtLinkPrefix", prefix);
-    click(window, "cmdOk");
+    click(window, flagOf(&AdvancedOptions::utf8));
+    type(window, named(kLinkPrefixText.name), prefix);
+    click(window, named(kAdvancedOk));
     deleteClosed();
     QCOMPARE(app_->messages.notices, std::vector<std::string>{kRefusalText});
     QVERIFY(window && window->isVisible());
     QVERIFY(!main.isEnabled());
     QVERIFY(!app_->logic.options().advanced.utf8);
     QCOMPARE(app_->logic.options().advanced.linkPrefix, std::string("/"));
-    QCOMPARE(child<QLineEdit>(window, "txtLinkPrefix")->text(), prefix);
+    QCOMPARE(child<QLineEdit>(window, named(kLinkPrefixText.name))->text(), prefix);
 
-    type(window, "txtLinkPrefix", QStringLiteral("/music/"));
-    click(window, "cmdOk");
+    type(window, named(kLinkPrefixText.name), QStringLiteral("/music/"));
+    click(window, named(kAdvancedOk));
     deleteClosed();
     QVERIFY(window.isNull());
     QVERIFY(main.isEnabled());
