@@ -197,6 +197,24 @@ TEST(GenerateIndexPageTest, RecordsKeepTheLastFileRead) {
   EXPECT_EQ(h.header.bitrateKbps, 128);
 }
 
+// The modern page reads no classic header for a row and compares no marked extension: the
+// details panel and the options window keep what they had.
+TEST(GenerateIndexPageTest, ModernRunLeavesTheReadingsAndTheCurrentExtension) {
+  testing::TempDir dir;
+  dir.write("a.mp3", testing::mp3Bytes(testing::kHeader128, 500, &kCafeTag));
+  dir.write("b.html", "<p>");
+  PosixFileSystem fs;
+  Harness h(fs);
+  h.list(dir.path());
+  h.options.bitrate = true;
+  h.options.advanced.style = PageStyle::modern;
+  ASSERT_TRUE(h.run().written);
+  EXPECT_EQ(h.state.indexCount, 2u);
+  EXPECT_EQ(h.state.currentExtension, -1);
+  EXPECT_EQ(h.header.bitrateKbps, std::nullopt);
+  EXPECT_EQ(h.header.frequencyHz, std::nullopt);
+}
+
 TEST(GenerateIndexPageTest, RowNumbersGoPast32767) {
   // Every name measures 0 bytes here: the walk's bound is the list, not a 16-bit count.
   class EmptyFiles final : public testing::PathFileSystem {
