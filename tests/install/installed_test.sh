@@ -109,6 +109,11 @@ done
 grep -qx ' *mp3tohtml --style modern --recursive --playlist ~/Music' <<<"$(section "$manual" EXAMPLES)" ||
   fail "mp3tohtml(1) EXAMPLES lack the modern pages of a library"
 grep -qF '/mp3tohtml/facts.sqlite3' <<<"$(section "$manual" FILES)" || fail "mp3tohtml(1) FILES lack the cache"
+# And what an administrator of the watch service edits or reads.
+for file in /usr/lib/systemd/system/mp3tohtml-watch@.service /etc/default/mp3tohtml-watch \
+    /usr/lib/sysusers.d/mp3tohtml.conf /usr/share/doc/mp3tohtml/service.md; do
+  grep -qF -- "$file" <<<"$(section "$manual" FILES)" || fail "mp3tohtml(1) FILES lack $file"
+done
 for variable in XDG_CACHE_HOME HOME; do
   grep -qE "^ +([A-Z_]+, )*$variable(,|$)" <<<"$(section "$manual" ENVIRONMENT)" ||
     fail "mp3tohtml(1) ENVIRONMENT lacks $variable"
