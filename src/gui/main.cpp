@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "app/main_logic.h"
 #include "gui/window_arguments.h"
@@ -33,6 +34,9 @@ namespace {
 
 enum ExitCode : int { kExitClosed = 0, kExitNoDisplay = 1, kExitUsage = 2 };
 
+constexpr std::string_view kRootNotice =
+    "mp3tohtml-gui: running as root: the pages will show the names and tags of files only root may read\n";
+
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 }  // namespace
@@ -54,6 +58,8 @@ int main(int argc, char* argv[]) {
     return kExitNoDisplay;
   }
 
+  // Root reads every file, and the pages are for others to read.
+  if (::geteuid() == 0) print(stderr, kRootNotice);
   mp3tohtml::raiseDescriptorLimit();
   // Before Qt starts a thread: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.

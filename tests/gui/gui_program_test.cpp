@@ -61,6 +61,19 @@ TEST(GuiProgramTest, WithoutADisplayItSaysSoAndExitsOne) {
   }
 }
 
+// Before any window, as the command line says it: the pages root writes list what only root may
+// read. A platform Qt cannot load ends the program right after, so the run ends by itself.
+TEST(GuiProgramTest, ARunByRootSaysOnceThatItsPagesShowWhatOnlyRootReads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  const ChildResult result = runGui({dir.path()}, {"QT_QPA_PLATFORM=mp3tohtml-no-such-platform"});
+  const std::string notice =
+      "mp3tohtml-gui: running as root: the pages will show the names and tags of files only root may read\n";
+  EXPECT_TRUE(result.err.starts_with(notice)) << result.err;
+  EXPECT_EQ(result.err.find(notice, 1), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 struct BadArguments {
   const char* name;
   std::vector<std::string> args;  // "@" stands for a directory that exists
