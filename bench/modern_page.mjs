@@ -24,7 +24,7 @@ const timed = (page, action) => page.evaluate((what) => new Promise((resolve) =>
     input.value = what.text;
     input.dispatchEvent(new Event('input'));
   } else {
-    document.querySelector(`thead button[data-key="${what.key}"]`).click();
+    document.querySelector(`thead th.c-${what.key} button`).click();
   }
   requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
 }), action);

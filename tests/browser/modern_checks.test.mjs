@@ -128,7 +128,7 @@ for (const scheme of ['light', 'dark']) {
       const opened = await open(tree, page, { colorScheme: scheme });
       try {
         // Sorted, so that the sorted header's state is checked too.
-        if (tree !== 'still') await opened.page.click('thead button[data-key="name"]');
+        if (tree !== 'still') await opened.page.click('thead th.c-name button');
         assert.deepEqual(await axeViolations(opened.page), [], `${tree} ${page}`);
       } finally {
         await opened.context.close();
@@ -186,7 +186,7 @@ test('hostile names and tags stay text: nothing runs, nothing is injected, every
   try {
     // Hover every link, sort by every column, filter by markup: whatever is done, nothing runs.
     for (const link of await page.$$('#rows a')) await link.hover();
-    for (const key of ['name', 'artist', 'title', 'album', 'size']) await page.click(`thead button[data-key="${key}"]`);
+    for (const key of ['name', 'artist', 'title', 'album', 'size']) await page.click(`thead th.c-${key} button`);
     await page.fill('#filter', '<img src=x onerror=alert(1)>');
     await page.fill('#filter', '');
     await page.waitForTimeout(200);
@@ -214,8 +214,8 @@ test('hostile names and tags stay text: nothing runs, nothing is injected, every
     assert.ok(shown.includes('<img src=x onerror=alert(1)>'), 'a tag of markup shows as its text');
     assert.ok(shown.includes('Ti\ufffdtle'), 'a reordering character in a tag shows as U+FFFD');
     assert.equal(BIDI_CONTROLS.exec(shown), null, 'a formatting character in the page text');
-    const buttons = await page.$$eval('#rows tr', (trs) => trs.filter((tr) => tr.cells[0].querySelector('button'))
-      .map((tr) => tr.cells[2].textContent));
+    const buttons = await page.$$eval('#rows tr', (trs) => trs.filter((tr) => tr.querySelector('td.c-play button'))
+      .map((tr) => tr.querySelector('.c-name').textContent));
     assert.ok(buttons.every((name) => /\.mp3$/i.test(name)), 'play buttons on .mp3 rows only');
   } finally {
     await context.close();

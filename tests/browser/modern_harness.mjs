@@ -109,5 +109,5 @@ export async function ready(page) {
 // The rows' names, in the order shown, rows out of sight by their style left out.
 export function shownNames(page) {
   return page.$$eval('#rows tr', (rows) => rows.filter((row) => row.checkVisibility())
-    .map((row) => row.cells[2].textContent));
+    .map((row) => row.querySelector('.c-name').textContent));
 }

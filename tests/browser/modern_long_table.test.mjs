@@ -32,12 +32,12 @@ after(async () => {
 
 // Every file row in the order of the document, which is the order read out and tabbed through.
 const fileRows = (page, shownOnly) => page.$$eval('#files tbody:not(#dirs) tr', (rows, only) =>
-  rows.filter((row) => !only || row.checkVisibility()).map((row) => row.cells[2].textContent),
+  rows.filter((row) => !only || row.checkVisibility()).map((row) => row.querySelector('.c-name').textContent),
 shownOnly);
 
 const playingAfter = (page, name) => page.waitForFunction((wanted) => {
   const row = document.querySelector('#files tr[aria-current]');
-  return row?.cells[2].textContent === wanted && document.getElementById('audio').currentTime > 0.2;
+  return row?.querySelector('.c-name').textContent === wanted && document.getElementById('audio').currentTime > 0.2;
 }, name, { timeout: 15000 });
 
 test('a long table sorts, filters and plays across all its rows', async () => {
@@ -50,10 +50,10 @@ test('a long table sorts, filters and plays across all its rows', async () => {
     assert.deepEqual(await fileRows(page, false), CLASSIC);
 
     const byName = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' }).compare;
-    await page.click('thead button[data-key="name"]');
-    await page.click('thead button[data-key="name"]');
+    await page.click('thead th.c-name button');
+    await page.click('thead th.c-name button');
     assert.deepEqual(await fileRows(page, false), [...CLASSIC].sort(byName).reverse(), 'name descending');
-    await page.click('thead button[data-key="size"]');
+    await page.click('thead th.c-size button');
     assert.deepEqual((await fileRows(page, false)).slice(0, 3), TEXTS.slice(0, 3), 'size ascending');
 
     await page.fill('#filter', 'middle');
@@ -68,7 +68,7 @@ test('a long table sorts, filters and plays across all its rows', async () => {
     await page.fill('#filter', '');
 
     // The first song ends and the next one in the order shown, two parts further on, plays.
-    await page.click('thead button[data-key="n"]');
+    await page.click('thead th.c-n button');
     await page.locator('tr', { has: page.getByRole('link', { name: SONGS[0], exact: true }) }).getByRole('button')
       .click();
     await playingAfter(page, SONGS[0]);

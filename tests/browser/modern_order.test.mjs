@@ -27,7 +27,7 @@ after(async () => {
 });
 
 const shownNames = (tab) => tab.evaluate(() => Array.from(document.querySelectorAll('#rows tr'))
-  .filter((row) => !row.hidden).map((row) => row.cells[2].textContent));
+  .filter((row) => !row.hidden).map((row) => row.querySelector('.c-name').textContent));
 
 inEveryEngine('the order as written', (engine) => {
   test('the rows, the Name sort, the ties of other sorts and the playlist share the written order', async () => {
@@ -38,9 +38,9 @@ inEveryEngine('the order as written', (engine) => {
       const reversed = WRITTEN.slice().reverse();
       for (const [key, ascending, descending] of [['name', WRITTEN, reversed], ['genre', WRITTEN, WRITTEN],
         ['size', WRITTEN, WRITTEN]]) {
-        await tab.click(`thead button[data-key="${key}"]`);
+        await tab.click(`thead th.c-${key} button`);
         assert.deepEqual(await shownNames(tab), ascending, `${key} ascending`);
-        await tab.click(`thead button[data-key="${key}"]`);
+        await tab.click(`thead th.c-${key} button`);
         assert.deepEqual(await shownNames(tab), descending, `${key} descending`);
       }
       assert.deepEqual(await tab.problems(), []);

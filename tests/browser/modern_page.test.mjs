@@ -29,25 +29,25 @@ const ready = (tab) => tab.waitFor(() => document.documentElement.dataset.ready 
 
 // The rows' names, in the order shown, rows out of sight by their style left out.
 const shownNames = (tab) => tab.evaluate(() => [...document.querySelectorAll('#rows tr')]
-  .filter((row) => row.checkVisibility()).map((row) => row.cells[2].textContent));
+  .filter((row) => row.checkVisibility()).map((row) => row.querySelector('.c-name').textContent));
 
 const sortState = (tab) => tab.evaluate(() => [...document.querySelectorAll('thead th')]
   .filter((cell) => cell.hasAttribute('aria-sort')).map((cell) => `${cell.textContent} ${cell.getAttribute('aria-sort')}`));
 
-const sortButton = (key) => `thead button[data-key="${key}"]`;
+const sortButton = (key) => `thead th.c-${key} button`;
 
 const playButtonOf = (name) => [...document.querySelectorAll('#rows tr')]
-  .find((row) => row.cells[2].textContent === name)?.querySelector('button');
+  .find((row) => row.querySelector('.c-name').textContent === name)?.querySelector('button');
 
 const playing = (tab) => tab.evaluate(() => {
   const row = document.querySelector('#rows tr[aria-current]');
   const audio = document.getElementById('audio');
-  return { name: row?.cells[2].textContent ?? null, time: audio.currentTime, paused: audio.paused };
+  return { name: row?.querySelector('.c-name').textContent ?? null, time: audio.currentTime, paused: audio.paused };
 });
 
 const playingAfter = (tab, name) => tab.waitFor((wanted) => {
   const row = document.querySelector('#rows tr[aria-current]');
-  return row?.cells[2].textContent === wanted && document.getElementById('audio').currentTime > 0.2;
+  return row?.querySelector('.c-name').textContent === wanted && document.getElementById('audio').currentTime > 0.2;
 }, name);
 
 const background = (tab) => tab.evaluate(() => getComputedStyle(document.body).backgroundColor);
@@ -202,7 +202,7 @@ inEveryEngine('the modern page', (engine) => {
       }, undefined, { timeout: 2000 }).catch(() => false);
       const focused = () => tab.evaluate(() => {
         const e = document.activeElement;
-        return { id: e.id, key: e.dataset?.key, label: e.getAttribute('aria-label') };
+        return { id: e.id, column: e.closest('thead th')?.className, label: e.getAttribute('aria-label') };
       });
       await tab.press('/');
       assert.equal((await focused()).id, 'filter');
@@ -213,7 +213,7 @@ inEveryEngine('the modern page', (engine) => {
       assert.deepEqual(await shownNames(tab), names(WRITTEN_ORDER));
 
       // Tab reaches the sort buttons; Enter and Space press them.
-      for (let guard = 0; (await focused()).key !== 'name' && guard < 20; ++guard) await tab.press('Tab');
+      for (let guard = 0; (await focused()).column !== 'c-name' && guard < 20; ++guard) await tab.press('Tab');
       assert.ok(await focusRing(), 'a sort button shows its focus');
       await tab.press('Enter');
       assert.deepEqual(await shownNames(tab), names(SORTED.name[0]));
@@ -261,7 +261,7 @@ inEveryEngine('the modern page', (engine) => {
       const tab = await open(server.url('index.html'), { timeZone: zone });
       try {
         const time = await tab.evaluate((name) => {
-          const row = [...document.querySelectorAll('#rows tr')].find((tr) => tr.cells[2].textContent === name);
+          const row = [...document.querySelectorAll('#rows tr')].find((tr) => tr.querySelector('.c-name').textContent === name);
           const element = row.querySelector('time');
           return [element.textContent, element.getAttribute('datetime')];
         }, nameOf.L);
@@ -352,12 +352,13 @@ inEveryEngine('the modern page', (engine) => {
   test('with JavaScript off every link works and every fact is in the table', async () => {
     const tab = await open(server.url('index.html'), { scripts: false });
     try {
-      const rows = await tab.evaluate(() => [...document.querySelectorAll('#rows tr')].map((tr) => ({
-        href: tr.cells[2].querySelector('a').getAttribute('href'),
-        cells: [...tr.cells].slice(2).map((cell) => cell.textContent),
-        size: tr.cells[10].title,
-        time: tr.cells[11].querySelector('time')?.getAttribute('datetime'),
-      })));
+      const keys = ['name', 'artist', 'title', 'album', 'year', 'genre', 'length', 'bitrate', 'size', 'modified'];
+      const rows = await tab.evaluate((shownKeys) => [...document.querySelectorAll('#rows tr')].map((tr) => ({
+        href: tr.querySelector('.c-name a').getAttribute('href'),
+        cells: shownKeys.map((key) => tr.querySelector(`.c-${key}`).textContent),
+        size: tr.querySelector('td.c-size').title,
+        time: tr.querySelector('td.c-modified time')?.getAttribute('datetime'),
+      })), keys);
       const minute = (seconds) => new Date(seconds * 1000).toISOString().slice(0, 16) + 'Z';
       const bytes = (id) => fs.statSync(`${dir}/${nameOf[id]}`).size;
       const expected = [...SONGS, NOTES].sort((a, b) => WRITTEN_ORDER.indexOf(a.id) - WRITTEN_ORDER.indexOf(b.id))

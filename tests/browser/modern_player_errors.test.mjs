@@ -33,8 +33,8 @@ after(async () => {
 // What the player and each row say: the now-playing line, the row playing, whether the audio is
 // paused, and every row's name, the words under it, and whether they show.
 const state = (tab) => tab.evaluate(() => {
-  const name = (row) => row.cells[2].firstElementChild.textContent;
-  const note = (row) => row.cells[2].querySelector('a + *');
+  const name = (row) => row.querySelector('.c-name').firstElementChild.textContent;
+  const note = (row) => row.querySelector('.c-name').querySelector('a + *');
   const current = document.querySelector('#rows tr[aria-current]');
   return {
     now: document.getElementById('now').textContent,

@@ -126,7 +126,7 @@ const playButton = (page, name) =>
 async function playingAfter(page, name) {
   await page.waitForFunction((wanted) => {
     const row = document.querySelector('#rows tr[aria-current]');
-    return row?.cells[2].textContent === wanted && document.getElementById('audio').currentTime > 0.2;
+    return row?.querySelector('.c-name').textContent === wanted && document.getElementById('audio').currentTime > 0.2;
   }, name, { timeout: 15000 });
 }
 
@@ -134,7 +134,7 @@ async function playingAfter(page, name) {
 // all, the theme, with the cover shown and given to the media session.
 async function useThePage(page, { badName }) {
   assert.ok(await page.evaluate(() => document.querySelector('.cover').naturalWidth > 0), 'the cover shows');
-  await page.click('thead button[data-key="length"]'); // T2 (1 s), the bad name and U (2 s), T10, L
+  await page.click('thead th.c-length button'); // T2 (1 s), the bad name and U (2 s), T10, L
   await page.fill('#filter', 'track');
   await playButton(page, 'Track 2.mp3').click();
   await playingAfter(page, 'Track 2.mp3');

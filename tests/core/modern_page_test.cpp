@@ -9,6 +9,7 @@
 
 #include "generator/breadcrumb.h"
 #include "generator/generate_index_page.h"
+#include "generator/modern_row.h"
 #include "options/version_text.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
@@ -118,8 +119,9 @@ Written writeModern(FileSystem& files, const PageOptions& options, const PageTex
   return written;
 }
 
-constexpr std::string_view kTime = R"(<td><time datetime="2026-12-23T04:26Z">2026-12-23 04:26 UTC</time></td>)";
-constexpr std::string_view kPlay = R"(<td><button type="button" aria-label="Play"></button></td>)";
+constexpr std::string_view kTime =
+    R"(<td class="c-modified"><time datetime="2026-12-23T04:26Z">2026-12-23 04:26 UTC</time></td>)";
+constexpr std::string_view kPlay = R"(<td class="c-play"><button type="button" aria-label="Play"></button></td>)";
 
 TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
   const std::string cp1252 = testing::id3v1Bytes({"Caf\xE9", "\xDCn\xEF", "Late \x93Live\x94 \x80", "1999", ""});
@@ -133,26 +135,33 @@ TEST(ModernPageTest, RowsAreWholeWithTagsEscapedAsText) {
   });
   const Written written = writeModern(files, modernOptions());
   ASSERT_EQ(written.fileRows.size(), 5u);
-  EXPECT_EQ(written.fileRows[0],
-            std::string("<tr>") + std::string(kPlay) +
-                R"(<td>1</td><th scope="row"><a href="Don%27t%20Stop.mp3">Don't Stop.mp3</a></th>)"
-                R"(<td>&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;</td><td>Don't Stop</td><td>Café</td>)"
-                R"(<td>2001</td><td>Rock�</td><td>4:05</td><td>192 kbit/s</td>)"
-                R"(<td title="4,200,000 bytes">4.2 MB</td>)" +
-                std::string(kTime) + "</tr>");
-  EXPECT_EQ(written.fileRows[1],
-            R"(<tr><td></td><td>2</td><th scope="row"><a href="notes.txt">notes.txt</a></th>)"
-            R"(<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td title="1 byte">1 byte</td>)" +
-                std::string(kTime) + "</tr>");
+  EXPECT_EQ(
+      written.fileRows[0],
+      std::string("<tr>") + std::string(kPlay) +
+          R"(<td class="c-n">1</td><th scope="row" class="c-name"><a href="Don%27t%20Stop.mp3">Don't Stop.mp3</a></th>)"
+          R"(<td class="c-artist">&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;</td><td class="c-title">Don't Stop</td>)"
+          R"(<td class="c-album">Café</td><td class="c-year">2001</td><td class="c-genre">Rock�</td>)"
+          R"(<td class="c-length">4:05</td><td class="c-bitrate">192 kbit/s</td>)"
+          R"(<td class="c-size" title="4,200,000 bytes">4.2 MB</td>)" +
+          std::string(kTime) + "</tr>");
+  EXPECT_EQ(
+      written.fileRows[1],
+      R"(<tr><td class="c-play"></td><td class="c-n">2</td><th scope="row" class="c-name"><a href="notes.txt">notes.txt</a></th>)"
+      R"(<td class="c-artist"></td><td class="c-title"></td><td class="c-album"></td><td class="c-year"></td>)"
+      R"(<td class="c-genre"></td><td class="c-length"></td><td class="c-bitrate"></td>)"
+      R"(<td class="c-size" title="1 byte">1 byte</td>)" +
+          std::string(kTime) + "</tr>");
   // TagLib could not read it: the tag at the end, as Windows-1252, and the first bytes' bitrate.
   EXPECT_EQ(written.fileRows[2],
             std::string("<tr>") + std::string(kPlay) +
-                R"(<td>3</td><th scope="row"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
-                R"(<td>Ünï</td><td>Café</td><td>Late “Live” €</td><td>1999</td><td></td><td></td><td>128 kbit/s</td>)"
-                R"(<td title="1,000 bytes">1.0 kB</td>)" +
+                R"(<td class="c-n">3</td><th scope="row" class="c-name"><a href="old%20tag.MP3">old tag.MP3</a></th>)"
+                R"(<td class="c-artist">Ünï</td><td class="c-title">Café</td><td class="c-album">Late “Live” €</td>)"
+                R"(<td class="c-year">1999</td><td class="c-genre"></td><td class="c-length"></td>)"
+                R"(<td class="c-bitrate">128 kbit/s</td><td class="c-size" title="1,000 bytes">1.0 kB</td>)" +
                 std::string(kTime) + "</tr>");
   for (std::size_t row = 3; row < 5; ++row) {
-    EXPECT_EQ(written.fileRows[row].rfind("<tr><td></td>", 0), 0u) << "no player for " << written.fileRows[row];
+    EXPECT_EQ(written.fileRows[row].rfind(R"(<tr><td class="c-play"></td>)", 0), 0u)
+        << "no player for " << written.fileRows[row];
   }
 }
 
@@ -167,12 +176,14 @@ TEST(ModernPageTest, ATagWithoutAStreamKeepsItsTextsBesideTheClassicBitrate) {
   FactsFileSystem files({{"song.mp3", file}});
   const Written written = writeModern(files, modernOptions());
   ASSERT_EQ(written.fileRows.size(), 1u);
-  EXPECT_EQ(written.fileRows[0],
-            std::string("<tr>") + std::string(kPlay) +
-                R"(<td>1</td><th scope="row"><a href="song.mp3">song.mp3</a></th>)"
-                R"(<td>Donovan</td><td>Sunshine Superman</td><td></td><td>1966</td><td>Folk</td><td></td>)"
-                R"(<td>128 kbit/s</td><td title="1,000 bytes">1.0 kB</td>)" +
-                std::string(kTime) + "</tr>");
+  EXPECT_EQ(
+      written.fileRows[0],
+      std::string("<tr>") + std::string(kPlay) +
+          R"(<td class="c-n">1</td><th scope="row" class="c-name"><a href="song.mp3">song.mp3</a></th>)"
+          R"(<td class="c-artist">Donovan</td><td class="c-title">Sunshine Superman</td><td class="c-album"></td>)"
+          R"(<td class="c-year">1966</td><td class="c-genre">Folk</td><td class="c-length"></td>)"
+          R"(<td class="c-bitrate">128 kbit/s</td><td class="c-size" title="1,000 bytes">1.0 kB</td>)" +
+          std::string(kTime) + "</tr>");
 }
 
 // A file whose stream could not be read shows a bitrate only when its first four bytes are a
@@ -200,7 +211,8 @@ TEST(ModernPageTest, ABitrateWithoutAStreamComesOnlyFromAFrameHeader) {
     FactsFileSystem files({{c.name, file}});
     const Written written = writeModern(files, modernOptions());
     ASSERT_EQ(written.fileRows.size(), 1u);
-    EXPECT_NE(written.fileRows[0].find("<td></td><td>" + c.shown + "</td><td title=\"1,000 bytes\">"),
+    EXPECT_NE(written.fileRows[0].find(R"(<td class="c-length"></td><td class="c-bitrate">)" + c.shown +
+                                       R"(</td><td class="c-size" title="1,000 bytes">)"),
               std::string::npos)
         << c.name << ": " << written.fileRows[0];
   }
@@ -296,10 +308,41 @@ TEST(ModernPageTest, WithoutJavascriptTheTableIsCompleteAndNoScriptIsAllowed) {
   EXPECT_EQ(written.page.find("<button"), std::string::npos);
   EXPECT_EQ(written.page.find("<audio"), std::string::npos);
   ASSERT_EQ(written.fileRows.size(), 1u);
-  EXPECT_EQ(written.fileRows[0], R"(<tr><td></td><td>1</td><th scope="row"><a href="a.mp3">a.mp3</a></th>)"
-                                 R"(<td>Ar</td><td>Ti</td><td>Al</td><td>1999</td><td>Pop</td><td>4:05</td>)"
-                                 R"(<td>192 kbit/s</td><td title="5 bytes">5 bytes</td>)" +
-                                     std::string(kTime) + "</tr>");
+  EXPECT_EQ(written.fileRows[0],
+            R"(<tr><td class="c-play"></td><td class="c-n">1</td>)"
+            R"(<th scope="row" class="c-name"><a href="a.mp3">a.mp3</a></th><td class="c-artist">Ar</td>)"
+            R"(<td class="c-title">Ti</td><td class="c-album">Al</td><td class="c-year">1999</td>)"
+            R"(<td class="c-genre">Pop</td><td class="c-length">4:05</td><td class="c-bitrate">192 kbit/s</td>)"
+            R"(<td class="c-size" title="5 bytes">5 bytes</td>)" +
+                std::string(kTime) + "</tr>");
+}
+
+// The keys of a row's cells in order, from their classes.
+std::vector<std::string> cellKeys(const std::string& row) {
+  std::vector<std::string> keys;
+  static const std::regex cell(R"re(<t[hd] (?:scope="(?:col|row)" )?class="c-([a-z]+)")re");
+  for (auto it = std::sregex_iterator(row.begin(), row.end(), cell); it != std::sregex_iterator(); ++it) {
+    keys.push_back((*it)[1]);
+  }
+  return keys;
+}
+
+// The style and the script find a column's cells by its key alone: every row carries every key,
+// in the header's order.
+TEST(ModernPageTest, EveryRowCarriesTheHeadersKeysInItsOrder) {
+  FactsFileSystem files({{"a.mp3", streamFile(5, stream("Ar", "Ti", "Al", "1999", "Pop"))}, {"b.txt", plainFile(1)}});
+  const Written written = writeModern(files, modernOptions());
+  const std::vector<std::string> header = cellKeys(between(written.page, "<thead>", "</thead>"));
+  ASSERT_EQ(header.size(), 12u);
+  EXPECT_EQ(header.front(), "play");
+  EXPECT_EQ(header[2], "name");
+  ModernRowBuilder rows("", true);
+  const std::string directory = rows.directoryRow("sub", "sub/index.html");
+  EXPECT_NE(directory.find(R"(<th scope="row" class="c-name"><a href="sub/index.html">sub/</a></th>)"),
+            std::string::npos)
+      << directory;
+  EXPECT_EQ(cellKeys(directory), header);
+  for (const std::string& row : written.fileRows) EXPECT_EQ(cellKeys(row), header) << row;
 }
 
 TEST(ModernPageTest, DefaultTextsGiveWayToTheDirectorysNameAndOwnTextsStay) {

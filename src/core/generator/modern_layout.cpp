@@ -1,7 +1,10 @@
 #include <array>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator/breadcrumb.h"
 #include "generator/clock_texts.h"
@@ -26,6 +29,38 @@ namespace mp3tohtml {
 
 namespace {
 
+// What the columns' table decides of the style: numbers to the right, and each column left out
+// below its width, the widest first.
+std::string columnStyle() {
+  std::vector<std::string_view> numbers;
+  std::map<int, std::vector<std::string_view>, std::greater<>> folds;
+  for (const ModernColumn& column : modernColumns()) {
+    if (column.kind == ColumnKind::number) numbers.push_back(column.key);
+    if (column.foldsBelow > 0) folds[column.foldsBelow].push_back(column.key);
+  }
+  const auto rule = [](const std::vector<std::string_view>& keys, std::string_view indent, std::string_view body) {
+    std::string text;
+    for (const std::string_view key : keys) {
+      text += text.empty() ? "" : ",\n";
+      text += indent;
+      text += ".c-";
+      text += key;
+    }
+    return text + " {\n" + std::string(body) + std::string(indent) + "}\n";
+  };
+  std::string style = "\n" + rule(numbers, "", "  text-align: right;\n  white-space: nowrap;\n");
+  for (const auto& [width, keys] : folds) {
+    style += "\n@media (max-width: " + std::to_string(width) + "px) {\n";
+    style += rule(keys, "  ", "    display: none;\n") + "}\n";
+  }
+  return style;
+}
+
+const std::string& pageStyle() {
+  static const std::string style = std::string(kModernStyle) + columnStyle();
+  return style;
+}
+
 // The policy allows the page's own script and style by their hashes, and audio and pictures from
 // the page's own origin (and the empty icon that keeps a browser from asking the server's root
 // for one): nothing else runs, and nothing is fetched from elsewhere.
@@ -33,7 +68,7 @@ std::string hashSource(std::string_view bytes) { return "'sha256-" + base64(sha2
 
 std::string securityPolicy(bool script) {
   static const std::string scriptSource = hashSource(kModernScript);
-  static const std::string styleSource = hashSource(kModernStyle);
+  static const std::string styleSource = hashSource(pageStyle());
   std::string policy = "default-src 'none'; ";
   if (script) policy += "script-src " + scriptSource + "; ";
   policy +=
@@ -70,26 +105,6 @@ std::string_view lastComponent(std::string_view path) {
   return path.substr(slash + 1);
 }
 
-// Columns: the key the script sorts by (none for the play column) and the header's text.
-struct ModernColumn {
-  std::string_view key;
-  std::string_view heading;
-};
-constexpr std::array<ModernColumn, kModernColumns> kModernColumnHeads = {{
-    {"", "Play"},
-    {"n", "No."},
-    {"name", "Name"},
-    {"artist", "Artist"},
-    {"title", "Title"},
-    {"album", "Album"},
-    {"year", "Year"},
-    {"genre", "Genre"},
-    {"length", "Length"},
-    {"bitrate", "Bitrate"},
-    {"size", "Size"},
-    {"modified", "Modified"},
-}};
-
 // The modern page: a document of its own in UTF-8, the same rows as the classic page in the order
 // a person reads their names, with tags and stream facts for every MP3.
 class ModernLayout final : public PageLayout {
@@ -125,7 +140,7 @@ class ModernLayout final : public PageLayout {
     // directory's name.
     const bool ownTitle = !texts_.title.empty() && texts_.title != defaults.title;
     page.line("<title>" + (ownTitle ? texts_.title : directoryName) + "</title>");
-    page.line("<style>" + std::string(kModernStyle) + "</style>");
+    page.line("<style>" + pageStyle() + "</style>");
     // In the head, so that the rows are laid out as the script shows them from the first on.
     if (script_) page.line("<script>" + std::string(kModernScript) + "</script>");
     page.line("</head>");
@@ -211,22 +226,23 @@ class ModernLayout final : public PageLayout {
     return foot;
   }
 
+  // Each header names its column's key and kind once for the script, which finds the cells by
+  // the key and sorts by the kind.
   std::string headerRow() const {
+    static constexpr std::array<std::string_view, 3> kKinds = {"play", "text", "number"};
     std::string line = "<thead><tr>";
-    for (const ModernColumn& column : kModernColumnHeads) {
-      line += R"(<th scope="col")";
+    for (const ModernColumn& column : modernColumns()) {
+      line += R"(<th scope="col" class="c-)";
+      line += column.key;
+      line += R"(" data-kind=")";
+      line += kKinds[static_cast<std::size_t>(column.kind)];
+      line += '"';
       // The order as written, until the visitor sorts.
       if (column.key == "n") line += R"( aria-sort="ascending")";
       line += '>';
-      if (column.key.empty()) {
+      // The script makes a sorting column's heading its button: with scripts off it stays a heading.
+      if (column.kind == ColumnKind::play) {
         line += R"(<span class="sr">)";
-        line += column.heading;
-        line += "</span>";
-      } else if (script_) {
-        // The script makes the heading its sort button: with scripts off it stays a heading.
-        line += R"(<span data-key=")";
-        line += column.key;
-        line += "\">";
         line += column.heading;
         line += "</span>";
       } else {

@@ -36,20 +36,21 @@
     const themeButton = document.getElementById('theme');
     const cover = document.querySelector('.cover');
 
-    const NAME = 2;
-    const LENGTH = 8;
+    // Every cell carries its column's key as the class "c-KEY".
+    const cellOf = (row, key) => row.querySelector(`.c-${key}`);
     const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
     // Case and accents aside: "beyonce" finds "Beyoncé".
     const fold = (text) =>
       (/[^\0-\x7f]/.test(text) ? text.normalize('NFD').replace(/\p{M}/gu, '') : text).toLowerCase();
 
     // What the filter looks in, read once: the name, artist, title and album.
-    const searchText = (row) => fold([NAME, 3, 4, 5].map((i) => row.cells[i].textContent).join('\n'));
+    const searchText = (row) =>
+      fold(['name', 'artist', 'title', 'album'].map((key) => cellOf(row, key).textContent).join('\n'));
     const items = Array.from(body.rows, (row, index) => ({
       row,
       index,
-      playable: row.cells[0].firstElementChild !== null,
-      values: [],
+      playable: cellOf(row, 'play').firstElementChild !== null,
+      values: {},
       search: searchText(row),
       shown: true,
     }));
@@ -73,22 +74,22 @@
     };
     const textReader = (cell) => (cell.textContent === '' ? null : cell.textContent);
     const columns = new Map();
-    headers.forEach((header, index) => {
+    for (const header of headers) {
       // Sorting needs this script, so its buttons are made here, out of the headings' text.
-      const heading = header.querySelector('span[data-key]');
-      if (!heading) return;
-      const key = heading.dataset.key;
+      const kind = header.dataset.kind;
+      if (kind === 'play') continue;
+      const key = header.className.slice('c-'.length);
       const button = document.createElement('button');
       button.type = 'button';
-      button.dataset.key = key;
-      button.append(...heading.childNodes);
-      heading.replaceWith(button);
-      columns.set(key, { index, header, button, read: readers[key] ?? textReader, numeric: key in readers });
-    });
+      button.append(...header.childNodes);
+      header.append(button);
+      const read = readers[key] ?? (kind === 'number' ? (cell) => number(cell.textContent) : textReader);
+      columns.set(key, { key, header, button, read });
+    }
 
     const valueOf = (item, column) => {
-      if (!(column.index in item.values)) item.values[column.index] = column.read(item.row.cells[column.index]);
-      return item.values[column.index];
+      if (!(column.key in item.values)) item.values[column.key] = column.read(cellOf(item.row, column.key));
+      return item.values[column.key];
     };
 
     let sort = null; // { key, descending }
@@ -107,7 +108,7 @@
         if (x === null || y === null) {
           if (x !== y) return x === null ? 1 : -1;
         } else {
-          const order = column.numeric ? x - y : collator.compare(x, y);
+          const order = typeof x === 'number' ? x - y : collator.compare(x, y);
           if (order !== 0) return sign * order;
         }
         return a.index - b.index;
@@ -249,18 +250,18 @@
     const played = [];
 
     const queue = () => order.filter((item) => item.playable && item.shown);
-    const cellText = (item, index) => item.row.cells[index].textContent;
+    const cellText = (item, key) => cellOf(item.row, key).textContent;
     // The link's text: the name cell may also hold a note on the file.
-    const nameText = (item) => item.row.cells[NAME].firstElementChild.textContent;
+    const nameText = (item) => cellOf(item.row, 'name').firstElementChild.textContent;
 
     function describe(item) {
-      const title = cellText(item, 4) || nameText(item);
-      const artist = cellText(item, 3);
+      const title = cellText(item, 'title') || nameText(item);
+      const artist = cellText(item, 'artist');
       now.textContent = artist ? `${artist} – ${title}` : title;
       if (!('mediaSession' in navigator) || typeof MediaMetadata !== 'function') return;
       // A page opened from disk has no address a system's player may fetch the cover from.
       const artwork = cover && location.protocol !== 'file:' ? [{ src: cover.src }] : [];
-      navigator.mediaSession.metadata = new MediaMetadata({ title, artist, album: cellText(item, 5), artwork });
+      navigator.mediaSession.metadata = new MediaMetadata({ title, artist, album: cellText(item, 'album'), artwork });
     }
 
     function play(item) {
@@ -274,7 +275,7 @@
       }
       played.push(item);
       item.row.setAttribute('aria-current', 'true');
-      audio.src = item.row.cells[NAME].firstElementChild.href;
+      audio.src = cellOf(item.row, 'name').firstElementChild.href;
       describe(item);
       audio.play().catch(() => {});
     }
@@ -285,7 +286,7 @@
     let stepOn = 0;
 
     function markUnplayable(item, unplayable) {
-      const note = item.row.cells[NAME].querySelector('.unplayable');
+      const note = cellOf(item.row, 'name').querySelector('.unplayable');
       if (!unplayable) {
         note?.remove();
         return;
@@ -294,7 +295,7 @@
       const text = document.createElement('span');
       text.className = 'unplayable';
       text.textContent = 'cannot be played';
-      item.row.cells[NAME].append(text);
+      cellOf(item.row, 'name').append(text);
     }
 
     function failed() {
@@ -361,11 +362,11 @@
       const lines = ['#EXTM3U'];
       for (const item of items) {
         if (!item.playable) continue;
-        const seconds = readers.length(item.row.cells[LENGTH]);
-        const artist = cellText(item, 3);
-        const title = cellText(item, 4);
+        const seconds = readers.length(cellOf(item.row, 'length'));
+        const artist = cellText(item, 'artist');
+        const title = cellText(item, 'title');
         const text = artist && title ? `${artist} - ${title}` : nameText(item);
-        lines.push(`#EXTINF:${seconds ?? -1},${oneLine(text)}`, item.row.cells[NAME].firstElementChild.href);
+        lines.push(`#EXTINF:${seconds ?? -1},${oneLine(text)}`, cellOf(item.row, 'name').firstElementChild.href);
       }
       return `${lines.join('\n')}\n`;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,25 @@ struct ModernRowFacts {
   std::optional<int> bitrateKbps;
 };
 
-// The columns of the modern table, in order: play, number, name, artist, title, album, year,
-// genre, length, bitrate, size, modified. The script sorts by what the cells hold: the number, the
-// texts, the length as "m:ss", the bitrate's figure, the size's exact count in its title, the
-// time's datetime.
-inline constexpr int kModernColumns = 12;
+// How a column's cells are set and sorted: the play buttons (not sorted), texts in the visitor's
+// collation, numbers to the right and by their value.
+enum class ColumnKind { play, text, number };
+
+struct ModernCell;
+
+// A column of the modern table. Its cells and its header carry the class "c-" + key, by which the
+// style lays them out and the script sorts, filters and plays.
+struct ModernColumn {
+  std::string_view key;
+  std::string_view heading;
+  ColumnKind kind;
+  int foldsBelow;             // the widest window, in CSS pixels, that leaves it out; 0: always shown
+  void (*cell)(ModernCell&);  // writes the rest of a file row's opening tag and the cell's content
+};
+
+// The columns of the modern table, in order. The row header, linked to the file, is the name's.
+std::span<const ModernColumn> modernColumns();
+inline constexpr std::string_view kModernNameKey = "name";
 
 // Builds the modern table's rows into a buffer it keeps. Names and tags go into text and quoted
 // attributes only; addresses are the prefix and the name percent-encoded as RFC 3986 has it.
@@ -40,8 +55,6 @@ class ModernRowBuilder {
   const std::string& directoryRow(std::string_view name, std::string_view address);
 
  private:
-  void appendTextCell(std::string_view text);
-
   std::string addressPrefix_;
   bool playButtons_;
   std::string row_;
