@@ -58,6 +58,9 @@ command -v npm >/dev/null || tools/ensure-packages.sh npm
 # No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
 (cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)
 MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
+# The modern page's script and style, linted by ESLint and laid out as Prettier lays them out.
+(cd tools/lint && npm ci --ignore-scripts --no-audit --no-fund --silent)
+tests/page_lint_test.sh "$here"
 
 # The packages: lintian, their programs' hardening, and unpacked into a scratch root, the programs
 # run from there with their manual pages, completions, desktop entry and metainfo.
