@@ -2,6 +2,7 @@
 // any window, and a directory given is the one it lists.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -118,7 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
 // An X server of the test's own, on a display number it picked itself.
 class OwnXServer {
  public:
+  // An Xvfb that could not report its display (seen under heavy load, beside other X servers
+  // starting) is tried again: the test is about the window, not the server.
   OwnXServer() {
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+    if (display_.empty()) throw std::runtime_error("Xvfb did not start (package xvfb)");
+  }
+  ~OwnXServer() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  void start() {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -132,20 +148,19 @@ class OwnXServer {
     }
     ::close(ready[1]);
     char text[16] = {};
-    const ssize_t n = ::read(ready[0], text, sizeof text - 1);
+    ssize_t n;
+    do n = ::read(ready[0], text, sizeof text - 1);
+    while (n < 0 && errno == EINTR);
     ::close(ready[0]);
-    if (n <= 0) throw std::runtime_error("Xvfb did not start (package xvfb)");
+    if (n <= 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return;
+    }
     display_ = ":" + std::string(text, static_cast<std::size_t>(n) - (text[n - 1] == '\n' ? 1 : 0));
   }
-  ~OwnXServer() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  OwnXServer(const OwnXServer&) = delete;
-  OwnXServer& operator=(const OwnXServer&) = delete;
-  const std::string& display() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };
