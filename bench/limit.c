@@ -1,19 +1,25 @@
 /* The yardstick: the index page job done as plainly as C allows, on one thread, doing the work
- * the page needs and nothing more. limit [--all] DIRECTORY
+ * the page needs and nothing more. limit [--same-syncs] [--all] DIRECTORY
  *   read the directory; sort the names (ASCII letters folded, ties by raw bytes); stat each entry;
  *   with --all (pop-ups and bitrate) open each file and read its first 4 and last 128 bytes;
  *   build the rows in the page's shape (same escaping, same text, Windows-1252) into one buffer;
- *   write it to a temporary file in the directory, fdatasync, rename it to index.html.
+ *   write it to a temporary file in the directory, fdatasync, rename it to index.html; with
+ *   --same-syncs fsync the directory too, as the program does to make the rename durable.
  * The rows match the program's byte for byte for names of ASCII and Latin-1 letters; the fixed
  * lines before and after them are stand-ins of the same length. Not a product: no error paths
  * beyond stopping.
  * limit --tree DIRECTORY: the least a run over a tree that has not changed must do: read every
  * directory below it (hidden ones left out) and stat each entry, writing nothing.
- * limit --tree-write N DIRECTORY: the least a run writing a tree's pages afresh must do: the same
- * walk, and in each directory N new files (a page, and a playlist when N is 2) of about a page's
- * size, each made in an unnamed temporary, synced by one syncfs for each batch of kBatchFiles and
- * then linked at its name (index.html, index.m3u), which must be free; the top directory fsynced
- * last. */
+ * limit [--same-syncs] --tree-write N DIRECTORY: the least a run writing a tree's pages afresh
+ * must do: the same walk, and in each directory N new files (a page, and a playlist when N is 2)
+ * of about a page's size, each made in an unnamed temporary, synced by one syncfs for each batch
+ * of kBatchFiles and then linked at its name (index.html, index.m3u), which must be free; the top
+ * directory fsynced last. With --same-syncs the syncs are the program's: batches of its size
+ * (half of a quarter of the descriptors, the limit raised to the hard one), a batch of a few
+ * files synced by an fdatasync of each after an fsync of the few directories renamed in before
+ * (a syncfs when they are more), a larger one by a syncfs; the top directory's files a batch of
+ * their own, then the renames of that batch made durable. Unlike the program, a parent's page
+ * may share its subpages' batch (the walk is one thread, depth first). */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +27,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,13 +269,72 @@ typedef struct {
   int directory, file;
   const char *name;
 } Pending;
-static Pending g_pending[kBatchFiles];
-static size_t g_pendingCount;
+static Pending *g_pending;
+static size_t g_pendingCount, g_batchFiles = kBatchFiles;
 static int g_writeFiles; /* files a directory gets; none: the walk writes nothing */
+static int g_sameSyncs;
+
+/* The program's thresholds: files of a commit synced one by one, and directories whose renames
+ * are synced one by one; past them, a syncfs. */
+enum { kFewFiles = 8, kFewDirectories = 8 };
+/* Directories renamed in since the last sync (with --same-syncs), while they are few. */
+static int g_renamedIn[kFewDirectories];
+static dev_t g_renamedDevice[kFewDirectories];
+static ino_t g_renamedInode[kFewDirectories];
+static size_t g_renamedCount;
+static int g_renamedInMany = -1; /* a directory on the file system to syncfs, once they are many */
+
+static void forgetRenames(void) {
+  for (size_t i = 0; i < g_renamedCount; ++i) close(g_renamedIn[i]);
+  g_renamedCount = 0;
+  if (g_renamedInMany >= 0) close(g_renamedInMany);
+  g_renamedInMany = -1;
+}
+
+static void noteRenamedIn(int directory) {
+  struct stat st;
+  if (fstat(directory, &st) != 0) abort();
+  if (g_renamedInMany >= 0) return;
+  for (size_t i = 0; i < g_renamedCount; ++i) {
+    if (g_renamedDevice[i] == st.st_dev && g_renamedInode[i] == st.st_ino) return;
+  }
+  if (g_renamedCount == kFewDirectories) {
+    forgetRenames();
+    g_renamedInMany = dup(directory);
+    return;
+  }
+  g_renamedDevice[g_renamedCount] = st.st_dev;
+  g_renamedInode[g_renamedCount] = st.st_ino;
+  g_renamedIn[g_renamedCount++] = dup(directory);
+}
+
+/* Makes the renames so far durable; returns whether that took a syncfs, which covers the files
+ * on that file system as well. */
+static int syncRenames(void) {
+  const int bySyncfs = g_renamedInMany >= 0;
+  if (bySyncfs && syncfs(g_renamedInMany) != 0) abort();
+  for (size_t i = 0; i < g_renamedCount; ++i) {
+    if (fsync(g_renamedIn[i]) != 0) abort();
+  }
+  forgetRenames();
+  return bySyncfs;
+}
+
+static void syncPending(void) {
+  if (!g_sameSyncs || g_pendingCount > kFewFiles) {
+    if (syncfs(g_pending[0].file) != 0) abort();
+    forgetRenames();
+    return;
+  }
+  if (syncRenames()) return;
+  for (size_t i = 0; i < g_pendingCount; ++i) {
+    if (fdatasync(g_pending[i].file) != 0) abort();
+  }
+}
 
 static void linkPending(void) {
   if (g_pendingCount == 0) return;
-  if (syncfs(g_pending[0].file) != 0) abort();
+  syncPending();
   for (size_t i = 0; i < g_pendingCount; ++i) {
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", g_pending[i].file);
@@ -276,24 +342,39 @@ static void linkPending(void) {
       perror(g_pending[i].name);
       exit(1);
     }
+    if (g_sameSyncs) noteRenamedIn(g_pending[i].directory);
     close(g_pending[i].file);
     close(g_pending[i].directory);
   }
   g_pendingCount = 0;
 }
 
+static void writeAll(int fd, const char *data, size_t bytes) {
+  for (size_t done = 0; done < bytes;) {
+    const ssize_t w = write(fd, data + done, bytes - done);
+    if (w <= 0) abort();
+    done += (size_t)w;
+  }
+}
+
+/* A file of `bytes` filler bytes, of any size, in pieces of the filler's. */
 static void writeFile(int dfd, const char *name, size_t bytes) {
   static char filler[1 << 16];
   if (filler[0] == 0) memset(filler, 'x', sizeof filler);
   const int file = openat(dfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (file < 0 || bytes > sizeof filler || write(file, filler, bytes) != (ssize_t)bytes) abort();
+  if (file < 0) abort();
+  for (size_t left = bytes; left > 0;) {
+    const size_t piece = left < sizeof filler ? left : sizeof filler;
+    writeAll(file, filler, piece);
+    left -= piece;
+  }
   g_pending[g_pendingCount++] = (Pending){dup(dfd), file, name};
-  if (g_pendingCount == kBatchFiles) linkPending();
+  if (g_pendingCount == g_batchFiles) linkPending();
 }
 
 /* Lists the directory `dfd` and stats each entry, then does the same in each subdirectory; with
  * files to write, writes them after its subdirectories' (so a page never precedes its subpages). */
-static unsigned long long walkTree(int dfd) {
+static unsigned long long walkTree(int dfd, int top) {
   DIR *d = fdopendir(dfd);
   if (!d) abort();
   unsigned long long entries = 0, below = 0;
@@ -304,10 +385,11 @@ static unsigned long long walkTree(int dfd) {
     ++entries;
     if (S_ISDIR(st.st_mode)) {
       const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) below += walkTree(sub);
+      if (sub >= 0) below += walkTree(sub, 0);
     }
   }
   if (g_writeFiles > 0) {
+    if (top && g_sameSyncs) linkPending(); /* the program commits the top's page on its own, last */
     /* About the bytes of the program's default page and playlist for this many entries. */
     writeFile(dirfd(d), "index.html", (size_t)(kFixedBytesDefaults + 170 * entries));
     if (g_writeFiles > 1) writeFile(dirfd(d), "index.m3u", (size_t)(40 * entries));
@@ -316,14 +398,33 @@ static unsigned long long walkTree(int dfd) {
   return entries + below;
 }
 
+/* The program's batch: half the room for files, a quarter of the descriptors it may hold once
+ * it has raised the limit to the hard one. */
+static size_t programBatchFiles(void) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) abort();
+  if (limit.rlim_cur < limit.rlim_max && limit.rlim_max != RLIM_INFINITY) {
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) abort();
+  }
+  const size_t descriptors = limit.rlim_cur == RLIM_INFINITY ? 1024 : (size_t)limit.rlim_cur;
+  const size_t room = descriptors > 16 ? (descriptors - 16) / 4 : 0;
+  return room / 2 > 1 ? room / 2 : 1;
+}
+
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "--tree") == 0) {
+  if (argc > 1 && strcmp(argv[1], "--same-syncs") == 0) {
+    g_sameSyncs = 1;
+    --argc;
+    ++argv;
+  }
+  if (argc == 3 && strcmp(argv[1], "--tree") == 0 && !g_sameSyncs) {
     const int top = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0) {
       perror(argv[2]);
       return 1;
     }
-    printf("Stated %llu entries\n", walkTree(top));
+    printf("Stated %llu entries\n", walkTree(top, 1));
     return 0;
   }
   if (argc == 4 && strcmp(argv[1], "--tree-write") == 0) {
@@ -333,16 +434,23 @@ int main(int argc, char **argv) {
       perror(argv[3]);
       return 1;
     }
+    if (g_sameSyncs) g_batchFiles = programBatchFiles();
+    /* Each file waiting holds two descriptors: its temporary and its directory. */
+    g_pending = malloc(g_batchFiles * sizeof *g_pending);
+    if (!g_pending) abort();
     const int kept = dup(top);
-    const unsigned long long entries = walkTree(top);
+    const unsigned long long entries = walkTree(top, 1);
     linkPending();
-    if (fsync(kept) != 0) abort();
+    if (g_sameSyncs) syncRenames();
+    else if (fsync(kept) != 0) abort();
     printf("Stated %llu entries, wrote %d files a directory\n", entries, g_writeFiles);
     return 0;
   }
   const int all = argc == 3 && strcmp(argv[1], "--all") == 0;
   if (argc != 2 + all) {
-    fprintf(stderr, "usage: limit [--all] DIRECTORY | limit --tree DIRECTORY | limit --tree-write 1|2 DIRECTORY\n");
+    fprintf(stderr,
+            "usage: limit [--same-syncs] [--all] DIRECTORY | limit --tree DIRECTORY | "
+            "limit [--same-syncs] --tree-write 1|2 DIRECTORY\n");
     return 2;
   }
   const char *dir = argv[1 + all];
@@ -459,7 +567,7 @@ int main(int argc, char **argv) {
   }
   char target[4096];
   snprintf(target, sizeof target, "%s/index.html", dir);
-  if (fdatasync(out) != 0 || close(out) != 0 || rename(temp, target) != 0) {
+  if (fdatasync(out) != 0 || close(out) != 0 || rename(temp, target) != 0 || (g_sameSyncs && fsync(dfd) != 0)) {
     perror(target);
     return 1;
   }
