@@ -141,6 +141,11 @@ class Tab {
     return this.evaluate((sel) => document.querySelector(sel).focus(), selector);
   }
 
+  // A row in a part of the table not yet laid out has no box to click until it is in view.
+  scrollTo(selector) {
+    return this.evaluate((sel) => document.querySelector(sel)?.scrollIntoView({ block: 'center' }), selector);
+  }
+
   // Clicks, as a pointer does, the element a page-side function finds (fn(...args) returns it).
   async clickFound(fn, ...args) {
     const found = await this.evaluateSource(`((element) => {
@@ -227,8 +232,9 @@ class PuppeteerTab extends Tab {
     return this.page.evaluate(expression);
   }
 
-  click(selector) {
-    return this.page.click(selector);
+  async click(selector) {
+    await this.scrollTo(selector);
+    await this.page.click(selector);
   }
 
   press(key) {
@@ -392,6 +398,7 @@ class WebDriverTab extends Tab {
   }
 
   async click(selector) {
+    await this.scrollTo(selector);
     await this.command('POST', `/element/${await this.element(selector)}/click`, {});
   }
 
@@ -471,6 +478,16 @@ class WebKitEngine {
     tab.scripts = scripts;
     const close = tab.close.bind(tab);
     tab.close = () => close().finally(release);
+    try {
+      return await this.lay(tab, url, width, height);
+    } catch (error) {
+      // The next tab's turn comes all the same.
+      await tab.close().catch(() => {});
+      throw error;
+    }
+  }
+
+  async lay(tab, url, width, height) {
     const rect = await tab.command('POST', '/window/rect', { width: Math.max(width, 800), height: height + 100 });
     if (width >= rect.width - 20) {
       await tab.goto(url);
