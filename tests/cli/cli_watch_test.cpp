@@ -406,6 +406,32 @@ TEST(CliWatchTest, APageRefusedByPermissionsIsWrittenOnceTheFolderIsMended) {
   EXPECT_EQ(run.wait(kBound).exitCode, 0);
 }
 
+// The same when the page was refused while every page was written again on SIGHUP.
+TEST(CliWatchTest, ASubpageRefusedInTheFullRewriteIsWrittenOnceTheFolderIsMended) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the user is made with useradd";
+  const SystemUser user("wr");
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string top = dir.mkdir("music");
+  const std::string flood = dir.mkdir("music/flood");
+  dir.write("music/flood/a.mp3", "123");
+  for (const std::string& owned : {top, flood}) ASSERT_EQ(::chown(owned.c_str(), user.uid(), user.gid()), 0);
+  std::vector<std::string> argv = user.launcher();
+  argv.insert(argv.end(), {cliForAnyone(), "--watch", "--recursive", top});
+  WatchedRun run(argv, {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 2; })) << run.errSoFar();
+  ASSERT_EQ(::chmod(flood.c_str(), 0555), 0);
+  // The page's own name is no change: only the full rewrite finds it missing.
+  std::filesystem::remove(flood + "/index.html");
+  run.kill(SIGHUP);
+  const std::string refused = "mp3tohtml: " + flood + "/index.html: Permission denied\n";
+  ASSERT_TRUE(waitFor(run, [&] { return afterWatching(run.errSoFar()) == refused; })) << run.errSoFar();
+  ASSERT_EQ(::chmod(flood.c_str(), 0777), 0);
+  EXPECT_TRUE(waitFor(run, [&] { return pageIn(flood).find("a.mp3") != std::string::npos; })) << run.errSoFar();
+  run.kill(SIGTERM);
+  EXPECT_EQ(run.wait(kBound).exitCode, 0);
+}
+
 TEST(CliWatchTest, APageThatCannotBeWrittenIsReportedAndWrittenAtTheNextChange) {
   TempDir dir;
   dir.write("a.mp3", "123");

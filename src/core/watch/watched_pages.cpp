@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "generator/link_address.h"
@@ -168,7 +169,20 @@ void WatchedPages::rewriteFlat(Directory&, WatchedDirectory& directory) {
   NoProgress unwatched;
   const GenerationResult result = generateIndexPage(request, run_, files_, unwatched);
   directory.pageFailed = !result.written;
+  if (recursive()) {
+    std::set<std::string, std::less<>> written;
+    for (const WrittenPage& page : result.subpages) written.insert(page.path);
+    markUnwritten(directory, written);
+  }
   tell(result);
+}
+
+// A page the tree's run did not write is tried again when its directory's mode is mended.
+void WatchedPages::markUnwritten(WatchedDirectory& node, const std::set<std::string, std::less<>>& written) const {
+  for (const auto& [name, child] : node.children) {
+    child->pageFailed = !written.contains(joinPath(child->path, outputName_));
+    markUnwritten(*child, written);
+  }
 }
 
 void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {

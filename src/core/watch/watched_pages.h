@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class WatchedPages {
   void rewriteBelow(Directory& top, WatchedDirectory& directory);
   void rewriteFlat(Directory& top, WatchedDirectory& directory);
   void rewriteTop(Directory& top);
+  void markUnwritten(WatchedDirectory& node, const std::set<std::string, std::less<>>& written) const;
   void tell(const GenerationResult& result);
   Place placeBelow(const Place& parent, std::string_view name) const;
   static Place placeOf(const WatchedDirectory& node);
