@@ -115,6 +115,9 @@ void InotifyChangeSource::unwatch(WatchId watch) {
   // Gone already when its directory was deleted: then the kernel has dropped it itself.
   ::inotify_rm_watch(inotify_.get(), watch);
   paths_.erase(watch);
+  // A directory watched again later starts with none of these.
+  const std::string prefix = keyOf(watch, "");
+  std::erase_if(realHashNames_, [&prefix](const std::string& key) { return key.starts_with(prefix); });
 }
 
 std::vector<ChangeEvent> InotifyChangeSource::wait(std::optional<std::chrono::milliseconds> timeout) {
