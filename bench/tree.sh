@@ -2,7 +2,10 @@
 # Times --recursive over a tree of 10,000 directories of 10 files (100 x 100, made by
 # make_bench_files with streams) against `tree -H . -s` over the same tree, and a repeated run over the unchanged
 # tree against bench/limit.c listing and stating it (limit --tree), and the runs that write afresh
-# against limit writing as many files of the pages' sizes as durably (limit --tree-write); then, under taskset -c 0, a
+# against limit writing as many files of the pages' sizes as durably (limit --tree-write); the
+# same over a tree of 100 directories of 1,000 files; a default run and one with every classic
+# option over one directory of 1,000 files against tree and against limit making the program's
+# syncs (limit --same-syncs, with and without --all); then, under taskset -c 0, a
 # default run over one directory of 100,000 files against limit. Every command runs in each round,
 # the rounds each in their own shuffled order; a run that writes its pages afresh has them removed
 # before it, untimed. With --playlist the streams are read with no cache, and with a warm one of
@@ -28,6 +31,21 @@ if [ ! -d "$tree_dir" ]; then
   done
   mv "$tree_dir.tmp" "$tree_dir"
 fi
+wide_dir=$data/tree-100x1000
+if [ ! -d "$wide_dir" ]; then
+  mkdir -p "$wide_dir.tmp"
+  for a in $(seq -w 0 99); do
+    mkdir "$wide_dir.tmp/album$a"
+    "$maker" "$wide_dir.tmp/album$a" 1000 >/dev/null
+  done
+  mv "$wide_dir.tmp" "$wide_dir"
+fi
+small_dir=$data/dir-1000
+if [ ! -d "$small_dir" ]; then
+  mkdir -p "$small_dir.tmp"
+  "$maker" "$small_dir.tmp" 1000 >/dev/null
+  mv "$small_dir.tmp" "$small_dir"
+fi
 flat_dir=$data/dir-100000
 if [ ! -d "$flat_dir" ]; then
   mkdir -p "$flat_dir.tmp"
@@ -35,8 +53,10 @@ if [ ! -d "$flat_dir" ]; then
   mv "$flat_dir.tmp" "$flat_dir"
 fi
 tree_out=$data/tree-10000x10.html
+wide_out=$data/tree-100x1000.html
+small_out=$data/tree-1000.html
 
-remove_pages() { find "$tree_dir" \( -name index.html -o -name index.m3u \) -delete; }
+remove_pages() { find "${1:-$tree_dir}" \( -name index.html -o -name index.m3u \) -delete; }
 command_of() {
   case $1 in
     tree) echo tree -H . -s -o "$tree_out" "$tree_dir" ;;
@@ -46,6 +66,16 @@ command_of() {
     limit-tree) echo "$limit" --tree "$tree_dir" ;;
     limit-write) echo "$limit" --tree-write 1 "$tree_dir" ;;
     limit-write-playlist) echo "$limit" --tree-write 2 "$tree_dir" ;;
+    wide-tree) echo tree -H . -s -o "$wide_out" "$wide_dir" ;;
+    wide-fresh | wide-unchanged) echo "$cli" --recursive "$wide_dir" ;;
+    wide-limit-tree) echo "$limit" --tree "$wide_dir" ;;
+    wide-limit-write) echo "$limit" --tree-write 1 "$wide_dir" ;;
+    wide-limit-write-synced) echo "$limit" --same-syncs --tree-write 1 "$wide_dir" ;;
+    small-tree) echo tree -H . -s -o "$small_out" "$small_dir" ;;
+    small-defaults) echo "$cli" "$small_dir" ;;
+    small-all) echo "$cli" --id3-popup --bitrate "$small_dir" ;;
+    small-limit) echo "$limit" --same-syncs "$small_dir" ;;
+    small-limit-all) echo "$limit" --same-syncs --all "$small_dir" ;;
     one-core) echo taskset -c 0 "$cli" "$flat_dir" ;;
     limit-one-core) echo taskset -c 0 "$limit" "$flat_dir" ;;
   esac
@@ -59,18 +89,33 @@ prepare() {
       "$cli" --recursive "$tree_dir" >/dev/null
       touch "$data/unchanged.mark"
       ;;
+    wide-fresh | wide-limit-write | wide-limit-write-synced) remove_pages "$wide_dir" ;;
+    wide-unchanged)
+      remove_pages "$wide_dir"
+      "$cli" --recursive "$wide_dir" >/dev/null
+      touch "$data/unchanged.mark"
+      ;;
+    # The program leaves a page of the same bytes alone: each run writes its page afresh.
+    small-*) remove_pages "$small_dir" ;;
   esac
 }
 # A repeated run writes nothing: no page is newer than the mark made after the run before it.
 check() {
-  if [ "$1" = unchanged ] && [ -n "$(find "$tree_dir" -name index.html -newer "$data/unchanged.mark" -print -quit)" ]; then
-    echo "the unchanged run wrote a page" >&2
+  local dir
+  case $1 in
+    unchanged) dir=$tree_dir ;;
+    wide-unchanged) dir=$wide_dir ;;
+    *) return 0 ;;
+  esac
+  if [ -n "$(find "$dir" -name index.html -newer "$data/unchanged.mark" -print -quit)" ]; then
+    echo "the $1 run wrote a page" >&2
     exit 1
   fi
 }
 
 runs=(tree fresh fresh-playlist fresh-playlist-warm limit-write limit-write-playlist unchanged limit-tree one-core
-  limit-one-core)
+  limit-one-core wide-tree wide-fresh wide-unchanged wide-limit-tree wide-limit-write wide-limit-write-synced
+  small-tree small-defaults small-all small-limit small-limit-all)
 declare -A times
 for run in "${runs[@]}"; do # one untimed warm-up each
   prepare "$run"
@@ -112,6 +157,31 @@ printf '%-58s %10s %8s\n' "  --recursive --playlist, warm cache, against it" "" 
 printf '%-58s %10s %8s\n' "limit --tree (list and stat the tree)" "${median[limit-tree]}" ""
 printf '%-58s %10s %8s\n' "--recursive over the unchanged tree (writes nothing)" "${median[unchanged]}" \
   "$(ratio "${median[unchanged]}" "${median[limit-tree]}")"
+printf '%-58s %10s %8s\n' "tree -H . -s (100 dirs x 1,000 files)" "${median[wide-tree]}" ""
+printf '%-58s %10s %8s\n' "--recursive, pages written afresh" "${median[wide-fresh]}" \
+  "$(ratio "${median[wide-fresh]}" "${median[wide-tree]}")"
+printf '%-58s %10s %8s\n' "limit --tree-write 1 (the pages' bytes, durable, one thread)" "${median[wide-limit-write]}" \
+  "$(ratio "${median[wide-limit-write]}" "${median[wide-tree]}")"
+printf '%-58s %10s %8s\n' "  --recursive against it" "" "$(ratio "${median[wide-fresh]}" "${median[wide-limit-write]}")"
+printf '%-58s %10s %8s\n' "limit --same-syncs --tree-write 1 (the program's syncs)" \
+  "${median[wide-limit-write-synced]}" "$(ratio "${median[wide-limit-write-synced]}" "${median[wide-tree]}")"
+printf '%-58s %10s %8s\n' "  --recursive against it" "" \
+  "$(ratio "${median[wide-fresh]}" "${median[wide-limit-write-synced]}")"
+printf '%-58s %10s %8s\n' "limit --tree (list and stat the tree)" "${median[wide-limit-tree]}" ""
+printf '%-58s %10s %8s\n' "--recursive over the unchanged tree (writes nothing)" "${median[wide-unchanged]}" \
+  "$(ratio "${median[wide-unchanged]}" "${median[wide-limit-tree]}")"
+printf '%-58s %10s %8s\n' "tree -H . -s (one directory of 1,000 files)" "${median[small-tree]}" ""
+printf '%-58s %10s %8s\n' "limit --same-syncs (the program's syncs)" "${median[small-limit]}" \
+  "$(ratio "${median[small-limit]}" "${median[small-tree]}")"
+printf '%-58s %10s %8s\n' "default run, page written afresh" "${median[small-defaults]}" \
+  "$(ratio "${median[small-defaults]}" "${median[small-tree]}")"
+printf '%-58s %10s %8s\n' "  against limit --same-syncs" "" "$(ratio "${median[small-defaults]}" "${median[small-limit]}")"
+printf '%-58s %10s %8s\n' "limit --same-syncs --all" "${median[small-limit-all]}" \
+  "$(ratio "${median[small-limit-all]}" "${median[small-tree]}")"
+printf '%-58s %10s %8s\n' "--id3-popup --bitrate, page written afresh" "${median[small-all]}" \
+  "$(ratio "${median[small-all]}" "${median[small-tree]}")"
+printf '%-58s %10s %8s\n' "  against limit --same-syncs --all" "" \
+  "$(ratio "${median[small-all]}" "${median[small-limit-all]}")"
 printf '%-58s %10s %8s\n' "taskset -c 0 limit (100,000 files)" "${median[limit-one-core]}" ""
 printf '%-58s %10s %8s\n' "taskset -c 0 default run (100,000 files)" "${median[one-core]}" \
   "$(ratio "${median[one-core]}" "${median[limit-one-core]}")"
