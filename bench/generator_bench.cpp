@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "generator/escape_name.h"
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "generator/size_text.h"
 #include "metadata/id3v1_tag.h"
 #include "options/page_options.h"

@@ -13,7 +13,7 @@
 
 #include "fuzz_check.h"
 #include "generator/escape_name.h"
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "metadata/unicode_tag.h"

@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "generator/html_text.h"
-#include "generator/modern_row.h"
+#include "generator/layout/modern_row.h"
 #include "text/shown_text.h"
 #include "text/utf8.h"
 

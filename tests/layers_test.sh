@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The core's layers, lowest first: a core source includes headers of its own layer and of the
-# layers below it, and nothing of the platform, the windows, the command line or Qt.
+# The core's layers, lowest first: a core source, in any folder of its layer, includes headers of its
+# own layer and of the layers below it, and nothing of the platform, the windows, the command line or Qt.
 set -euo pipefail
 core="$1/src/core"
 layers=(threads text listing options metadata ports generator watch app)
@@ -33,6 +33,21 @@ for dir in "$core"/*/; do
       echo "${file#"$1"/}: $layer includes $included, a layer above it"
       failed=1
     fi
-  done < <(grep -H -E '^#include *[<"]' "$dir"*.h "$dir"*.cpp 2>/dev/null | grep -E '#include *("[a-z_]+/|<Q)')
+  done < <(grep -rH -E --include='*.h' --include='*.cpp' '^#include *[<"]' "$dir" | grep -E '#include *("[a-z_]+/|<Q)')
+done
+
+# Inside the generator: the page layouts, the run of pages and the facts each have a folder; what
+# the generator keeps at its top (the text writers, the page and playlist writers) uses none of them.
+for file in "$core"/generator/*.h "$core"/generator/*.cpp; do
+  if grep -n -E '#include *"generator/(layout|run|facts)/' "$file"; then
+    echo "${file#"$1"/}: the generator's shared part includes one of its folders"
+    failed=1
+  fi
+done
+for dir in "$core"/generator/*/; do
+  case $(basename "$dir") in
+    layout|run|facts) ;;
+    *) echo "src/core/generator/$(basename "$dir") is no part of the generator: add it to $0"; failed=1 ;;
+  esac
 done
 exit $failed

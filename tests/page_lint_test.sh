@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$1"
 bin=tools/lint/node_modules/.bin
-files=(src/core/generator/modern_page.js src/core/generator/modern_page.css)
-"$bin/eslint" --config tools/lint/eslint.config.mjs --max-warnings 0 src/core/generator/modern_page.js
+files=(src/core/generator/layout/modern_page.js src/core/generator/layout/modern_page.css)
+"$bin/eslint" --config tools/lint/eslint.config.mjs --max-warnings 0 src/core/generator/layout/modern_page.js
 "$bin/prettier" --config tools/lint/prettier.json --check "${files[@]}"

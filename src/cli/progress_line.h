@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 namespace mp3tohtml {
 

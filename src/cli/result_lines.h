@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 namespace mp3tohtml {
 

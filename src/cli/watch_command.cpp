@@ -5,7 +5,7 @@
 #include "cli/cache_choice.h"
 #include "cli/generation_command.h"
 #include "cli/result_lines.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/inotify_change_source.h"

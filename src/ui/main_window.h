@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 class QAction;
 class QCheckBox;

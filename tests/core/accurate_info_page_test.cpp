@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/auto_html.h"
-#include "generator/generate_index_page.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"

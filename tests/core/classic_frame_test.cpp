@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "generator/classic_frame.h"
+#include "generator/layout/classic_frame.h"
 #include "generator/page_writer.h"
 #include "options/advanced_options.h"
 #include "options/page_options.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "options/page_options.h"
 
 namespace mp3tohtml {

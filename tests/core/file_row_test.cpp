@@ -1,4 +1,4 @@
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "app/auto_html.h"
 #include "generator/classic_assets.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/forwarding_file_system.h"

@@ -1,4 +1,4 @@
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "generation_harness.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 
 namespace mp3tohtml {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/auto_html.h"
 #include "generator/escape_name.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"

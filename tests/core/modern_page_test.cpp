@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "generator/breadcrumb.h"
-#include "generator/generate_index_page.h"
-#include "generator/modern_row.h"
+#include "generator/layout/breadcrumb.h"
+#include "generator/layout/modern_row.h"
+#include "generator/run/generate_index_page.h"
 #include "options/version_text.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"

@@ -1,6 +1,6 @@
 // Recursive runs and playlists, written to real directories through the real page files.
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 #include <gtest/gtest.h>
 

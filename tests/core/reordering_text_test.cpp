@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "generator/page_writer.h"
 #include "generator/playlist_writer.h"
 #include "metadata/audio_facts.h"

@@ -1,4 +1,4 @@
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/auto_html.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "support/generator_fakes.h"
 #include "support/path_file_system.h"

@@ -1,7 +1,7 @@
 // A recursive run writes inside the starting tree only: a subdirectory that becomes a symlink
 // after it was listed is never written through.
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 #include <gtest/gtest.h>
 

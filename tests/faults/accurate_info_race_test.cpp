@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "app/details_panel.h"
-#include "generator/generate_index_page.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "support/child_process.h"

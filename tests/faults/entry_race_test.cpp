@@ -15,7 +15,7 @@
 #include "faults/directory_fixture.h"
 #include "faults/page_rows.h"
 #include "faults/watched_run.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/child_process.h"

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "app/auto_html.h"
-#include "generator/generate_index_page.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/generator_fakes.h"

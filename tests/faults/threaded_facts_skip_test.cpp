@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "generator/facts_source.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 #include "support/path_file_system.h"
 
 namespace mp3tohtml {

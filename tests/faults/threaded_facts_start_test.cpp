@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "generator/facts_source.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 #include "support/child_process.h"
 #include "support/path_file_system.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "support/generator_fakes.h"
 #include "support/page_fixture.h"
 #include "support/path_readers.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "generator/generate_index_page.h"
 #include "generator/page_writer.h"
+#include "generator/run/generate_index_page.h"
 #include "ports/clock.h"
 #include "ports/messages.h"
 #include "ports/page_file.h"

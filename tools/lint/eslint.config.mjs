@@ -3,7 +3,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-  { files: ['src/core/generator/modern_page.js'] },
+  { files: ['src/core/generator/layout/modern_page.js'] },
   js.configs.recommended,
   {
     languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: globals.browser },

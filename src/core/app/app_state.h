@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "listing/name_list.h"
 #include "options/page_texts.h"
 

@@ -1,6 +1,6 @@
 #include "app/auto_html.h"
 
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "ports/messages.h"
 #include "ports/shell.h"
 

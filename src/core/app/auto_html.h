@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
 

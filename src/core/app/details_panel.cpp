@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "generator/escape_name.h"
-#include "generator/facts_source.h"
+#include "generator/facts/facts_source.h"
 #include "generator/link_address.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"

@@ -6,7 +6,7 @@
 #include "app/auto_html.h"
 #include "app/play_file.h"
 #include "app/startup.h"
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 #include "ports/messages.h"
 #include "ports/shell.h"
 #include "text/shown_text.h"

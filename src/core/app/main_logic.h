@@ -7,7 +7,7 @@
 #include "app/app_services.h"
 #include "app/app_state.h"
 #include "app/details_panel.h"
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "metadata/mp3_header.h"
 #include "options/page_options.h"
 

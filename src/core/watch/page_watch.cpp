@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "generator/facts_source.h"
+#include "generator/facts/facts_source.h"
 #include "generator/playlist_writer.h"
 #include "ports/file_system.h"
 #include "ports/monotonic_clock.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
 

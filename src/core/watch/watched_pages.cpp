@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "generator/link_address.h"
-#include "generator/page_confinement.h"
-#include "generator/page_run.h"
-#include "generator/page_tree.h"
+#include "generator/run/page_confinement.h"
+#include "generator/run/page_run.h"
+#include "generator/run/page_tree.h"
 #include "ports/change_source.h"
 #include "ports/page_batch.h"
 #include "ports/page_file.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "generator/generate_index_page.h"
-#include "generator/page_tree.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/generate_index_page.h"
+#include "generator/run/page_tree.h"
+#include "generator/run/subdirectory_plan.h"
 #include "ports/stream_facts_cache.h"
 #include "watch/watch_request.h"
 #include "watch/watched_tree.h"

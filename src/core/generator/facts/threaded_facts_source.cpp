@@ -1,9 +1,9 @@
-#include "generator/threaded_facts_source.h"
+#include "generator/facts/threaded_facts_source.h"
 
 #include <algorithm>
 #include <new>
 
-#include "generator/cached_stream_facts.h"
+#include "generator/facts/cached_stream_facts.h"
 
 namespace mp3tohtml {
 

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/breadcrumb.h"
 #include "generator/clock_texts.h"
-#include "generator/file_row.h"
 #include "generator/html_text.h"
+#include "generator/layout/breadcrumb.h"
+#include "generator/layout/file_row.h"
+#include "generator/layout/modern_row.h"
+#include "generator/layout/page_layout.h"
 #include "generator/link_address.h"
 #include "generator/modern_assets.h"
-#include "generator/modern_row.h"
-#include "generator/page_layout.h"
 #include "generator/page_writer.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/subdirectory_plan.h"
 #include "metadata/id3v1_texts.h"
 #include "metadata/mp3_header.h"
 #include "metadata/stream_measure.h"

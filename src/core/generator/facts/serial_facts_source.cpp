@@ -1,6 +1,6 @@
-#include "generator/serial_facts_source.h"
+#include "generator/facts/serial_facts_source.h"
 
-#include "generator/cached_stream_facts.h"
+#include "generator/facts/cached_stream_facts.h"
 
 namespace mp3tohtml {
 

@@ -1,4 +1,4 @@
-#include "generator/page_tree.h"
+#include "generator/run/page_tree.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "generator/link_address.h"
-#include "generator/page_run.h"
 #include "generator/playlist_writer.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/page_run.h"
+#include "generator/run/subdirectory_plan.h"
 #include "ports/page_batch.h"
 #include "threads/workers.h"
 

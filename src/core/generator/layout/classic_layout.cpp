@@ -2,12 +2,12 @@
 #include <span>
 #include <string>
 
-#include "generator/classic_frame.h"
-#include "generator/file_row.h"
+#include "generator/facts/streams_ahead.h"
 #include "generator/html_text.h"
-#include "generator/page_layout.h"
+#include "generator/layout/classic_frame.h"
+#include "generator/layout/file_row.h"
+#include "generator/layout/page_layout.h"
 #include "generator/page_writer.h"
-#include "generator/streams_ahead.h"
 #include "metadata/id3v1_reader.h"
 #include "metadata/mp3_header.h"
 #include "metadata/stream_measure.h"

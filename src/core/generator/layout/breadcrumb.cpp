@@ -1,4 +1,4 @@
-#include "generator/breadcrumb.h"
+#include "generator/layout/breadcrumb.h"
 
 #include "generator/html_text.h"
 #include "generator/link_address.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "generator/file_row.h"
+#include "generator/layout/file_row.h"
 #include "generator/row_bytes.h"
 #include "listing/name_list.h"
 #include "ports/file_system.h"

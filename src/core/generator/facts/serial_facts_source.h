@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator/facts_source.h"
+#include "generator/facts/facts_source.h"
 
 namespace mp3tohtml {
 

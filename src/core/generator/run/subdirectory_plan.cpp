@@ -1,4 +1,4 @@
-#include "generator/subdirectory_plan.h"
+#include "generator/run/subdirectory_plan.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "generator/modern_row.h"
+#include "generator/layout/modern_row.h"
 
 #include <array>
 #include <utility>

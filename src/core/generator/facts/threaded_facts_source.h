@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "generator/facts_source.h"
+#include "generator/facts/facts_source.h"
 #include "threads/workers.h"
 
 namespace mp3tohtml {

@@ -1,4 +1,4 @@
-#include "generator/page_run.h"
+#include "generator/run/page_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "generator/layout/page_layout.h"
 #include "generator/link_address.h"
-#include "generator/page_layout.h"
 #include "generator/page_writer.h"
 #include "generator/playlist_writer.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/subdirectory_plan.h"
 #include "listing/natural_order.h"
 #include "ports/file_system.h"
 #include "ports/page_batch.h"

@@ -1,10 +1,10 @@
-#include "generator/generate_index_page.h"
+#include "generator/run/generate_index_page.h"
 
 #include <new>
 
-#include "generator/page_confinement.h"
-#include "generator/page_run.h"
-#include "generator/page_tree.h"
+#include "generator/run/page_confinement.h"
+#include "generator/run/page_run.h"
+#include "generator/run/page_tree.h"
 #include "ports/file_system.h"
 #include "ports/stream_facts_cache.h"
 

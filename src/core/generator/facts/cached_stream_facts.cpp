@@ -1,4 +1,4 @@
-#include "generator/cached_stream_facts.h"
+#include "generator/facts/cached_stream_facts.h"
 
 #include <optional>
 #include <utility>

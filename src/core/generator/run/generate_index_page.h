@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/facts_source.h"
+#include "generator/facts/facts_source.h"
 #include "listing/name_list.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/generate_index_page.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/generate_index_page.h"
+#include "generator/run/subdirectory_plan.h"
 
 namespace mp3tohtml {
 

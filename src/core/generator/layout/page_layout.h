@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "generator/page_tree.h"
 #include "generator/page_writer.h"
 #include "generator/row_bytes.h"
+#include "generator/run/page_tree.h"
 #include "ports/file_system.h"
 
 namespace mp3tohtml {

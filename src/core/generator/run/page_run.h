@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "generator/generate_index_page.h"
-#include "generator/page_tree.h"
+#include "generator/run/generate_index_page.h"
+#include "generator/run/page_tree.h"
 #include "ports/page_batch.h"
 
 namespace mp3tohtml {

@@ -1,4 +1,4 @@
-#include "generator/streams_ahead.h"
+#include "generator/facts/streams_ahead.h"
 
 #include "options/page_options.h"
 #include "ports/file_system.h"

@@ -1,11 +1,11 @@
-#include "generator/classic_frame.h"
+#include "generator/layout/classic_frame.h"
 
 #include <string>
 
 #include "generator/classic_assets.h"
 #include "generator/clock_texts.h"
 #include "generator/page_writer.h"
-#include "generator/subdirectory_plan.h"
+#include "generator/run/subdirectory_plan.h"
 #include "options/page_options.h"
 #include "options/page_texts.h"
 #include "ports/clock.h"
