@@ -24,6 +24,7 @@
 #include "platform/posix/atomic_page_file.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/strict_directory.h"
 #include "platform/posix/synced_page_batch.h"
 #include "platform/posix/xdg_open_shell.h"
 #include "platform/taglib/taglib_audio_reader.h"
@@ -72,9 +73,10 @@ void printPermissionHints(const GenerationResult& result) {
 
 }  // namespace
 
-int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
+int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop) {
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
+  if (strictTop) files.holdDirectory(line.directory, strictTop->identity, strictTop->replaced);
   CacheWarning cacheWarning;
   const std::unique_ptr<SqliteStreamFactsCache> cache =
       chosenStreamFactsCache(line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); });

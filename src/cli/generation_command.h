@@ -5,11 +5,13 @@
 namespace mp3tohtml {
 
 class Clock;
+struct CheckedTopDirectory;
 
 enum ExitCode : int { kExitWritten = 0, kExitFailed = 1, kExitUsage = 2 };
 
 // One generation run as the command line asks for it, keeping up to `cpus` CPUs busy; prints the
-// result line or the error.
-int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus);
+// result line or the error. With `strictTop`, the top directory must still be the one checked.
+int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus,
+                         const CheckedTopDirectory* strictTop = nullptr);
 
 }  // namespace mp3tohtml

@@ -58,9 +58,11 @@ int run(int argc, char* argv[]) {
   }
   // Root reads every file, and the pages are for others to read.
   if (::geteuid() == 0) std::fputs(kRootNotice, stderr);
+  std::optional<CheckedTopDirectory> strictTop;
   if (line.strictPath) {
-    if (const std::optional<std::string> untrusted = untrustedTopDirectory(line.directory)) {
-      printError(*untrusted);
+    strictTop = checkTopDirectory(line.directory);
+    if (strictTop->refusal) {
+      printError(*strictTop->refusal);
       return kExitFailed;
     }
   }
@@ -73,7 +75,8 @@ int run(int argc, char* argv[]) {
   } else {
     clock = std::make_unique<SystemClock>();
   }
-  return line.watch ? runWatchCommand(line, *clock, cpus) : runGenerationCommand(line, *clock, cpus);
+  const CheckedTopDirectory* checked = strictTop ? &*strictTop : nullptr;
+  return line.watch ? runWatchCommand(line, *clock, cpus, checked) : runGenerationCommand(line, *clock, cpus, checked);
 }
 
 }  // namespace

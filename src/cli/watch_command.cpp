@@ -10,6 +10,7 @@
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/inotify_change_source.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/strict_directory.h"
 #include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
 #include "platform/taglib/taglib_audio_reader.h"
@@ -28,7 +29,7 @@ class PrintedReports final : public WatchReports {
 
 }  // namespace
 
-int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
+int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop) {
   // Each line as it is written, for whoever follows the output.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // First of all: the signals it takes are blocked before any thread starts.
@@ -39,6 +40,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
   }
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
+  if (strictTop) files.holdDirectory(line.directory, strictTop->identity, strictTop->replaced);
   AtomicPageFile page;
   AtomicPageFile playlist;
   // The first pass keeps a cache of its own; the pages after it read through this one.
@@ -57,7 +59,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus) {
     printError(*failed);
     return kExitFailed;
   }
-  const int first = runGenerationCommand(line, clock, cpus);
+  const int first = runGenerationCommand(line, clock, cpus, strictTop);
   if (first != kExitWritten) return first;
   // Past the first pass nothing is printed until something changes: say that it goes on.
   const std::size_t watched = watch.directories();

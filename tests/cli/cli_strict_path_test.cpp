@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "faults/watched_run.h"
@@ -106,6 +114,126 @@ TEST(CliStrictPathTest, ARelativePathIsCheckedFromTheRoot) {
                              " may be written by other users (refused with --strict-path)\n");
   setup.workingDirectory = tree.path("plain");
   EXPECT_EQ(runCli({"--strict-path", "--no-cache", "music"}, setup).exitCode, 0);
+}
+
+// The program traced from its start, each system call stopped as it enters: the moment it is about
+// to open `top` for reading (the check's own opens are O_PATH ones), `swap` runs, and the program
+// is let go. The race between the check and the run's own open, lost for certain.
+struct SwappedRun {
+  bool swapped = false;
+  int exitCode = -1;
+  std::string err;
+};
+
+std::string memoryText(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+SwappedRun runSwappedAtTheOpen(const std::vector<std::string>& args, const std::string& top,
+                               const std::function<void()>& swap) {
+  std::vector<std::string> words = {MP3TOHTML_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> environment = baseEnvironment();
+  environment.push_back(kFixedEpoch);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (std::string& variable : environment) env.push_back(variable.data());
+  env.push_back(nullptr);
+  const int out = ::memfd_create("out", MFD_CLOEXEC);
+  const int err = ::memfd_create("err", MFD_CLOEXEC);
+  if (out < 0 || err < 0) throw std::runtime_error("memfd_create failed");
+
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), env.data());
+    ::_exit(127);
+  }
+  SwappedRun run;
+  int status = 0;
+  // Stopped at its exec, or ended when it may not be traced.
+  bool ended = ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status);
+  if (!ended) ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int signal = 0;
+  while (!ended) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, signal);
+    signal = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+      ended = true;
+      break;
+    }
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) continue;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat || (info.entry.args[2] & O_PATH) != 0) {
+      continue;
+    }
+    char path[PATH_MAX] = {};
+    const int memory = ::open(("/proc/" + std::to_string(child) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory >= 0) {
+      // A short read near the end of a mapping still holds the name.
+      (void)::pread(memory, path, sizeof path - 1, static_cast<off_t>(info.entry.args[1]));
+      ::close(memory);
+    }
+    if (top != path) continue;
+    swap();
+    run.swapped = true;
+    ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    break;
+  }
+  if (!ended) {
+    // Unswapped, a watch would go on: it is stopped once the bound is over.
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) ::kill(child, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = withoutRootNotice(memoryText(err));
+  ::close(out);
+  ::close(err);
+  return run;
+}
+
+// Someone who may write the folder above swaps the top directory for a link once the check has
+// passed, just before the run opens it: the run refuses what it finds there.
+TEST(CliStrictPathTest, TheTopDirectorySwappedAfterTheCheckIsRefused) {
+  for (const bool watch : {false, true}) {
+    SCOPED_TRACE(watch ? "--watch" : "a run");
+    TempDir dir;
+    const std::string top = dir.mkdir("music");
+    dir.write("music/song.mp3", "123");
+    const std::string secret = dir.mkdir("secret");
+    dir.write("secret/private.mp3", "123");
+    std::vector<std::string> args = {"--strict-path", "--no-cache", top};
+    if (watch) args.insert(args.begin(), "--watch");
+    const SwappedRun run = runSwappedAtTheOpen(args, top, [&] {
+      std::filesystem::rename(top, dir.file("music.old"));
+      std::filesystem::create_directory_symlink(secret, top);
+    });
+    if (!run.swapped && run.exitCode == 126) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+    ASSERT_TRUE(run.swapped) << run.err;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Unexpected Error: " + top + ": " + top +
+                           " was replaced after it was checked (refused with --strict-path)\n");
+    EXPECT_FALSE(std::filesystem::exists(secret + "/index.html"));
+  }
 }
 
 // A second, real user who owns the folder above the watched one.

@@ -7,7 +7,13 @@
 
 namespace mp3tohtml {
 
-DirectoryOpening PosixFileSystem::openDirectory(std::string_view path) { return PosixDirectory::open(path, audio_); }
+DirectoryOpening PosixFileSystem::openDirectory(std::string_view path) {
+  DirectoryOpening opened = PosixDirectory::open(path, audio_);
+  if (held_ && opened.directory && path == held_->path && opened.directory->identity() != held_->identity) {
+    return DirectoryOpening{nullptr, held_->replaced};
+  }
+  return opened;
+}
 
 std::string PosixFileSystem::resolvedPath(std::string_view path) {
   const std::string given(path);

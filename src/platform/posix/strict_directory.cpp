@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -39,11 +40,12 @@ std::string refusal(const std::string& path, std::string_view component, std::st
 
 }  // namespace
 
-std::optional<std::string> untrustedTopDirectory(const std::string& path) {
+CheckedTopDirectory checkTopDirectory(const std::string& path) {
+  const auto refused = [](std::string why) { return CheckedTopDirectory{std::move(why), {}, {}}; };
   std::string walked;
   if (path.empty() || path.front() != '/') {
     char here[PATH_MAX];
-    if (::getcwd(here, sizeof here) == nullptr) return errorText(path, errno);
+    if (::getcwd(here, sizeof here) == nullptr) return refused(errorText(path, errno));
     walked = here;
   }
   const std::string full = walked + "/" + path;
@@ -51,27 +53,28 @@ std::optional<std::string> untrustedTopDirectory(const std::string& path) {
 
   // O_PATH: a link is opened as itself, and a directory without read permission can still be passed.
   FileDescriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!current.valid()) return errorText(path, errno);
+  if (!current.valid()) return refused(errorText(path, errno));
   struct stat above {};
-  if (::fstat(current.get(), &above) != 0) return errorText(path, errno);
+  if (::fstat(current.get(), &above) != 0) return refused(errorText(path, errno));
   walked = "/";
   for (std::size_t i = 0; i < names.size(); ++i) {
     FileDescriptor next(::openat(current.get(), std::string(names[i]).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) return errorText(path, errno);
+    if (!next.valid()) return refused(errorText(path, errno));
     struct stat status {};
-    if (::fstat(next.get(), &status) != 0) return errorText(path, errno);
+    if (::fstat(next.get(), &status) != 0) return refused(errorText(path, errno));
     const std::string named = walked == "/" ? walked + std::string(names[i]) : walked + "/" + std::string(names[i]);
-    if (S_ISLNK(status.st_mode)) return refusal(path, named, "is a symbolic link");
-    if (!S_ISDIR(status.st_mode)) return errorText(path, ENOTDIR);
+    if (S_ISLNK(status.st_mode)) return refused(refusal(path, named, "is a symbolic link"));
+    if (!S_ISDIR(status.st_mode)) return refused(errorText(path, ENOTDIR));
     // Whoever may write the directory above may rename this one and put another in its place.
     const bool othersWrite = (above.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     const bool keptForOwner = (above.st_mode & S_ISVTX) != 0;
-    if (othersWrite && !keptForOwner) return refusal(path, walked, "may be written by other users");
+    if (othersWrite && !keptForOwner) return refused(refusal(path, walked, "may be written by other users"));
     current = std::move(next);
     above = status;
     walked = named;
   }
-  return std::nullopt;
+  const DirectoryIdentity identity{static_cast<std::uint64_t>(above.st_dev), static_cast<std::uint64_t>(above.st_ino)};
+  return CheckedTopDirectory{std::nullopt, identity, refusal(path, walked, "was replaced after it was checked")};
 }
 
 }  // namespace mp3tohtml
