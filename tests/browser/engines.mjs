@@ -439,21 +439,45 @@ class WebKitEngine {
     const key = `${colorScheme} ${timeZone}`;
     if (!this.drivers.has(key)) {
       this.drivers.set(key, (async () => {
-        const port = await freePort();
         const env = { ...process.env, DISPLAY: await xServer(), PULSE_SERVER: await pulseServer(), TZ: timeZone,
           // A visitor's language, as the other engines have: in the C locale its collation is ASCII's.
           LANG: 'en_US.UTF-8', LANGUAGE: 'en_US',
           GTK_THEME: colorScheme === 'dark' ? 'Adwaita:dark' : 'Adwaita' };
-        const child = spawn(need('WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`, '--host=127.0.0.1'],
-          { env, stdio: 'ignore' });
-        keep(child);
-        const address = `http://127.0.0.1:${port}`;
-        await until(() => fetch(`${address}/status`).then(() => true, () => false), 'WebKitWebDriver');
         // One session at a time per driver: a tab waits for the one before it to close.
-        return { address, child, queue: Promise.resolve() };
+        const driver = { env, queue: Promise.resolve() };
+        await this.startDriver(driver);
+        return driver;
       })());
     }
     return this.drivers.get(key);
+  }
+
+  async startDriver(driver) {
+    const port = await freePort();
+    driver.child = spawn(need('WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`, '--host=127.0.0.1'],
+      { env: driver.env, stdio: 'ignore' });
+    keep(driver.child);
+    driver.address = `http://127.0.0.1:${port}`;
+    await until(() => fetch(`${driver.address}/status`).then(() => true, () => false), 'WebKitWebDriver');
+  }
+
+  // Now and then WebKitWebDriver never answers a new session and starts no browser, most often on a
+  // loaded machine: that driver is ended and a new one asked, while this tab holds the driver's turn.
+  async newSession(driver, args) {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        const response = await fetch(`${driver.address}/session`, {
+          method: 'POST', headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { args } } } }),
+          signal: AbortSignal.timeout(60000),
+        });
+        return (await response.json()).value ?? {};
+      } catch (error) {
+        if (attempt === 3) throw error;
+        driver.child.kill('SIGKILL');
+        await this.startDriver(driver);
+      }
+    }
   }
 
   async open(url, { colorScheme, timeZone, width, height, scripts }) {
@@ -465,11 +489,7 @@ class WebKitEngine {
     });
     await turn;
     const args = ['--automation', '--media-playback-requires-user-gesture=false', `--enable-javascript=${scripts}`];
-    const response = await fetch(`${driver.address}/session`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { args } } } }),
-    });
-    const { value } = await response.json();
+    const value = await this.newSession(driver, args).catch((error) => ({ error: String(error) }));
     if (!value.sessionId) {
       release();
       throw new Error(`webkit: no session: ${JSON.stringify(value)}`);
