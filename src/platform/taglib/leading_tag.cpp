@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/taglib/id3_bytes.h"
 #include "platform/taglib/plain_tag.h"
 #include "platform/taglib/positioned_read.h"
 #include "platform/taglib/read_limits.h"
@@ -12,26 +13,7 @@ namespace mp3tohtml {
 namespace {
 
 using namespace taglib_limits;
-
-constexpr unsigned kHeaderSize = 10;
-// Zeros after the frames of a rebuilt tag: what a parser takes for the padding, where it stops.
-constexpr unsigned kPadding = 16;
-
-constexpr unsigned char kUnsynchronised = 0x80;
-constexpr unsigned char kExtendedHeader = 0x40;
-constexpr unsigned char kFooter = 0x10;
-
-unsigned long syncsafe(const TagLib::ByteVector& bytes, unsigned at) {
-  unsigned long n = 0;
-  for (unsigned i = at; i < at + 4; ++i) n = (n << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7Fu);
-  return n;
-}
-
-unsigned long bigEndian(const TagLib::ByteVector& bytes, unsigned at, unsigned count) {
-  unsigned long n = 0;
-  for (unsigned i = at; i < at + count; ++i) n = (n << 8) | static_cast<unsigned char>(bytes[i]);
-  return n;
-}
+using namespace id3_bytes;
 
 // Upper-case letters and digits; the padding's zeros and the end of the tag are none.
 bool isFrameId(const TagLib::ByteVector& bytes, unsigned length) {

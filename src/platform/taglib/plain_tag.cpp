@@ -7,6 +7,7 @@
 #include <taglib/tstring.h>
 #include <zlib.h>
 
+#include "platform/taglib/id3_bytes.h"
 #include "platform/taglib/read_limits.h"
 
 namespace mp3tohtml {
@@ -14,25 +15,7 @@ namespace mp3tohtml {
 namespace {
 
 using namespace taglib_limits;
-
-constexpr unsigned kHeaderSize = 10;
-// Zeros after the frames: what a parser takes for the padding, where it stops.
-constexpr unsigned kPadding = 16;
-
-constexpr unsigned char kUnsynchronised = 0x80;
-constexpr unsigned char kExtendedHeader = 0x40;
-
-unsigned long syncsafe(const TagLib::ByteVector& bytes, unsigned at) {
-  unsigned long n = 0;
-  for (unsigned i = at; i < at + 4; ++i) n = (n << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7Fu);
-  return n;
-}
-
-unsigned long bigEndian(const TagLib::ByteVector& bytes, unsigned at) {
-  unsigned long n = 0;
-  for (unsigned i = at; i < at + 4; ++i) n = (n << 8) | static_cast<unsigned char>(bytes[i]);
-  return n;
-}
+using namespace id3_bytes;
 
 void appendSize(TagLib::ByteVector& out, unsigned long size, bool safe) {
   for (int i = 3; i >= 0; --i) {
