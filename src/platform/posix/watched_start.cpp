@@ -5,13 +5,10 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/descriptor_limit.h"
-
-extern char** environ;
+#include "platform/posix/session_spawn.h"
 
 namespace mp3tohtml {
 
@@ -29,20 +26,10 @@ constexpr std::chrono::milliseconds kPoll{20};
 }
 
 [[noreturn]] void watch(char* const* argv, std::chrono::milliseconds wait, int report) {
-  ::setsid();
-  restoreDescriptorLimit();
-  // A watch blocks the signals it reads itself; the started program gets them as usual. No handler
-  // of the parent's may reap it before we see how it ended.
+  // No handler of the parent's may reap the started program before we see how it ended.
   ::signal(SIGCHLD, SIG_DFL);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t started = 0;
-  if (::posix_spawnp(&started, argv[0], &actions, nullptr, argv, environ) != 0) tell(report, StartOutcome::notStarted);
+  if (spawnInOwnSession(started, argv) != 0) tell(report, StartOutcome::notStarted);
   for (auto left = wait; left > std::chrono::milliseconds(0); left -= kPoll) {
     int status = 0;
     const pid_t ended = ::waitpid(started, &status, WNOHANG);

@@ -5,15 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/error_text.h"
-
-extern char** environ;
+#include "platform/posix/session_spawn.h"
 
 namespace mp3tohtml {
 
@@ -27,21 +23,10 @@ void XdgOpenShell::launchDetached(const std::string& argument) {
     return;
   }
   if (child == 0) {
-    ::setsid();
-    restoreDescriptorLimit();
-    // A watch blocks the signals it reads itself; the desktop's programs get them as usual.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    // Our standard output carries the program's own result line only.
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::string program = "xdg-open";
     char* const argv[] = {program.data(), const_cast<char*>(argument.c_str()), nullptr};
     pid_t opener = 0;
-    const int failed = ::posix_spawnp(&opener, "xdg-open", &actions, nullptr, argv, environ);
+    const int failed = spawnInOwnSession(opener, argv);
     ::_exit(failed & 0xFF);
   }
   int status = 0;
