@@ -39,16 +39,21 @@ inline const std::string& cliForAnyone() {
   return path;
 }
 
+// The base variables, each of `own` in place of the one of its name.
+inline std::vector<std::string> withBaseEnvironment(const std::vector<std::string>& own) {
+  std::vector<std::string> env = baseEnvironment();
+  for (const std::string& variable : own) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env.push_back(variable);
+  }
+  return env;
+}
+
 // The built mp3tohtml with args; the setup's variables take the place of the base ones.
 inline ChildResult runCli(std::vector<std::string> args, ChildSetup setup = {}) {
   args.insert(args.begin(), setup.unprivileged ? cliForAnyone() : std::string(MP3TOHTML_CLI));
-  std::vector<std::string> env = baseEnvironment();
-  for (const std::string& own : setup.environment) {
-    const std::string name = own.substr(0, own.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    env.push_back(own);
-  }
-  setup.environment = env;
+  setup.environment = withBaseEnvironment(setup.environment);
   return runChild(args, setup);
 }
 
@@ -58,13 +63,7 @@ inline ChildResult runCliAs(const SystemUser& user, std::vector<std::string> arg
   args.insert(args.begin(), cliForAnyone());
   const std::vector<std::string> launcher = user.launcher();
   args.insert(args.begin(), launcher.begin(), launcher.end());
-  std::vector<std::string> env = baseEnvironment();
-  for (const std::string& own : setup.environment) {
-    const std::string name = own.substr(0, own.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    env.push_back(own);
-  }
-  setup.environment = env;
+  setup.environment = withBaseEnvironment(setup.environment);
   return runChild(args, setup);
 }
 
