@@ -15,29 +15,13 @@
 set -euo pipefail
 . "$(dirname "$0")/build.sh" mp3tohtml limit hello make_bench_files timeit mp3tohtml_bench
 
-# A command line that hands its TagLib runs to a second program needs that one built too.
-build_cli() {
-  cmake --build "$1" --target mp3tohtml >/dev/null
-  if cmake --build "$1" --target help | grep -q '^mp3tohtml-stream:'; then
-    cmake --build "$1" --target mp3tohtml-stream >/dev/null
-  fi
-}
 build_cli "$build"
 
 # The revisions to compare with, each built from its own tree under build/.
 against=()
 for rev in ${AGAINST:-}; do
-  id=$(git rev-parse --short "$rev^{commit}")
-  src=$here/build/bench-$id-src
-  if [ ! -d "$src" ]; then
-    mkdir -p "$src.tmp"
-    git archive "$id" | tar -x -C "$src.tmp"
-    mv "$src.tmp" "$src"
-  fi
-  cmake -S "$src" -B "$here/build/bench-$id" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF \
-    -DMP3TOHTML_TESTS=OFF >/dev/null
-  build_cli "$here/build/bench-$id"
-  against+=("$id")
+  build_revision "$rev"
+  against+=("$revision")
 done
 
 data=${BENCH_DATA:-$here/build/bench-data}

@@ -22,16 +22,8 @@ export SOURCE_DATE_EPOCH=1700000000
 
 baseline=
 if [ -n "${AGAINST:-}" ]; then
-  id=$(git rev-parse --short "$AGAINST^{commit}")
-  src=$here/build/bench-$id-src
-  if [ ! -d "$src" ]; then
-    mkdir -p "$src.tmp"
-    git archive "$id" | tar -x -C "$src.tmp"
-    mv "$src.tmp" "$src"
-  fi
-  cmake -S "$src" -B "$here/build/bench-$id" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TOHTML_GUI=OFF \
-    -DMP3TOHTML_TESTS=OFF >/dev/null
-  cmake --build "$here/build/bench-$id" --target mp3tohtml >/dev/null
+  build_revision "$AGAINST"
+  id=$revision
   baseline=$here/build/bench-$id/src/cli/mp3tohtml
 fi
 
