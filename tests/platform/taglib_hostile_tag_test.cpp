@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include "support/deflated.h"
 #include "support/id3v2_fixtures.h"
 #include "support/mp3_fixtures.h"
 #include "support/temp_dir.h"
@@ -78,13 +78,7 @@ std::string textFrame(const char* id, const std::string& utf8) { return id3Frame
 // zlib compression with its data length indicator.
 std::string compressedTextFrame(const char* id, const std::string& utf8) {
   const std::string plain = utf8Text(utf8);
-  uLongf size = compressBound(plain.size());
-  std::string packed(size, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
-                     plain.size()),
-            Z_OK);
-  packed.resize(size);
-  return id3Frame(4, id, syncsafe(static_cast<std::uint32_t>(plain.size())) + packed, '\x09');
+  return id3Frame(4, id, syncsafe(static_cast<std::uint32_t>(plain.size())) + testing::deflated(plain), '\x09');
 }
 
 std::string tag(const std::string& frames) { return testing::id3Tag(4, 0, frames); }

@@ -9,8 +9,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include "support/deflated.h"
 #include "support/id3v2_fixtures.h"
 #include "support/mp3_fixtures.h"
 #include "support/temp_dir.h"
@@ -19,6 +19,7 @@ namespace mp3tohtml {
 namespace {
 
 using testing::bigEndian;
+using testing::deflated;
 using testing::id3Frame;
 using testing::id3Tag;
 using testing::latin1Text;
@@ -27,16 +28,6 @@ using testing::TempDir;
 using testing::utf8Text;
 
 using namespace std::string_literals;
-
-std::string deflated(const std::string& plain) {
-  uLongf size = compressBound(plain.size());
-  std::string packed(size, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
-                     plain.size()),
-            Z_OK);
-  packed.resize(size);
-  return packed;
-}
 
 // An ID3v2.4 footer: the header's bytes under "3DI".
 std::string withFooter(const std::string& frames) {
