@@ -147,18 +147,24 @@ class OwnXServer {
       ::_exit(126);
     }
     ::close(ready[1]);
-    char text[16] = {};
-    ssize_t n;
-    do n = ::read(ready[0], text, sizeof text - 1);
-    while (n < 0 && errno == EINTR);
+    // The number and its newline come in two writes, and a server whose newline meets a closed
+    // pipe ends: read on to the newline.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16) {
+      const ssize_t n = ::read(ready[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
     ::close(ready[0]);
-    if (n <= 0) {
+    if (c != '\n' || number.empty()) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
       pid_ = -1;
       return;
     }
-    display_ = ":" + std::string(text, static_cast<std::size_t>(n) - (text[n - 1] == '\n' ? 1 : 0));
+    display_ = ":" + number;
   }
 
   pid_t pid_ = -1;
