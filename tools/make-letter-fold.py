@@ -15,6 +15,14 @@ def stripped(text):
     return "".join(c for c in unicodedata.normalize("NFD", text) if not unicodedata.category(c).startswith("M"))
 
 
+def table(comment, kind, name, pairs):
+    print("// " + comment)
+    print("constexpr std::array<%s, %d> %s = {{" % (kind, len(pairs), name))
+    for a, b in pairs:
+        print("    {0x%04X, 0x%04X}," % (a, b))
+    print("}};")
+
+
 def main():
     folds = []
     dropped = []
@@ -54,17 +62,9 @@ def main():
     print("  char32_t last;")
     print("};")
     print()
-    print("// Sorted by code point.")
-    print("constexpr std::array<Fold, %d> kFolds = {{" % len(folds))
-    for cp, to in folds:
-        print("    {0x%04X, 0x%04X}," % (cp, to))
-    print("}};")
+    table("Sorted by code point.", "Fold", "kFolds", folds)
     print()
-    print("// The ranges of marks, sorted.")
-    print("constexpr std::array<Marks, %d> kMarks = {{" % len(dropped))
-    for first, last in dropped:
-        print("    {0x%04X, 0x%04X}," % (first, last))
-    print("}};")
+    table("The ranges of marks, sorted.", "Marks", "kMarks", dropped)
     print()
     print("}  // namespace")
     print()
