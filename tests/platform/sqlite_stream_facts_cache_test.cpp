@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -515,6 +516,29 @@ TEST(SqliteStreamFactsCacheTest, ExpiryWalksOnFromWhereItStoppedAndBeginsAgainPa
   runADayLater();
   EXPECT_FALSE(kept(newFirst));
   EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), kEntries - 3);
+}
+
+// Two first runs at once on a new file: the one that finds the other writing waits for it, as
+// it waits in any other write.
+TEST(SqliteStreamFactsCacheTest, ANewCacheAnotherRunWritesIsWaitedFor) {
+  TempDir dir;
+  const std::string path = dir.write("facts.sqlite3", std::string_view());
+  testing::CacheFile other(path);
+  other.execute("BEGIN IMMEDIATE");
+  std::thread commit([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.execute("COMMIT");
+  });
+  Warnings warnings;
+  {
+    auto cache = cacheAt(path, warnings);
+    const auto music = cache->directory(kMusic);
+    music->store(stampOf(7), awkwardFacts());
+    cache->endRun();
+  }
+  commit.join();
+  EXPECT_EQ(warnings.told, std::vector<std::string>{});
+  EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
 }
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {

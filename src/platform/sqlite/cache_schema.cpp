@@ -1,8 +1,10 @@
 #include "platform/sqlite/cache_schema.h"
 
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -96,7 +98,18 @@ std::optional<CacheFailure> useLog(SqliteDatabase& db) {
   {
     SqliteStatement mode;
     if (SqliteStatus s = db.prepare("PRAGMA journal_mode = WAL", mode); !s.ok()) return failureOf(s);
-    if (const int code = mode.step(); code != SQLITE_ROW) return failureOf(db.failure(code));
+    // A file not yet in the log's mode that another run writes at that moment refuses the change
+    // at once, without the busy wait (SQLite's guard against two connections waiting on each
+    // other): it is asked again, as long as a busy wait would last.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SqliteStreamFactsCache::kBusyTimeoutMs);
+    int code = mode.step();
+    while ((code & 0xff) == SQLITE_BUSY && std::chrono::steady_clock::now() < until) {
+      mode.reset();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      code = mode.step();
+    }
+    if (code != SQLITE_ROW) return failureOf(db.failure(code));
     if (mode.text(0) != "wal") return CacheFailure{CacheTrouble::unusable, "no write-ahead log on this file system"};
   }
   // A commit waits for no disk: a cache that loses its last transactions in a crash loses nothing a
