@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kOldPage = "<HTML><BODY>the page of an earlier run</BODY></HTML>\r\n";
 constexpr std::size_t kFiles = 50'000;
+constexpr int kAttempts = 5;
 
 std::vector<std::string> allOptionsRun(const std::string& dir, const std::string& output) {
   return {MP3TOHTML_CLI,  "--id3-popup",         "--bitrate", "--fade-in", "--marquee", "--creation-time",
@@ -63,17 +64,28 @@ TEST_P(KilledRunTest, OldPageStaysAndNothingIsLeft) {
   const std::set<std::string> before = entriesOf(path_);
   const auto killAt = static_cast<std::uint64_t>(static_cast<double>(pageSize_) * GetParam().fraction);
 
-  WatchedRun run(allOptionsRun(path_, "index.html"));
+  // The poll can be kept off the CPU while the run writes its last rows to the end: such a run,
+  // or one the kill reaches only once it ended, tells nothing of a kill, so its page is put back
+  // and another is started.
   bool killed = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
-    if (const auto offset = run.pageOffset(path_); offset && *offset >= killAt) {
-      run.kill(SIGKILL);
-      killed = true;
+  WatchedOutcome outcome;
+  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt) {
+    writeBytes(path_ + "/index.html", kOldPage);
+    WatchedRun run(allOptionsRun(path_, "index.html"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
+      if (const auto offset = run.pageOffset(path_); offset && *offset >= killAt) {
+        run.kill(SIGKILL);
+        killed = true;
+      }
+    }
+    outcome = run.wait(std::chrono::seconds(20));
+    if (outcome.exited) killed = false;  // it ended by itself before the kill reached it
+    if (!killed) {
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     }
   }
-  const WatchedOutcome outcome = run.wait(std::chrono::seconds(20));
-  ASSERT_TRUE(killed) << "the run ended before " << killAt << " bytes were written: " << outcome.err;
+  ASSERT_TRUE(killed) << kAttempts << " runs ended before " << killAt << " bytes were written";
   ASSERT_EQ(outcome.signal, SIGKILL);
 
   EXPECT_EQ(readFile(path_ + "/index.html"), kOldPage);

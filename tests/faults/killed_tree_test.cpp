@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr rlim_t kDescriptors = 48;  // batches of a few files each
 constexpr std::size_t kTracks = 4;
+constexpr int kAttempts = 5;
 constexpr const char* kFixedClock = "SOURCE_DATE_EPOCH=1084223223";  // every run writes the same creation time
 
 std::vector<std::string> treeRun(const std::string& top) {
@@ -127,26 +128,36 @@ Files KilledTreeTest::old_;
 Files KilledTreeTest::new_;
 
 TEST_P(KilledTreeTest, EveryFileWholeOldOrWholeNewAndEveryLinkLeadsSomewhere) {
-  restoreOld();
-  const std::map<std::string, ino_t> before = inodes();
   const auto target = static_cast<std::size_t>(static_cast<double>(new_.size()) * GetParam().fraction);
 
-  WatchedRun run(treeRun(top_), {kFixedClock}, std::nullopt, kDescriptors);
+  // The poll can be kept off the CPU while the run places its last files: such a run, or one the
+  // kill reaches only once it ended, tells nothing of a kill, so the old pages are put back and
+  // another is started.
   bool killed = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
-    std::size_t placed = 0;
-    for (const auto& [path, inode] : inodes()) {
-      const auto old = before.find(path);
-      if (old == before.end() || old->second != inode) ++placed;
+  WatchedOutcome outcome;
+  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt) {
+    restoreOld();
+    const std::map<std::string, ino_t> before = inodes();
+    WatchedRun run(treeRun(top_), {kFixedClock}, std::nullopt, kDescriptors);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
+      std::size_t placed = 0;
+      for (const auto& [path, inode] : inodes()) {
+        const auto old = before.find(path);
+        if (old == before.end() || old->second != inode) ++placed;
+      }
+      if (placed >= std::max<std::size_t>(target, 1)) {
+        run.kill(SIGKILL);
+        killed = true;
+      }
     }
-    if (placed >= std::max<std::size_t>(target, 1)) {
-      run.kill(SIGKILL);
-      killed = true;
+    outcome = run.wait(std::chrono::seconds(20));
+    if (outcome.exited) killed = false;  // it ended by itself before the kill reached it
+    if (!killed) {
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     }
   }
-  const WatchedOutcome outcome = run.wait(std::chrono::seconds(20));
-  ASSERT_TRUE(killed) << "the run ended first: " << outcome.err;
+  ASSERT_TRUE(killed) << kAttempts << " runs ended first";
   ASSERT_EQ(outcome.signal, SIGKILL);
 
   const Files now = pages();
