@@ -147,14 +147,23 @@ class Tab {
   }
 
   // Clicks, as a pointer does, the element a page-side function finds (fn(...args) returns it).
-  async clickFound(fn, ...args) {
+  clickFound(fn, ...args) {
+    return this.actOnFound('click', fn, args);
+  }
+
+  // Moves the pointer over the element a page-side function finds.
+  hoverFound(fn, ...args) {
+    return this.actOnFound('hover', fn, args);
+  }
+
+  async actOnFound(action, fn, args) {
     const found = await this.evaluateSource(`((element) => {
-      element?.setAttribute('data-clicked-by-check', '');
+      element?.setAttribute('data-found-by-check', '');
       return Boolean(element);
     })((${fn}).apply(null, ${JSON.stringify(args)}))`);
-    if (!found) throw new Error(`${this.engine}: nothing found to click by ${fn}`);
-    await this.click('[data-clicked-by-check]');
-    await this.evaluate(() => document.querySelector('[data-clicked-by-check]')?.removeAttribute('data-clicked-by-check'));
+    if (!found) throw new Error(`${this.engine}: nothing found to ${action} by ${fn}`);
+    await this[action]('[data-found-by-check]');
+    await this.evaluate(() => document.querySelector('[data-found-by-check]')?.removeAttribute('data-found-by-check'));
   }
 
   // Clicks what saves a file, waits until the browser has saved it whole into its folder of
@@ -172,6 +181,15 @@ class Tab {
     fs.copyFileSync(path.join(this.downloads, saved), file);
     fs.rmSync(path.join(this.downloads, saved));
     return file;
+  }
+
+  // The addresses the tab asked for: what the engine reports of its traffic, and what the page's
+  // own record of resources holds (all WebKit's driver can see).
+  async requests() {
+    const timed = await this.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name))
+      .catch(() => []);
+    // A data: address asks no one; Chromium reports its own media controls' pictures so.
+    return [...new Set([...(this.asked ?? []), ...timed])].filter((url) => !url.startsWith('data:'));
   }
 
   // Script errors, console errors, dialogs and policy violations seen since the page loaded.
@@ -202,6 +220,8 @@ class PuppeteerTab extends Tab {
       this.reported.push(`dialog: ${dialog.message()}`);
       dialog.dismiss().catch(() => {});
     });
+    this.asked = [];
+    page.on('request', (request) => this.asked.push(request.url()));
     page.on('pageerror', (error) => this.reported.push(`error: ${error.message ?? error}`));
     page.on('console', (message) => {
       if (message.type() === 'error') this.reported.push(`console: ${message.text()}`);
@@ -235,6 +255,11 @@ class PuppeteerTab extends Tab {
   async click(selector) {
     await this.scrollTo(selector);
     await this.page.click(selector);
+  }
+
+  async hover(selector) {
+    await this.scrollTo(selector);
+    await this.page.hover(selector);
   }
 
   press(key) {
@@ -400,6 +425,13 @@ class WebDriverTab extends Tab {
   async click(selector) {
     await this.scrollTo(selector);
     await this.command('POST', `/element/${await this.element(selector)}/click`, {});
+  }
+
+  async hover(selector) {
+    await this.scrollTo(selector);
+    const origin = { 'element-6066-11e4-a52e-4f735466cecf': await this.element(selector) };
+    await this.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+      parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, origin, x: 0, y: 0 }] }] });
   }
 
   async keys(text) {

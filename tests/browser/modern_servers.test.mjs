@@ -1,7 +1,7 @@
 // The modern page served below /music/ by servers nobody here wrote, python's http.server and
 // Debian's nginx on 127.0.0.1, and opened from disk: used in every way a visitor uses it, it asks
 // for nothing outside its own directory, by the browser's record and by the servers' logs; a name
-// of ill-formed UTF-8 plays from its link's exact bytes.
+// of ill-formed UTF-8 plays from its link's exact bytes; in Chromium, Firefox and WebKit.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,18 +10,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser } from './harness.mjs';
-import { lameMp3, makeTree, ready, recordedPage, writeModernPage } from './modern_harness.mjs';
+import { inEveryEngine } from './engines.mjs';
+import { lameMp3, makeTree, writeModernPage } from './modern_harness.mjs';
 import { songEntries } from './modern_fixtures.mjs';
 
 const BAD_NAME = Buffer.concat([Buffer.from('bad'), Buffer.from([0xff]), Buffer.from(' byte.mp3')]);
 const BAD_SHOWN = 'bad\ufffd byte.mp3';
-const JPEG = Buffer.from('/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP//////////////////////////////////////////////////' +
-  '////////////////////////////////////wgALCAABAAEBAREA/8QAFBABAAAAAAAAAAAAAAAAAAAAAP/aAAgBAQABPxA=', 'base64');
+const JPEG = Buffer.from('/9j/4AAQSkZJRgABAgAAAQABAAD//gAQTGF2YzU5LjM3LjEwMAD/2wBDAAgEBAQEBAUFBQUFBQYGBgYGBgYGBgYGBgYHBwcICAgH' +
+  'BwcGBgcHCAgICAkJCQgICAgJCQoKCgwMCwsODg4RERT/xABMAAEBAAAAAAAAAAAAAAAAAAAABgEBAQAAAAAAAAAAAAAAAAAABgcQ' +
+  'AQAAAAAAAAAAAAAAAAAAAAARAQAAAAAAAAAAAAAAAAAAAAD/wAARCAACAAIDASIAAhEAAxEA/9oADAMBAAIRAxEAPwCLAFF/f//Z', 'base64');
 
-let browser;
 let root;
-const servers = {};
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -91,7 +90,6 @@ http { include /etc/nginx/mime.types; default_type application/octet-stream;
 }
 
 before(async () => {
-  browser = await launchBrowser(['--autoplay-policy=no-user-gesture-required']);
   // The served tree: the page's directory /music/, a neighbour it must never reach for, and a
   // picture at the root that a browser would take for the site's icon.
   root = makeTree([
@@ -110,81 +108,86 @@ before(async () => {
       if (fs.statSync(file).isFile()) fs.chmodSync(file, 0o644);
     }
   }
-  servers.python = await startPython();
-  servers.nginx = await startNginx();
 });
 
-after(async () => {
-  await browser?.close();
-  for (const server of Object.values(servers)) server.stop();
+after(() => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-const playButton = (page, name) =>
-  page.locator('#rows tr', { has: page.getByRole('link', { name, exact: true }) }).getByRole('button');
+const playButtonOf = (name) => [...document.querySelectorAll('#rows tr')]
+  .find((row) => row.querySelector('th a')?.textContent === name)?.querySelector('button');
 
-async function playingAfter(page, name) {
-  await page.waitForFunction((wanted) => {
-    const row = document.querySelector('#rows tr[aria-current]');
-    return row?.querySelector('.c-name').textContent === wanted && document.getElementById('audio').currentTime > 0.2;
-  }, name, { timeout: 15000 });
-}
+const playingAfter = (tab, name) => tab.waitFor((wanted) => {
+  const row = document.querySelector('#rows tr[aria-current]');
+  return row?.querySelector('.c-name').textContent === wanted && document.getElementById('audio').currentTime > 0.2;
+}, name);
 
 // Everything a visitor does: sort, filter, play a row and let it move on, step both ways, Play
 // all, the theme, with the cover shown and given to the media session.
-async function useThePage(page, { badName }) {
-  assert.ok(await page.evaluate(() => document.querySelector('.cover').naturalWidth > 0), 'the cover shows');
-  await page.click('thead th.c-length button'); // T2 (1 s), the bad name and U (2 s), T10, L
-  await page.fill('#filter', 'track');
-  await playButton(page, 'Track 2.mp3').click();
-  await playingAfter(page, 'Track 2.mp3');
+async function useThePage(tab, { badName }) {
+  assert.ok(await tab.evaluate(() => document.querySelector('.cover').naturalWidth > 0), 'the cover shows');
+  await tab.click('thead th.c-length button'); // T2 (1 s), the bad name and U (2 s), T10, L
+  await tab.fill('#filter', 'track');
+  await tab.clickFound(playButtonOf, 'Track 2.mp3');
+  await playingAfter(tab, 'Track 2.mp3');
   // The lock screen's and media keys' view: the tags, and the cover as the artwork where it has an
   // address to be fetched from.
-  assert.deepEqual(await page.evaluate(() => {
+  const address = await tab.evaluate(() => location.href);
+  assert.deepEqual(await tab.evaluate(() => {
     const { title, artist, album, artwork } = navigator.mediaSession.metadata;
     return [title, artist, album, artwork.map((picture) => picture.src)];
   }), ["Don't Stop", 'Beyonc\u00e9', 'Best',
-    page.url().startsWith('file:') ? [] : [new URL('folder.jpg', page.url()).href]]);
-  await playingAfter(page, 'Track 10.mp3'); // it ended, and the next row the filter leaves plays
-  await page.fill('#filter', '');
-  await page.click('#next');
-  await playingAfter(page, 'Live at Home.mp3');
-  await page.click('#previous');
-  await playingAfter(page, 'Track 10.mp3');
-  await page.click('#theme');
+    address.startsWith('file:') ? [] : [new URL('folder.jpg', address).href]]);
+  await playingAfter(tab, 'Track 10.mp3'); // it ended, and the next row the filter leaves plays
+  await tab.fill('#filter', '');
+  await tab.click('#next');
+  await playingAfter(tab, 'Live at Home.mp3');
+  await tab.click('#previous');
+  await playingAfter(tab, 'Track 10.mp3');
+  await tab.click('#theme');
   if (badName) {
-    await playButton(page, BAD_SHOWN).click();
-    await playingAfter(page, BAD_SHOWN);
+    await tab.clickFound(playButtonOf, BAD_SHOWN);
+    await playingAfter(tab, BAD_SHOWN);
   }
-  await page.click('#play-all');
-  await playingAfter(page, 'Track 2.mp3');
+  await tab.click('#play-all');
+  await playingAfter(tab, 'Track 2.mp3');
 }
 
-for (const kind of ['python', 'nginx', 'disk']) {
-  test(`${kind}: the page asks for nothing outside its own directory`, async () => {
-    const address = kind === 'disk' ? `file://${root}/music/index.html` : `${servers[kind].origin}/music/index.html`;
-    const context = await browser.newContext({ timezoneId: 'UTC' });
-    const { page, record } = await recordedPage(context);
-    try {
-      await page.goto(address, { waitUntil: 'load' });
-      await ready(page);
-      // python's server cannot serve a name that is not UTF-8, whatever the link says.
-      await useThePage(page, { badName: kind !== 'python' });
-      const base = new URL('.', address).href;
-      assert.deepEqual(record.requests.filter((url) => !url.startsWith(base)), [], 'the browser\'s requests');
-      assert.deepEqual(record.errors, [], 'script or console errors');
-      assert.deepEqual(await page.evaluate(() => window.policyViolations ?? []), [], 'policy violations');
-      if (kind !== 'disk') {
-        const asked = servers[kind].asked();
-        assert.ok(asked.some((line) => line.startsWith('/music/Track%202.mp3 ')), asked.join('\n'));
-        assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'what the server was asked');
-        const failed = asked.filter((line) => !/ (200|206|304)$/.test(line));
-        assert.deepEqual(failed, [], 'what the server could not answer');
-      }
-      const playlist = await page.getAttribute('a[download]', 'href');
-      assert.equal(new URL(playlist, address).href, new URL('index.m3u', address).href);
-    } finally {
-      await context.close();
-    }
+inEveryEngine('the modern page served and from disk', (engine, hooks) => {
+  // Each engine's own servers, so that their logs are of its requests only.
+  const servers = {};
+  hooks.before(async () => {
+    servers.python = await startPython();
+    servers.nginx = await startNginx();
   });
-}
+  hooks.after(() => {
+    for (const server of Object.values(servers)) server.stop();
+  });
+  for (const kind of ['python', 'nginx', 'disk']) {
+    test(`${kind}: the page asks for nothing outside its own directory`, async () => {
+      const address = kind === 'disk' ? `file://${root}/music/index.html` : `${servers[kind].origin}/music/index.html`;
+      const tab = await engine.open(address);
+      try {
+        await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
+        // python's server cannot serve a name that is not UTF-8, whatever the link says.
+        await useThePage(tab, { badName: kind !== 'python' });
+        const base = new URL('.', address).href;
+        // WebKit's driver reports no traffic: there the page's own record of what it fetched, and
+        // the servers' logs, are the witnesses.
+        assert.deepEqual((await tab.requests()).filter((url) => !url.startsWith(base)), [], 'the browser\'s requests');
+        assert.deepEqual(await tab.problems(), [], 'script or console errors, policy violations');
+        if (kind !== 'disk') {
+          const asked = servers[kind].asked();
+          assert.ok(asked.some((line) => line.startsWith('/music/Track%202.mp3 ')), asked.join('\n'));
+          assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'what the server was asked');
+          const failed = asked.filter((line) => !/ (200|206|304)$/.test(line));
+          assert.deepEqual(failed, [], 'what the server could not answer');
+        }
+        const playlist = await tab.evaluate(() => document.querySelector('a[download]').getAttribute('href'));
+        assert.equal(new URL(playlist, address).href, new URL('index.m3u', address).href);
+      } finally {
+        await tab.close();
+      }
+    });
+  }
+});
