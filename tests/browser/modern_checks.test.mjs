@@ -120,6 +120,7 @@ inEveryEngine('the modern page by others\' checks', (engine) => {
       const tab = await engine.open(address);
       try {
         await tab.waitFor(ready);
+        await tab.waitFor(() => document.querySelector('.cover').complete);
         assert.ok(await tab.evaluate(() => document.querySelector('.cover').naturalWidth > 0), address);
         assert.deepEqual(await tab.problems(), [], address);
       } finally {
