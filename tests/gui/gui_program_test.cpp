@@ -233,14 +233,20 @@ TEST(GuiProgramTest, AFirstCancelListsTheHomeDirectory) {
   home.write("notes.txt", std::string_view("x"));
   const OwnXServer x;
   const std::vector<std::string> own = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "HOME=" + home.path()};
+  // xdotool can find the dialog's window a moment before it is mapped, or as it is replaced, and
+  // then fails with an X error: the press is tried again, while a dialog is there to be found.
+  // Whether it was taken is what the listing of the home directory shows.
   const auto cancel = [&] {
     std::vector<std::string> env = testing::baseEnvironment();
     env.push_back("DISPLAY=" + x.display());
-    const ChildResult pressed =
-        testing::runChild({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--name",
-                           "^Select A File Inside the Desired Directory$", "windowfocus", "--sync", "key", "Escape"},
-                          ChildSetup{env, {}, false, {}});
-    ASSERT_EQ(pressed.exitCode, 0) << pressed.err << " (package xdotool)";
+    for (const char* wait : {"60", "10", "10"}) {
+      const ChildResult pressed =
+          testing::runChild({"/usr/bin/timeout", wait, "/usr/bin/xdotool", "search", "--sync", "--name",
+                             "^Select A File Inside the Desired Directory$", "windowfocus", "--sync", "key", "Escape"},
+                            ChildSetup{env, {}, false, {}});
+      ASSERT_NE(pressed.exitCode, 127) << pressed.err << " (package xdotool)";
+      if (pressed.exitCode == 0 || pressed.exitCode == 124) return;
+    }
   };
   EXPECT_TRUE(opensDirectory({MP3TOHTML_GUI}, home.path(), elsewhere.path(), own, cancel));
 }
