@@ -1,6 +1,5 @@
-// What the checks of the modern page need beside the shared harness: real MP3s made by lame, a
-// static server of a whole tree that records what is asked of it, and a record of everything a
-// tab requests and complains about.
+// What the checks of the modern page need beside the shared harness: real MP3s made by lame, and
+// a static server of a whole tree that records what is asked of it.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -78,36 +77,4 @@ export async function serveTree(root) {
       server.closeAllConnections();
     }),
   };
-}
-
-// A tab whose dialogs, script errors, console errors, policy violations and requests are kept.
-export async function recordedPage(context) {
-  const page = await context.newPage();
-  const record = { dialogs: [], errors: [], requests: [], violations: [] };
-  page.on('dialog', (dialog) => {
-    record.dialogs.push(dialog.message());
-    dialog.dismiss().catch(() => {});
-  });
-  page.on('pageerror', (error) => record.errors.push(String(error.stack ?? error)));
-  page.on('console', (message) => {
-    if (message.type() === 'error') record.errors.push(message.text());
-  });
-  page.on('request', (request) => record.requests.push(request.url()));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (event) => {
-      window.policyViolations = (window.policyViolations ?? []).concat(`${event.violatedDirective} ${event.blockedURI}`);
-    });
-  });
-  return { page, record };
-}
-
-// Waits for the page's script to have set everything up.
-export async function ready(page) {
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
-}
-
-// The rows' names, in the order shown, rows out of sight by their style left out.
-export function shownNames(page) {
-  return page.$$eval('#rows tr', (rows) => rows.filter((row) => row.checkVisibility())
-    .map((row) => row.querySelector('.c-name').textContent));
 }
