@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { BIDI_CONTROLS, HOSTILE, PLAIN } from './fixtures.mjs';
 import { inEveryEngine } from './engines.mjs';
 import { lameMp3, makeTree, serveTree, writeModernPage } from './modern_harness.mjs';
-import { songEntries } from './modern_fixtures.mjs';
+import { COVER_JPEG, songEntries } from './modern_fixtures.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -23,12 +23,9 @@ const servers = [];
 // A tree of three levels with a cover picture, for the breadcrumb and the checkers.
 function recursiveEntries() {
   const song = lameMp3(1, 128);
-  const jpeg = Buffer.from('/9j/4AAQSkZJRgABAgAAAQABAAD//gAQTGF2YzU5LjM3LjEwMAD/2wBDAAgEBAQEBAUFBQUFBQYGBgYGBgYGBgYGBgYHBwcICAgH' +
-    'BwcGBgcHCAgICAkJCQgICAgJCQoKCgwMCwsODg4RERT/xABMAAEBAAAAAAAAAAAAAAAAAAAABgEBAQAAAAAAAAAAAAAAAAAABgcQ' +
-    'AQAAAAAAAAAAAAAAAAAAAAARAQAAAAAAAAAAAAAAAAAAAAD/wAARCAACAAIDASIAAhEAAxEA/9oADAMBAAIRAxEAPwCLAFF/f//Z', 'base64');
   return [
     { name: Buffer.from('top.mp3'), data: song },
-    { name: Buffer.from('Rock & Roll/Cover.JPG'), data: jpeg },
+    { name: Buffer.from('Rock & Roll/Cover.JPG'), data: COVER_JPEG },
     { name: Buffer.from('Rock & Roll/riff.mp3'), data: song },
     { name: Buffer.from('Rock & Roll/80s/synth.mp3'), data: song },
   ];

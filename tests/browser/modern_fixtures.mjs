@@ -48,3 +48,8 @@ export function songEntries() {
 }
 
 export const nameOf = Object.fromEntries([...SONGS, NOTES].map((entry) => [entry.id, entry.name]));
+
+// A whole 2x2 JPEG made by ffmpeg: a 1x1 one makes Firefox report a truncated picture.
+export const COVER_JPEG = Buffer.from('/9j/4AAQSkZJRgABAgAAAQABAAD//gAQTGF2YzU5LjM3LjEwMAD/2wBDAAgEBAQEBAUFBQUFBQYGBgYGBgYGBgYGBgYHBwcICAgH' +
+  'BwcGBgcHCAgICAkJCQgICAgJCQoKCgwMCwsODg4RERT/xABMAAEBAAAAAAAAAAAAAAAAAAAABgEBAQAAAAAAAAAAAAAAAAAABgcQ' +
+  'AQAAAAAAAAAAAAAAAAAAAAARAQAAAAAAAAAAAAAAAAAAAAD/wAARCAACAAIDASIAAhEAAxEA/9oADAMBAAIRAxEAPwCLAFF/f//Z', 'base64');

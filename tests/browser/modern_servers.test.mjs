@@ -10,28 +10,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { inEveryEngine } from './engines.mjs';
+import { freePort, inEveryEngine } from './engines.mjs';
 import { lameMp3, makeTree, writeModernPage } from './modern_harness.mjs';
-import { songEntries } from './modern_fixtures.mjs';
+import { COVER_JPEG, songEntries } from './modern_fixtures.mjs';
 
 const BAD_NAME = Buffer.concat([Buffer.from('bad'), Buffer.from([0xff]), Buffer.from(' byte.mp3')]);
 const BAD_SHOWN = 'bad\ufffd byte.mp3';
-const JPEG = Buffer.from('/9j/4AAQSkZJRgABAgAAAQABAAD//gAQTGF2YzU5LjM3LjEwMAD/2wBDAAgEBAQEBAUFBQUFBQYGBgYGBgYGBgYGBgYHBwcICAgH' +
-  'BwcGBgcHCAgICAkJCQgICAgJCQoKCgwMCwsODg4RERT/xABMAAEBAAAAAAAAAAAAAAAAAAAABgEBAQAAAAAAAAAAAAAAAAAABgcQ' +
-  'AQAAAAAAAAAAAAAAAAAAAAARAQAAAAAAAAAAAAAAAAAAAAD/wAARCAACAAIDASIAAhEAAxEA/9oADAMBAAIRAxEAPwCLAFF/f//Z', 'base64');
 
 let root;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 const accepts = (port) => new Promise((resolve) => {
   const client = net.connect(port, '127.0.0.1');
@@ -95,9 +81,9 @@ before(async () => {
   root = makeTree([
     ...songEntries().map((entry) => ({ ...entry, name: Buffer.concat([Buffer.from('music/'), entry.name]) })),
     { name: Buffer.concat([Buffer.from('music/'), BAD_NAME]), data: lameMp3(2, 96) },
-    { name: Buffer.from('music/folder.jpg'), data: JPEG },
+    { name: Buffer.from('music/folder.jpg'), data: COVER_JPEG },
     { name: Buffer.from('other/index.html'), data: Buffer.from('<p>elsewhere</p>') },
-    { name: Buffer.from('favicon.ico'), data: JPEG },
+    { name: Buffer.from('favicon.ico'), data: COVER_JPEG },
   ]);
   writeModernPage(path.join(root, 'music'), ['--playlist']);
   // nginx's workers run as nobody.
