@@ -64,29 +64,22 @@ TEST_P(KilledRunTest, OldPageStaysAndNothingIsLeft) {
   const std::set<std::string> before = entriesOf(path_);
   const auto killAt = static_cast<std::uint64_t>(static_cast<double>(pageSize_) * GetParam().fraction);
 
-  // The poll can be kept off the CPU while the run writes its last rows to the end: such a run,
-  // or one the kill reaches only once it ended, tells nothing of a kill, so its page is put back
-  // and another is started.
-  bool killed = false;
-  WatchedOutcome outcome;
-  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt) {
-    writeBytes(path_ + "/index.html", kOldPage);
-    WatchedRun run(allOptionsRun(path_, "index.html"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
-      if (const auto offset = run.pageOffset(path_); offset && *offset >= killAt) {
-        run.kill(SIGKILL);
-        killed = true;
-      }
-    }
-    outcome = run.wait(std::chrono::seconds(20));
-    if (outcome.exited) killed = false;  // it ended by itself before the kill reached it
-    if (!killed) {
-      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    }
+  // A run that ends first has its page put back before another starts.
+  const KilledRun killed = killWhenReached(
+      kAttempts,
+      [&] {
+        writeBytes(path_ + "/index.html", kOldPage);
+        return std::make_unique<WatchedRun>(allOptionsRun(path_, "index.html"));
+      },
+      [&](const WatchedRun& run) {
+        const auto offset = run.pageOffset(path_);
+        return offset && *offset >= killAt;
+      });
+  if (!killed.killed) {
+    ASSERT_EQ(killed.outcome.exitCode, 0) << killed.outcome.err;
   }
-  ASSERT_TRUE(killed) << kAttempts << " runs ended before " << killAt << " bytes were written";
-  ASSERT_EQ(outcome.signal, SIGKILL);
+  ASSERT_TRUE(killed.killed) << kAttempts << " runs ended before " << killAt << " bytes were written";
+  ASSERT_EQ(killed.outcome.signal, SIGKILL);
 
   EXPECT_EQ(readFile(path_ + "/index.html"), kOldPage);
   const std::set<std::string> after = entriesOf(path_);

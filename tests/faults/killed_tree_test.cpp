@@ -130,35 +130,29 @@ Files KilledTreeTest::new_;
 TEST_P(KilledTreeTest, EveryFileWholeOldOrWholeNewAndEveryLinkLeadsSomewhere) {
   const auto target = static_cast<std::size_t>(static_cast<double>(new_.size()) * GetParam().fraction);
 
-  // The poll can be kept off the CPU while the run places its last files: such a run, or one the
-  // kill reaches only once it ended, tells nothing of a kill, so the old pages are put back and
-  // another is started.
-  bool killed = false;
-  WatchedOutcome outcome;
-  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt) {
-    restoreOld();
-    const std::map<std::string, ino_t> before = inodes();
-    WatchedRun run(treeRun(top_), {kFixedClock}, std::nullopt, kDescriptors);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!killed && run.running() && std::chrono::steady_clock::now() < until) {
-      std::size_t placed = 0;
-      for (const auto& [path, inode] : inodes()) {
-        const auto old = before.find(path);
-        if (old == before.end() || old->second != inode) ++placed;
-      }
-      if (placed >= std::max<std::size_t>(target, 1)) {
-        run.kill(SIGKILL);
-        killed = true;
-      }
-    }
-    outcome = run.wait(std::chrono::seconds(20));
-    if (outcome.exited) killed = false;  // it ended by itself before the kill reached it
-    if (!killed) {
-      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    }
+  // A run that ends first has the old pages put back before another starts.
+  std::map<std::string, ino_t> before;
+  const KilledRun killed = killWhenReached(
+      kAttempts,
+      [&] {
+        restoreOld();
+        before = inodes();
+        return std::make_unique<WatchedRun>(treeRun(top_), std::vector<std::string>{kFixedClock}, std::nullopt,
+                                            kDescriptors);
+      },
+      [&](const WatchedRun&) {
+        std::size_t placed = 0;
+        for (const auto& [path, inode] : inodes()) {
+          const auto old = before.find(path);
+          if (old == before.end() || old->second != inode) ++placed;
+        }
+        return placed >= std::max<std::size_t>(target, 1);
+      });
+  if (!killed.killed) {
+    ASSERT_EQ(killed.outcome.exitCode, 0) << killed.outcome.err;
   }
-  ASSERT_TRUE(killed) << kAttempts << " runs ended first";
-  ASSERT_EQ(outcome.signal, SIGKILL);
+  ASSERT_TRUE(killed.killed) << kAttempts << " runs ended first";
+  ASSERT_EQ(killed.outcome.signal, SIGKILL);
 
   const Files now = pages();
   int whollyNew = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -175,5 +176,35 @@ class WatchedRun {
   bool done_ = false;
   WatchedOutcome outcome_;
 };
+
+// A run killed at the moment `reached` first held, or else why none was.
+struct KilledRun {
+  bool killed = false;
+  WatchedOutcome outcome;  // the killed run's; else that of a run that failed by itself, or of the last
+};
+
+// Starts runs with `start` (which puts back first what the test needs) and kills one with SIGKILL
+// as soon as `reached` holds of it. The poll can be kept off the CPU while a run writes its last
+// bytes: a run that ends first, or that the kill reaches only once it ended, tells nothing of a
+// kill, so another is started, `attempts` in all.
+template <typename Start, typename Reached>
+KilledRun killWhenReached(int attempts, Start start, Reached reached) {
+  KilledRun result;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const std::unique_ptr<WatchedRun> run = start();
+    bool killed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!killed && run->running() && std::chrono::steady_clock::now() < until) {
+      if (reached(*run)) {
+        run->kill(SIGKILL);
+        killed = true;
+      }
+    }
+    result.outcome = run->wait(std::chrono::seconds(20));
+    result.killed = killed && !result.outcome.exited;
+    if (result.killed || result.outcome.exitCode != 0) return result;
+  }
+  return result;
+}
 
 }  // namespace mp3tohtml::testing
