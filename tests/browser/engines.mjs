@@ -44,10 +44,31 @@ function keep(child) {
   children.push(child);
   child.unref();
 }
+// A child started detached leads a process group of its own, and ends with all it started.
+const groups = new WeakSet();
+function end(child) {
+  try {
+    process.kill(groups.has(child) ? -child.pid : child.pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
 process.on('exit', () => {
-  for (const child of children) child.kill('SIGKILL');
+  for (const child of children) end(child);
   fs.rmSync(scratch, { recursive: true, force: true });
 });
+
+// The processes whose parent is pid.
+function childrenOf(pid) {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((entry) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(pid);
+    } catch {
+      return false;
+    }
+  });
+}
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -486,28 +507,47 @@ class WebKitEngine {
 
   async startDriver(driver) {
     const port = await freePort();
+    driver.log = path.join(scratch, `webkit-${port}.log`);
+    const log = fs.openSync(driver.log, 'a');
     driver.child = spawn(need('WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`, '--host=127.0.0.1'],
-      { env: driver.env, stdio: 'ignore' });
+      { env: driver.env, stdio: ['ignore', log, log], detached: true });
+    groups.add(driver.child);
+    fs.closeSync(log);
     keep(driver.child);
     driver.address = `http://127.0.0.1:${port}`;
     await until(() => fetch(`${driver.address}/status`).then(() => true, () => false), 'WebKitWebDriver');
   }
 
   // Now and then WebKitWebDriver never answers a new session and starts no browser, most often on a
-  // loaded machine: that driver is ended and a new one asked, while this tab holds the driver's turn.
+  // loaded machine: that driver and all it started are ended and a new one asked, while this tab holds
+  // the driver's turn. A browser that has started is given its time: the first start on a fresh
+  // machine builds caches, and ending it halfway would only make the next start build them again.
   async newSession(driver, args) {
+    if (this.broken) throw this.broken;
     for (let attempt = 1; ; attempt += 1) {
+      const started = Date.now();
+      const abandon = new AbortController();
+      const watch = setInterval(() => {
+        const waited = Date.now() - started;
+        if ((waited > 60000 && childrenOf(driver.child.pid).length === 0) || waited > 300000) abandon.abort();
+      }, 1000);
       try {
         const response = await fetch(`${driver.address}/session`, {
           method: 'POST', headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { args } } } }),
-          signal: AbortSignal.timeout(60000),
+          signal: abandon.signal,
         });
         return (await response.json()).value ?? {};
       } catch (error) {
-        if (attempt === 3) throw error;
-        driver.child.kill('SIGKILL');
+        end(driver.child);
+        if (attempt === 3) {
+          const said = fs.readFileSync(driver.log, 'utf8').slice(-2000);
+          this.broken = new Error(`${error}; after ${Date.now() - started} ms; the driver said: ${said}`);
+          throw this.broken;
+        }
         await this.startDriver(driver);
+      } finally {
+        clearInterval(watch);
       }
     }
   }
@@ -562,7 +602,7 @@ class WebKitEngine {
   async close() {
     const drivers = [...this.drivers.values()];
     this.drivers.clear();
-    for (const driver of drivers) (await driver).child.kill();
+    for (const driver of drivers) end((await driver).child);
   }
 }
 
