@@ -269,6 +269,11 @@ class ModernLayout final : public PageLayout {
     if (script_) {
       page.line(R"(<p class="now" id="now" aria-live="polite"></p>)");
       page.line(R"(<button type="button" id="play-all" class="js-only">Play all</button>)");
+      // A page of a tree plays the folders below it too, from its library.
+      if (context_.extras.recognised) {
+        page.line(R"(<button type="button" id="play-below" class="js-only">Play everything below</button>)");
+        page.line(R"(<button type="button" id="shuffle-below" class="js-only">Shuffle everything below</button>)");
+      }
     }
     if (playlist) {
       std::string line = R"(<a href=")";

@@ -301,61 +301,207 @@
     }
   }
 
-  // Player: the visible MP3 rows in the table's order are the queue.
-  const queue = ({ view }) => view.order.filter((item) => item.playable && item.shown);
+  // The library: every MP3 of the folders below this page, from its inert data block, read when
+  // first wanted. Every value is checked before use; a block that is not as written means none.
+  // A folder's address is its parent's and its own encoded segment joined, as the block gives them.
+  const isText = (value) => typeof value === 'string';
+  const isIndex = (value, below) => Number.isInteger(value) && value >= -1 && value < below;
+
+  function parseLibrary(source) {
+    const data = JSON.parse(source);
+    const ok = data && data.v === 1 && isText(data.top) && isText(data.page);
+    if (!ok || !Array.isArray(data.dirs) || !Array.isArray(data.tracks)) return null;
+    const absolute = data.absolute === true;
+    const dirs = [];
+    for (const entry of data.dirs) {
+      if (!Array.isArray(entry) || !isIndex(entry[0], dirs.length) || !isText(entry[1]) || !isText(entry[2])) {
+        return null;
+      }
+      const parent = entry[0] === -1 ? null : dirs[entry[0]];
+      const address = absolute || !parent ? entry[1] : parent.address + entry[1];
+      const names = parent ? [...parent.names, entry[2]] : [entry[2]];
+      dirs.push({ address, page: address + data.page, names, row: null });
+    }
+    const tracks = [];
+    for (const entry of data.tracks) {
+      if (!Array.isArray(entry) || !isIndex(entry[0], dirs.length) || entry[0] < 0) return null;
+      if (!entry.slice(1, 7).every(isText) || !(entry[7] === null || Number.isFinite(entry[7]))) return null;
+      const [at, href, text, artist, album, year, genre, seconds] = entry;
+      const dir = dirs[at];
+      const address = absolute ? href : dir.address + href;
+      tracks.push({ lib: tracks.length, dir, address, href, text, artist, album, year, genre, seconds, row: null });
+    }
+    return { top: data.top, page: data.page, dirs, tracks };
+  }
+
+  let library;
+  function readLibrary() {
+    if (library !== undefined) return library;
+    library = null;
+    try {
+      const element = document.getElementById('library');
+      if (element) library = parseLibrary(element.textContent);
+    } catch {
+      // no library rather than no page
+    }
+    return library;
+  }
+  const libraryTracks = () => readLibrary()?.tracks ?? [];
+
+  // A track is a row of this page (the table's item) or one of the library's ({ lib, ... }).
+  const isLibraryTrack = (track) => 'lib' in track;
+  const trackAddress = (track) => (isLibraryTrack(track) ? track.address : addressOf(track));
+  function trackTexts(track) {
+    if (isLibraryTrack(track)) return { title: track.text, artist: track.artist, album: track.album };
+    return {
+      title: cellText(track, 'title') || nameText(track),
+      artist: cellText(track, 'artist'),
+      album: cellText(track, 'album'),
+    };
+  }
+
+  // The queue: what the player plays, kept small enough to be saved and made again.
+  //   scope   'here': this page's MP3 rows; 'below': those, then the library's tracks (each
+  //           folder below, depth-first in the order of its folder rows, each in its written order)
+  //   seed    null: in order, the rows as the table shows them (order and filter) at each step;
+  //           else the 32-bit seed of a shuffle of the scope's tracks as shown when it began
+  //   begin   a shuffle's tracks begin at this index of the seed's order (the track picked first)
+  //   tracks  the tracks in the order they play (a row's item, or a library track)
+  //   at      the index in tracks of the one playing, -1 before the first
+  // A shuffle plays every track once, then begins again with the next seed.
+  const ownTracks = (view) => view.order.filter((item) => item.playable && item.shown);
+  const scopeTracks = (view, scope) => (scope === 'below' ? ownTracks(view).concat(libraryTracks()) : ownTracks(view));
   const shuffled = ({ shuffle }) => shuffle.getAttribute('aria-pressed') === 'true';
-  const anyOf = (list) => list[Math.floor(Math.random() * list.length)];
+  const randomSeed = () => crypto.getRandomValues(new Uint32Array(1))[0];
+  const nextSeed = (seed) => (seed + 0x9e3779b9) >>> 0;
   const resume = (audio) => audio.play().catch(() => {});
 
-  function describe(player, item) {
-    const title = cellText(item, 'title') || nameText(item);
-    const artist = cellText(item, 'artist');
+  // Fisher and Yates's shuffle, its choices from a small generator (mulberry32) of the seed, so
+  // that one number makes the same order again.
+  function shuffledTracks(tracks, seed) {
+    const list = tracks.slice();
+    let state = seed >>> 0;
+    const random = () => {
+      state = (state + 0x6d2b79f5) >>> 0;
+      let t = Math.imul(state ^ (state >>> 15), 1 | state);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+    for (let i = list.length - 1; i > 0; --i) {
+      const j = Math.floor(random() * (i + 1));
+      [list[i], list[j]] = [list[j], list[i]];
+    }
+    return list;
+  }
+
+  const rotated = (list, begin) => list.slice(begin).concat(list.slice(0, begin));
+
+  // A queue of the scope's tracks, in order or shuffled by seed, beginning with `first` if given.
+  function makeQueue(view, scope, seed, first = null) {
+    const base = scopeTracks(view, scope);
+    if (seed === null) return { scope, seed, begin: 0, tracks: base, at: first ? base.indexOf(first) : -1 };
+    const order = shuffledTracks(base, seed);
+    const begin = Math.max(0, first ? order.indexOf(first) : 0);
+    return { scope, seed, begin, tracks: rotated(order, begin), at: -1 };
+  }
+
+  // An in-order queue follows the table: its rows are read again as they are shown now.
+  function refreshQueue(player) {
+    const queue = player.queue;
+    if (queue.seed !== null) return queue;
+    queue.tracks = scopeTracks(player.view, queue.scope);
+    queue.at = player.current ? queue.tracks.indexOf(player.current) : -1;
+    return queue;
+  }
+
+  // The track a step goes to (and the queue's index moved there), or null at the end.
+  function queueStep(player, forward) {
+    const queue = refreshQueue(player);
+    const { tracks } = queue;
+    if (tracks.length === 0) return null;
+    if (queue.seed === null) {
+      if (queue.at === -1) queue.at = forward ? 0 : tracks.length - 1;
+      else if (forward) queue.at += 1;
+      else queue.at = Math.max(0, queue.at - 1);
+      if (queue.at >= tracks.length) queue.at = -1;
+      return tracks[queue.at] ?? null;
+    }
+    if (!forward) {
+      queue.at = Math.max(0, queue.at - 1);
+      return tracks[queue.at];
+    }
+    if (queue.at + 1 >= tracks.length) {
+      // The next pass: no track twice in a row where one pass meets the next.
+      const last = tracks[tracks.length - 1];
+      queue.seed = nextSeed(queue.seed);
+      const order = shuffledTracks(tracks, queue.seed);
+      queue.begin = order.length > 1 && order[0] === last ? 1 : 0;
+      queue.tracks = rotated(order, queue.begin);
+      queue.at = -1;
+    }
+    queue.at += 1;
+    return queue.tracks[queue.at];
+  }
+
+  // A folder as the breadcrumb names it: this page's trail below the top, then the folders down.
+  function folderPath(dir) {
+    const trail = Array.from(document.querySelectorAll('.crumbs li'), (crumb) => crumb.textContent).slice(1);
+    return trail.concat(dir.names).join(' / ');
+  }
+
+  function folderLink(dir) {
+    const link = document.createElement('a');
+    link.href = dir.page;
+    link.textContent = folderPath(dir);
+    return link;
+  }
+
+  // Player.
+  function describe(player, track) {
+    const { title, artist, album } = trackTexts(track);
     player.now.textContent = artist ? `${artist} – ${title}` : title;
+    if (isLibraryTrack(track)) player.now.append(' · ', folderLink(track.dir));
     if (!('mediaSession' in navigator) || typeof MediaMetadata !== 'function') return;
     // A page opened from disk has no address a system's player may fetch the cover from.
     const cover = player.cover;
     const artwork = cover && location.protocol !== 'file:' ? [{ src: cover.src }] : [];
-    navigator.mediaSession.metadata = new MediaMetadata({ title, artist, album: cellText(item, 'album'), artwork });
+    navigator.mediaSession.metadata = new MediaMetadata({ title, artist, album, artwork });
   }
 
-  function play(player, item) {
+  function play(player, track) {
     clearTimeout(player.stepOn);
-    if (player.current) player.current.row.removeAttribute('aria-current');
-    player.current = item;
-    if (!item) {
+    player.current?.row?.removeAttribute('aria-current');
+    player.current = track;
+    if (!track) {
       player.audio.pause();
       player.now.textContent = '';
       return;
     }
-    player.played.push(item);
-    item.row.setAttribute('aria-current', 'true');
-    player.audio.src = addressOf(item);
-    describe(player, item);
+    track.row?.setAttribute('aria-current', 'true');
+    player.audio.src = trackAddress(track);
+    describe(player, track);
     resume(player.audio);
   }
 
   function step(player, forward) {
-    const list = queue(player);
-    if (list.length === 0) return play(player, null);
-    if (shuffled(player)) {
-      if (!forward && player.played.length > 1) {
-        player.played.pop();
-        return play(player, player.played.pop());
-      }
-      const others = list.filter((item) => item !== player.current);
-      return play(player, others.length ? anyOf(others) : list[0]);
-    }
-    const at = player.current ? list.indexOf(player.current) : -1;
-    const next = forward ? at + 1 : at - 1;
-    if (at === -1) return play(player, forward ? list[0] : list[list.length - 1]);
-    if (next < 0) return play(player, list[0]);
-    return play(player, next < list.length ? list[next] : null);
+    return play(player, queueStep(player, forward));
   }
 
-  function playAll(player) {
-    const list = queue(player);
-    if (shuffled(player) && list.length) return play(player, anyOf(list));
-    return play(player, list[0] ?? null);
+  // Plays the scope's first track, or `first`, in a new queue shuffled as the Shuffle button says.
+  function playQueue(player, scope, first = null) {
+    const queue = makeQueue(player.view, scope, shuffled(player) ? randomSeed() : null, first);
+    player.queue = queue;
+    queue.at = queue.seed === null && first ? queue.tracks.indexOf(first) : 0;
+    return play(player, queue.tracks[queue.at] ?? null);
+  }
+
+  const playAll = (player) => playQueue(player, 'here');
+
+  // Shuffle turned on or off while a queue plays: the same tracks, from the one playing on.
+  function reshuffle(player) {
+    const { scope } = player.queue;
+    player.queue = makeQueue(player.view, scope, shuffled(player) ? randomSeed() : null, player.current);
+    if (player.queue.seed !== null && player.current) player.queue.at = 0;
   }
 
   function playOrPause(player) {
@@ -366,8 +512,9 @@
 
   // A row whose file the browser cannot play (gone since the page was written, or not audio it
   // knows) says so in words, and the queue goes on without it; a whole pass of such rows stops.
-  function markUnplayable(item, unplayable) {
-    const name = cellOf(item.row, 'name');
+  function markUnplayable(track, unplayable) {
+    if (!track.row) return;
+    const name = cellOf(track.row, 'name');
     const note = name.querySelector('.unplayable');
     if (!unplayable) {
       note?.remove();
@@ -386,7 +533,7 @@
     markUnplayable(item, true);
     player.failures += 1;
     player.audio.pause();
-    if (player.failures >= queue(player).length) {
+    if (player.failures >= refreshQueue(player).tracks.length) {
       play(player, null);
       player.failures = 0;
       player.now.textContent = 'Stopped: none of these files could be played.';
@@ -430,23 +577,30 @@
       now: document.getElementById('now'),
       shuffle: document.getElementById('shuffle'),
       cover: document.querySelector('.cover'),
-      current: null,
-      played: [],
+      current: null, // the track playing
+      queue: null,
       failures: 0,
       stepOn: 0,
     };
+    player.queue = makeQueue(view, 'here', null);
     view.table.addEventListener('click', (event) => {
       const button = event.target.closest('button');
       const item = button && view.itemOf.get(button.closest('tr'));
       if (!item) return;
       if (item === player.current && !audio.error) playOrPause(player);
-      else play(player, item);
+      else playQueue(player, refreshQueue(player).tracks.includes(item) ? player.queue.scope : 'here', item);
     });
     document.getElementById('play-all').addEventListener('click', () => playAll(player));
+    document.getElementById('play-below')?.addEventListener('click', () => playQueue(player, 'below'));
+    document.getElementById('shuffle-below')?.addEventListener('click', () => {
+      player.shuffle.setAttribute('aria-pressed', 'true');
+      playQueue(player, 'below');
+    });
     document.getElementById('previous').addEventListener('click', () => step(player, false));
     document.getElementById('next').addEventListener('click', () => step(player, true));
     player.shuffle.addEventListener('click', () => {
       player.shuffle.setAttribute('aria-pressed', String(!shuffled(player)));
+      reshuffle(player);
     });
     audio.addEventListener('ended', () => step(player, true));
     audio.addEventListener('error', () => failed(player));
