@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <unistd.h>
 
 #include "cli/command_line.h"
 #include "cli/generation_command.h"
@@ -17,6 +16,7 @@
 #include "options/version_text.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/display_presence.h"
+#include "platform/posix/root_notice.h"
 #include "platform/posix/strict_directory.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/usable_cpus.h"
@@ -24,9 +24,6 @@
 using namespace mp3tohtml;
 
 namespace {
-
-constexpr const char* kRootNotice =
-    "mp3tohtml: running as root: the pages will show the names and tags of files only root may read\n";
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "mp3tohtml: %s\n%.*s\n", message.c_str(), static_cast<int>(kHelpHint.size()), kHelpHint.data());
@@ -56,8 +53,7 @@ int run(int argc, char* argv[]) {
   if (epoch.status == EpochStatus::malformed) {
     return usageError("SOURCE_DATE_EPOCH must be decimal digits (seconds since 1970) up to 253402300799");
   }
-  // Root reads every file, and the pages are for others to read.
-  if (::geteuid() == 0) std::fputs(kRootNotice, stderr);
+  noticeRootRun("mp3tohtml", stderr);
   std::optional<CheckedTopDirectory> strictTop;
   if (line.strictPath) {
     strictTop = checkTopDirectory(line.directory);

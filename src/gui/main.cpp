@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
 
 #include "app/main_logic.h"
 #include "gui/window_arguments.h"
@@ -18,6 +17,7 @@
 #include "platform/posix/display_presence.h"
 #include "platform/posix/home_directory.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/root_notice.h"
 #include "platform/posix/synced_page_batch.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/usable_cpus.h"
@@ -33,9 +33,6 @@
 namespace {
 
 enum ExitCode : int { kExitClosed = 0, kExitNoDisplay = 1, kExitUsage = 2 };
-
-constexpr std::string_view kRootNotice =
-    "mp3tohtml-gui: running as root: the pages will show the names and tags of files only root may read\n";
 
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -58,8 +55,7 @@ int main(int argc, char* argv[]) {
     return kExitNoDisplay;
   }
 
-  // Root reads every file, and the pages are for others to read.
-  if (::geteuid() == 0) print(stderr, kRootNotice);
+  mp3tohtml::noticeRootRun("mp3tohtml-gui", stderr);
   mp3tohtml::raiseDescriptorLimit();
   // Before Qt starts a thread: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.
