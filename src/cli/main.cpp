@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-
 #include "cli/command_line.h"
 #include "cli/generation_command.h"
 #include "cli/result_lines.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-
 #include "app/main_logic.h"
 #include "gui/window_arguments.h"
 #include "options/version_text.h"
