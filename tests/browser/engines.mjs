@@ -128,7 +128,8 @@ function xServer() {
 // The script of a page-side function, and its value or the error it threw.
 const call = (fn) => `return (${fn}).apply(null, arguments);`;
 
-const KEYS = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Backspace: '\uE003' };
+const KEYS = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Backspace: '\uE003', ArrowUp: '\uE013',
+  ArrowDown: '\uE015' };
 
 // What every engine's tab does on top of its few primitives.
 class Tab {

@@ -1,11 +1,13 @@
 // What the checks of the modern page need beside the shared harness: real MP3s made by lame, and
 // a static server of a whole tree that records what is asked of it.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
+import { freePort } from './engines.mjs';
 import { generatePage } from './harness.mjs';
 
 // `seconds` of silence, mono 44.1 kHz, at a constant bitrate: lame's own Xing frame tells TagLib
@@ -78,3 +80,45 @@ export async function serveTree(root) {
     }),
   };
 }
+
+export const accepts = (port) => new Promise((resolve) => {
+  const client = net.connect(port, '127.0.0.1');
+  client.once('connect', () => {
+    client.destroy();
+    resolve(true);
+  });
+  client.once('error', () => resolve(false));
+});
+
+export async function waitUntil(check, what) {
+  for (let i = 0; i < 200; ++i) {
+    if (await check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${what} did not start`);
+}
+
+// Debian's nginx serving root on 127.0.0.1, each request logged as "URI STATUS".
+export async function startNginx(root) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-nginx-'));
+  const port = await freePort();
+  const temp = ['body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((t) => `${t}_temp_path ${work}/${t};`).join(' ');
+  fs.writeFileSync(path.join(work, 'nginx.conf'), `worker_processes 1; pid ${work}/nginx.pid;
+events { worker_connections 64; }
+http { include /etc/nginx/mime.types; default_type application/octet-stream;
+  log_format requests '$request_uri $status'; access_log ${work}/access.log requests; client_${temp}
+  server { listen 127.0.0.1:${port}; root ${root}; } }
+`);
+  const child = spawn('nginx', ['-p', work, '-c', path.join(work, 'nginx.conf'), '-e', path.join(work, 'error.log'),
+    '-g', 'daemon off;'], { stdio: 'ignore' });
+  await waitUntil(async () => fs.existsSync(path.join(work, 'nginx.pid')) && accepts(port), 'nginx');
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    asked: () => fs.readFileSync(path.join(work, 'access.log'), 'latin1').split('\n').filter(Boolean),
+    stop: () => {
+      child.kill();
+      fs.rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+

@@ -5,36 +5,18 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { freePort, inEveryEngine } from './engines.mjs';
-import { lameMp3, makeTree, writeModernPage } from './modern_harness.mjs';
+import { accepts, lameMp3, makeTree, startNginx, waitUntil, writeModernPage } from './modern_harness.mjs';
 import { COVER_JPEG, songEntries } from './modern_fixtures.mjs';
 
 const BAD_NAME = Buffer.concat([Buffer.from('bad'), Buffer.from([0xff]), Buffer.from(' byte.mp3')]);
 const BAD_SHOWN = 'bad\ufffd byte.mp3';
 
 let root;
-
-const accepts = (port) => new Promise((resolve) => {
-  const client = net.connect(port, '127.0.0.1');
-  client.once('connect', () => {
-    client.destroy();
-    resolve(true);
-  });
-  client.once('error', () => resolve(false));
-});
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 200; ++i) {
-    if (await check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`${what} did not start`);
-}
 
 // python's server, its requests read from its log on stderr: '"GET /music/x HTTP/1.1" 200'.
 async function startPython() {
@@ -44,34 +26,11 @@ async function startPython() {
     String(port)], { stdio: ['ignore', 'ignore', 'pipe'] });
   child.stderr.setEncoding('latin1');
   child.stderr.on('data', (text) => log.push(text));
-  await waitFor(() => accepts(port), "python's http.server");
+  await waitUntil(() => accepts(port), "python's http.server");
   return {
     origin: `http://127.0.0.1:${port}`,
     asked: () => [...log.join('').matchAll(/"[A-Z]+ (\S+) HTTP\/[0-9.]+" (\d+)/g)].map((m) => `${m[1]} ${m[2]}`),
     stop: () => child.kill(),
-  };
-}
-
-async function startNginx() {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-nginx-'));
-  const port = await freePort();
-  const temp = ['body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((t) => `${t}_temp_path ${work}/${t};`).join(' ');
-  fs.writeFileSync(path.join(work, 'nginx.conf'), `worker_processes 1; pid ${work}/nginx.pid;
-events { worker_connections 64; }
-http { include /etc/nginx/mime.types; default_type application/octet-stream;
-  log_format requests '$request_uri $status'; access_log ${work}/access.log requests; client_${temp}
-  server { listen 127.0.0.1:${port}; root ${root}; } }
-`);
-  const child = spawn('nginx', ['-p', work, '-c', path.join(work, 'nginx.conf'), '-e', path.join(work, 'error.log'),
-    '-g', 'daemon off;'], { stdio: 'ignore' });
-  await waitFor(async () => fs.existsSync(path.join(work, 'nginx.pid')) && accepts(port), 'nginx');
-  return {
-    origin: `http://127.0.0.1:${port}`,
-    asked: () => fs.readFileSync(path.join(work, 'access.log'), 'latin1').split('\n').filter(Boolean),
-    stop: () => {
-      child.kill();
-      fs.rmSync(work, { recursive: true, force: true });
-    },
   };
 }
 
@@ -144,7 +103,7 @@ inEveryEngine('the modern page served and from disk', (engine, hooks) => {
   const servers = {};
   hooks.before(async () => {
     servers.python = await startPython();
-    servers.nginx = await startNginx();
+    servers.nginx = await startNginx(root);
   });
   hooks.after(() => {
     for (const server of Object.values(servers)) server.stop();

@@ -166,6 +166,7 @@ class ModernLayout final : public PageLayout {
       page.line(R"(<div class="tools js-only">)");
       page.line(R"(<label for="filter">Filter</label>)");
       page.line(R"(<input type="search" id="filter" autocomplete="off" placeholder="Name, artist, title or album">)");
+      if (context_.extras.recognised) writeScopes(page);
       page.line(R"(<p class="count" id="count" aria-live="polite"></p>)");
       page.line("</div>");
     }
@@ -192,6 +193,7 @@ class ModernLayout final : public PageLayout {
     openFileRows(page);
     page.line("</tbody>");
     page.line("</table>");
+    if (script_ && context_.extras.recognised) writeFound(page);
     page.line("</main>");
     page.line("<footer>");
     if (!texts_.foot.empty()) page.line("<p>" + footerText() + "</p>");
@@ -252,6 +254,28 @@ class ModernLayout final : public PageLayout {
     }
     line += "</tr></thead>";
     return line;
+  }
+
+  // Where the filter looks, on a page of a tree: the whole library is the top page's below.
+  void writeScopes(PageWriter& page) const {
+    page.line(R"(<label for="scope">In</label>)");
+    page.line(R"(<select id="scope">)");
+    page.line(R"(<option value="here">This folder</option>)");
+    page.line(R"(<option value="below">Everything below</option>)");
+    if (!context_.extras.trail.empty()) page.line(R"(<option value="all">Whole library</option>)");
+    page.line("</select>");
+  }
+
+  // What a search of the folders below finds: the script draws its rows from the library.
+  static void writeFound(PageWriter& page) {
+    page.line(R"(<section id="found" class="found js-only" aria-labelledby="found-heading" hidden>)");
+    page.line(R"(<h2 id="found-heading">In the folders below</h2>)");
+    page.line(R"(<table id="found-table"><thead><tr><th scope="col" class="c-play"><span class="sr">Play</span></th>)"
+              R"(<th scope="col" class="c-name">Title</th><th scope="col" class="c-artist">Artist</th>)"
+              R"(<th scope="col" class="c-album">Album</th><th scope="col" class="c-length">Length</th>)"
+              R"(<th scope="col" class="c-folder">Folder</th></tr></thead><tbody id="found-rows"></tbody></table>)");
+    page.line(R"(<button type="button" id="more" hidden>Show more</button>)");
+    page.line("</section>");
   }
 
   void openFileRows(PageWriter& page) {

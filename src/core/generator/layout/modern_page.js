@@ -237,6 +237,7 @@
   function setQuery(view, query) {
     view.query = query;
     showFilter(view);
+    showFound(view);
     writeFragment(view, false);
   }
 
@@ -259,12 +260,14 @@
     view.sort = given && view.columns.has(given[1]) ? { key: given[1], descending: given[2] === 'desc' } : null;
     view.query = params.get('q') ?? '';
     if (view.filter) view.filter.value = view.query;
+    readScope(view, params.get('in'));
   }
 
-  function fragmentText({ sort, query }) {
+  function fragmentText({ sort, query, scope }) {
     const params = new URLSearchParams();
     if (sort) params.set('sort', `${sort.key}-${sort.descending ? 'desc' : 'asc'}`);
     if (query !== '') params.set('q', query);
+    if (scope !== 'here') params.set('in', scope);
     const text = params.toString();
     return text === '' ? location.pathname + location.search : `#${text}`;
   }
@@ -282,6 +285,7 @@
     readFragment(view);
     showSort(view);
     showFilter(view);
+    showFound(view);
   }
 
   function startFragment(view) {
@@ -370,7 +374,10 @@
   //   at      the index in tracks of the one playing, -1 before the first
   // A shuffle plays every track once, then begins again with the next seed.
   const ownTracks = (view) => view.order.filter((item) => item.playable && item.shown);
-  const scopeTracks = (view, scope) => (scope === 'below' ? ownTracks(view).concat(libraryTracks()) : ownTracks(view));
+  // Below, what a search of everything below leaves, or else every track.
+  const belowTracks = (view) => view.found?.tracks ?? libraryTracks();
+  const scopeTracks = (view, scope) =>
+    scope === 'below' ? ownTracks(view).concat(belowTracks(view)) : ownTracks(view);
   const shuffled = ({ shuffle }) => shuffle.getAttribute('aria-pressed') === 'true';
   const randomSeed = () => crypto.getRandomValues(new Uint32Array(1))[0];
   const nextSeed = (seed) => (seed + 0x9e3779b9) >>> 0;
@@ -456,6 +463,146 @@
     return link;
   }
 
+  // Search across folders: the filter's scope (this folder, everything below, or the whole
+  // library, which is the top page's everything below) and what it finds in the library, drawn a
+  // page of rows at a time as they come into sight.
+  const FOUND_PAGE = 100;
+
+  const playTime = (seconds) => {
+    if (seconds === null) return '';
+    const whole = Math.max(0, Math.floor(seconds));
+    const [h, m, s] = [Math.floor(whole / 3600), Math.floor(whole / 60) % 60, whole % 60];
+    const two = (n) => String(n).padStart(2, '0');
+    return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${m}:${two(s)}`;
+  };
+
+  // What the filter looks in, as on a row: the file's name, its title, artist and album.
+  function librarySearch(track) {
+    if (track.search === undefined) {
+      let name = track.href.slice(track.href.lastIndexOf('/') + 1);
+      try {
+        name = decodeURIComponent(name);
+      } catch {
+        name = '';
+      }
+      track.search = fold([name, track.text, track.artist, track.album].join('\n'));
+    }
+    return track.search;
+  }
+
+  function readFound(view) {
+    view.scope = 'here';
+    view.found = null;
+    const section = document.getElementById('found');
+    const scope = document.getElementById('scope');
+    if (!section || !scope) return;
+    const body = document.getElementById('found-rows');
+    const more = document.getElementById('more');
+    view.found = { section, scope, table: body.parentElement, body, more, tracks: null, drawn: [], playing: null };
+  }
+
+  function drawFoundRow(found, track, index) {
+    const row = document.createElement('tr');
+    row.setAttribute('aria-rowindex', String(index + 2));
+    const cell = (tag, key) => {
+      const element = document.createElement(tag);
+      element.className = `c-${key}`;
+      row.append(element);
+      return element;
+    };
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.setAttribute('aria-label', 'Play');
+    cell('td', 'play').append(button);
+    const name = cell('th', 'name');
+    name.scope = 'row';
+    const link = document.createElement('a');
+    link.href = track.address;
+    link.textContent = track.text;
+    name.append(link);
+    cell('td', 'artist').textContent = track.artist;
+    cell('td', 'album').textContent = track.album;
+    cell('td', 'length').textContent = playTime(track.seconds);
+    cell('td', 'folder').append(folderLink(track.dir));
+    if (track === found.playing) row.setAttribute('aria-current', 'true');
+    track.row = row;
+    found.drawn.push(track);
+    return row;
+  }
+
+  function drawMore(found) {
+    const from = found.drawn.length;
+    const upto = Math.min(found.tracks.length, from + FOUND_PAGE);
+    const rows = [];
+    for (let i = from; i < upto; ++i) rows.push(drawFoundRow(found, found.tracks[i], i));
+    found.body.append(...rows);
+    found.more.hidden = upto >= found.tracks.length;
+  }
+
+  // The library's tracks the query finds, or null where the scope is this folder or the query
+  // is empty: then everything below plays.
+  function showFound(view) {
+    const found = view.found;
+    if (!found) return;
+    const wanted = fold(view.query.trim());
+    found.tracks =
+      view.scope === 'here' || wanted === ''
+        ? null
+        : libraryTracks().filter((track) => librarySearch(track).includes(wanted));
+    for (const track of found.drawn) track.row = null;
+    found.drawn = [];
+    found.body.replaceChildren();
+    found.section.hidden = found.tracks === null;
+    if (found.tracks) {
+      found.table.setAttribute('aria-rowcount', String(found.tracks.length + 1));
+      drawMore(found);
+    }
+    if (view.scope !== 'here' && view.count) {
+      const own = view.items.filter((item) => item.playable);
+      const shown = own.filter((item) => item.shown).length + (found.tracks ?? libraryTracks()).length;
+      view.count.textContent = `${shown} of ${own.length + libraryTracks().length} tracks`;
+    }
+  }
+
+  // "in=here|below|all"; the whole library on the top page is everything below.
+  function readScope(view, given) {
+    const scope = view.found?.scope;
+    const offered = scope ? Array.from(scope.options, (option) => option.value) : ['here'];
+    view.scope = given === 'all' && !offered.includes('all') ? 'below' : given;
+    if (!offered.includes(view.scope)) view.scope = 'here';
+    if (scope) scope.value = view.scope;
+  }
+
+  // The whole library is the top page's everything below, with the query.
+  function openWholeLibrary(view) {
+    const params = new URLSearchParams({ in: 'all' });
+    if (view.query !== '') params.set('q', view.query);
+    const top = readLibrary()?.top ?? document.querySelector('.crumbs a')?.getAttribute('href');
+    if (top) location.assign(`${top}#${params}`);
+  }
+
+  function startFound(view) {
+    const found = view.found;
+    if (!found) return;
+    found.scope.addEventListener('change', () => {
+      if (found.scope.value === 'all') {
+        openWholeLibrary(view);
+        return;
+      }
+      view.scope = found.scope.value;
+      showFilter(view);
+      showFound(view);
+      writeFragment(view, false);
+    });
+    found.more.addEventListener('click', () => drawMore(found));
+    if (typeof IntersectionObserver === 'function') {
+      const seen = new IntersectionObserver((entries) => {
+        if (entries.some((entry) => entry.isIntersecting) && !found.more.hidden) drawMore(found);
+      });
+      seen.observe(found.more);
+    }
+  }
+
   // Player.
   function describe(player, track) {
     const { title, artist, album } = trackTexts(track);
@@ -478,6 +625,7 @@
       return;
     }
     track.row?.setAttribute('aria-current', 'true');
+    if (player.view.found) player.view.found.playing = track;
     player.audio.src = trackAddress(track);
     describe(player, track);
     resume(player.audio);
@@ -583,6 +731,13 @@
       stepOn: 0,
     };
     player.queue = makeQueue(view, 'here', null);
+    view.found?.body.addEventListener('click', (event) => {
+      const button = event.target.closest('button');
+      const track = button && view.found.drawn.find((drawn) => drawn.row === button.closest('tr'));
+      if (!track) return;
+      if (track === player.current && !audio.error) playOrPause(player);
+      else playQueue(player, 'below', track);
+    });
     view.table.addEventListener('click', (event) => {
       const button = event.target.closest('button');
       const item = button && view.itemOf.get(button.closest('tr'));
@@ -670,9 +825,11 @@
   // rest waits for the table.
   function start() {
     const view = readTable();
+    readFound(view);
     makeGroups(view);
     startSorting(view);
     startFilter(view);
+    startFound(view);
     startFragment(view);
     showLocalTimes(view.table);
     const player = startPlayer(view);

@@ -1,0 +1,268 @@
+// A recursive tree's pages find, play and shuffle the tracks of every folder below them, from the
+// library each page carries: from a page three levels deep and from the top, served below /music/
+// by nginx and opened from disk; hostile names and tags in the library stay text; in Chromium,
+// Firefox and WebKit.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { inEveryEngine } from './engines.mjs';
+import { HOSTILE } from './fixtures.mjs';
+import { id3v2, lameMp3, makeTree, startNginx, writeModernPage } from './modern_harness.mjs';
+
+// Folder by folder, in the order the pages list them: each MP3's name and title.
+const FOLDERS = [
+  ['', [['top.mp3', 'Top Song']]],
+  ['Alpha/', [['a1.mp3', 'Alpha One'], ['a2.mp3', 'Alpha Two']]],
+  ['Alpha/Beta/', [['b1.mp3', 'Beta One']]],
+  ['Alpha/Beta/Gamma/', [['c1.mp3', 'Gamma One']]],
+  ['Sibling/', [['s1.mp3', 'S\u00efbling S\u00f3ng']]],
+];
+const DEEP = 'Alpha/Beta/Gamma/index.html';
+const HOSTILE_FOLDER = 'Hostile <i>&amp;"x"';
+const HOSTILE_TRACKS = HOSTILE.filter((entry) => /\.mp3$/.test(entry.name.toString('latin1')));
+const TRACKS = FOLDERS.reduce((sum, [, tracks]) => sum + tracks.length, 0) + HOSTILE_TRACKS.length;
+
+const standardHref = (bytes) => [...bytes].map((b) => (/[A-Za-z0-9._~-]/.test(String.fromCharCode(b))
+  ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`)).join('');
+const shownName = (bytes) => new TextDecoder().decode(bytes)
+  .replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069\u200e\u200f\u061c]/gu, '\ufffd');
+
+// The library block of each page, as the contract between the writer and the script has it, for
+// pages written without one.
+function addLibraries() {
+  const folders = [...FOLDERS];
+  folders.splice(4, 0, [`${HOSTILE_FOLDER}/`, HOSTILE_TRACKS.map((e) => [e.name, shownName(e.name)])]);
+  for (const [page] of folders) {
+    const file = path.join(music, page, 'index.html');
+    const html = fs.readFileSync(file, 'latin1');
+    if (html.includes('id="library"')) continue;
+    const dirs = [];
+    const tracks = [];
+    for (const [folder, list] of folders) {
+      if (folder === page || !folder.startsWith(page)) continue;
+      const parts = folder.slice(page.length, -1).split('/');
+      const parent = parts.length === 1 ? -1 : dirs.findIndex((d) => d.path === folder.slice(0, folder.lastIndexOf('/',
+        folder.length - 2) + 1));
+      dirs.push({ path: folder, entry: [parent, `${standardHref(Buffer.from(parts.at(-1)))}/`, parts.at(-1)] });
+      for (const [name, title] of list) {
+        tracks.push([dirs.length - 1, standardHref(Buffer.from(name)), title, folder === page ? '' : 'Z\u00f6e',
+          folder.startsWith(HOSTILE_FOLDER) ? '' : folder, '', '', 1]);
+      }
+    }
+    const depth = page.split('/').length - 1;
+    const block = JSON.stringify({ v: 1, tree: '0123456789abcdef', top: `${'../'.repeat(depth)}index.html`,
+      page: 'index.html', dirs: dirs.map((d) => d.entry), tracks }).replace(/</g, '\\u003c');
+    const bytes = Buffer.from(html, 'latin1').toString('utf8').replace('</main>',
+      `<script type="application/json" id="library">${block}</script>\n</main>`);
+    fs.writeFileSync(file, bytes);
+  }
+}
+
+const AXE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+let root;
+let music;
+
+before(() => {
+  const second = lameMp3(1, 32);
+  root = makeTree([
+    ...FOLDERS.flatMap(([folder, tracks]) => tracks.map(([name, title]) => ({
+      name: Buffer.from(`music/${folder}${name}`),
+      data: Buffer.concat([id3v2({ TIT2: title, TPE1: 'Z\u00f6e', TALB: folder || 'Top' }), second]),
+    }))),
+    ...HOSTILE.map((entry) => ({ ...entry, name: Buffer.concat([Buffer.from(`music/${HOSTILE_FOLDER}/`), entry.name]) })),
+  ]);
+  music = path.join(root, 'music');
+  writeModernPage(music, ['--recursive']);
+  addLibraries();
+  // nginx's workers run as nobody.
+  execFileSync('chmod', ['-R', 'a+rX', root]);
+});
+
+after(() => {
+  if (root) fs.rmSync(root, { recursive: true, force: true });
+});
+
+const ready = () => document.documentElement.dataset.ready === 'true';
+const at = (tab, address) => tab.waitFor((wanted) => location.href === wanted &&
+  document.documentElement.dataset.ready === 'true', address);
+
+// The track playing, by its address below /music/, once it plays.
+const playing = (tab, wanted) => tab.waitFor((name) => {
+  const audio = document.getElementById('audio');
+  return decodeURI(audio.src).endsWith(`/music/${name}`) && audio.currentTime > 0.1;
+}, wanted);
+const source = (tab) => tab.evaluate(() => decodeURI(document.getElementById('audio').src).split('/music/')[1]);
+
+// What the results show: title, artist, album, length, the folder's text and page; and the count.
+const results = (tab) => tab.evaluate(() => ({
+  count: document.getElementById('count').textContent,
+  rows: [...document.querySelectorAll('#found-rows tr')].map((row) => [...row.cells].slice(1).map((cell) =>
+    cell.textContent).concat(row.querySelector('.c-folder a').getAttribute('href'))),
+}));
+
+// The scope chosen from the keyboard: the arrows step through the choices, each one taken at once.
+async function chooseScope(tab, value) {
+  const steps = await tab.evaluate((wanted) => {
+    const scope = document.getElementById('scope');
+    return [...scope.options].findIndex((option) => option.value === wanted) - scope.selectedIndex;
+  }, value);
+  await tab.focus('#scope');
+  for (let i = 0; i < Math.abs(steps); ++i) await tab.press(steps > 0 ? 'ArrowDown' : 'ArrowUp');
+}
+
+inEveryEngine('the library below a page', (engine, hooks) => {
+  let nginx;
+  hooks.before(async () => {
+    nginx = await startNginx(root);
+  });
+  hooks.after(() => nginx?.stop());
+  const pageOf = (kind, page) => (kind === 'disk' ? `file://${music}/${page}` : `${nginx.origin}/music/${page}`);
+
+  for (const kind of ['nginx', 'disk']) {
+    test(`${kind}: a search from three levels down and from the top finds a sibling's track, which plays`,
+      async () => {
+        const tab = await engine.open(pageOf(kind, DEEP));
+        try {
+          await tab.waitFor(ready);
+          // Below the deepest folder there is nothing of the sibling's.
+          await chooseScope(tab, 'below');
+          await tab.fill('#filter', 'sibling song');
+          assert.deepEqual(await results(tab), { count: '0 of 1 tracks', rows: [] });
+          assert.match(await tab.evaluate(() => location.hash), /in=below/);
+          // The whole library is the top page's, with the query.
+          await chooseScope(tab, 'all');
+          await at(tab, `${pageOf(kind, 'index.html')}#in=all&q=sibling+song`);
+          const found = { count: `1 of ${TRACKS} tracks`, rows: [['S\u00efbling S\u00f3ng', 'Z\u00f6e', 'Sibling/', '0:01',
+            'Sibling', 'Sibling/index.html']] };
+          assert.deepEqual(await results(tab), found);
+          assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'below');
+          await tab.clickFound(() => document.querySelector('#found-rows button'));
+          await playing(tab, 'Sibling/s1.mp3');
+          assert.deepEqual(await tab.evaluate(() => {
+            const link = document.querySelector('#now a');
+            return [document.getElementById('now').textContent, link.textContent, link.getAttribute('href')];
+          }), ['Z\u00f6e \u2013 S\u00efbling S\u00f3ng \u00b7 Sibling', 'Sibling', 'Sibling/index.html']);
+          // The scope and the query live in the fragment: a reload keeps them.
+          await tab.reload();
+          await tab.waitFor(ready);
+          assert.deepEqual(await results(tab), found);
+          // And from the top page itself, Everything below finds it too; This folder does not.
+          await chooseScope(tab, 'here');
+          assert.equal(await tab.evaluate(() => document.getElementById('found').hidden), true);
+          assert.equal(await tab.evaluate(() => location.hash), '#q=sibling+song');
+          assert.deepEqual(await tab.problems(), []);
+          if (kind === 'nginx') {
+            const asked = nginx.asked();
+            assert.ok(asked.includes('/music/Sibling/s1.mp3 206') || asked.includes('/music/Sibling/s1.mp3 200'),
+              asked.join('\n'));
+            assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'asked outside the tree');
+          }
+        } finally {
+          await tab.close();
+        }
+      });
+  }
+
+  test('Play everything below crosses folders in order; Shuffle everything below plays each track once', async () => {
+    const tab = await engine.open(pageOf('nginx', 'Alpha/index.html'));
+    try {
+      await tab.waitFor(ready);
+      // This folder's rows in the table's order (Name, descending), then each folder below in turn.
+      await tab.click('thead th.c-name button');
+      await tab.click('thead th.c-name button');
+      await tab.click('#play-below');
+      await playing(tab, 'Alpha/a2.mp3');
+      await tab.click('#next');
+      await playing(tab, 'Alpha/a1.mp3');
+      // One ends, and the next folder's first plays.
+      await playing(tab, 'Alpha/Beta/b1.mp3');
+      assert.deepEqual(await tab.evaluate(() => [document.querySelector('#now a').textContent,
+        document.querySelector('#now a').getAttribute('href')]), ['Alpha / Beta', 'Beta/index.html']);
+      await tab.click('#next');
+      await playing(tab, 'Alpha/Beta/Gamma/c1.mp3');
+      await tab.click('#previous');
+      await playing(tab, 'Alpha/Beta/b1.mp3');
+
+      const everyTrack = ['Alpha/a1.mp3', 'Alpha/a2.mp3', 'Alpha/Beta/b1.mp3', 'Alpha/Beta/Gamma/c1.mp3'];
+      await tab.click('#shuffle-below');
+      assert.equal(await tab.evaluate(() => document.getElementById('shuffle').getAttribute('aria-pressed')), 'true');
+      const order = [];
+      for (let i = 0; i < everyTrack.length; ++i) {
+        if (i > 0) {
+          const before = await source(tab);
+          await tab.click('#next');
+          await tab.waitFor((was) => !decodeURI(document.getElementById('audio').src).endsWith(was), before);
+        }
+        order.push(await source(tab));
+      }
+      assert.deepEqual([...order].sort(), [...everyTrack].sort(), `one pass: ${order}`);
+      // The next pass begins with another track than the last.
+      await tab.click('#next');
+      await tab.waitFor((was) => !decodeURI(document.getElementById('audio').src).endsWith(was), order.at(-1));
+      assert.ok(everyTrack.includes(await source(tab)));
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('hostile names and tags in the library stay text', async () => {
+    const tab = await engine.open(pageOf('nginx', 'index.html#in=below&q=alert'));
+    try {
+      await tab.waitFor(ready);
+      await tab.waitFor(() => document.querySelectorAll('#found-rows tr').length > 0);
+      await tab.fill('#filter', '<img src=x onerror=alert(1)>');
+      await tab.fill('#filter', 'mp3');
+      assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('main *')].flatMap((e) =>
+        e.getAttributeNames().filter((a) => a.startsWith('on')).map((a) => `${e.tagName} ${a}`))), []);
+      // Each row as the library has it: its texts as text, its address the block's own segments.
+      const mismatches = await tab.evaluate(() => {
+        const library = JSON.parse(document.getElementById('library').textContent);
+        const folder = (d) => (d === -1 ? '' : folder(library.dirs[d][0]) + library.dirs[d][1]);
+        const wanted = new Map(library.tracks.map((t) => [folder(t[0]) + t[1], [t[2], t[3], t[4]]]));
+        return [...document.querySelectorAll('#found-rows tr')].flatMap((row) => {
+          const href = row.querySelector('.c-name a').getAttribute('href');
+          const shown = ['name', 'artist', 'album'].map((key) => row.querySelector(`.c-${key}`).textContent);
+          const kinds = [...row.querySelectorAll('*')].map((e) => e.tagName).join(' ');
+          return JSON.stringify(wanted.get(href)) === JSON.stringify(shown) && kinds === 'TD BUTTON TH A TD TD TD TD A'
+            ? [] : [`${href} ${JSON.stringify(shown)} ${kinds}`];
+        });
+      });
+      assert.deepEqual(mismatches, []);
+      const hostile = await tab.evaluate(() => document.querySelectorAll('#found-rows tr').length);
+      assert.ok(hostile >= HOSTILE.filter((e) => /\.mp3$/.test(e.name.toString('latin1'))).length, `${hostile} rows`);
+      for (const href of await tab.evaluate(() => [...document.querySelectorAll('#found-rows .c-name a')]
+        .map((a) => a.href))) {
+        const response = await fetch(href);
+        await response.arrayBuffer();
+        assert.equal(response.status, 200, href);
+      }
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  for (const scheme of ['light', 'dark']) {
+    test(`the scope and the results pass axe-core in the ${scheme} scheme, and fit 390 px`, async () => {
+      const tab = await engine.open(pageOf('nginx', 'Alpha/index.html#in=below&q=one'), { colorScheme: scheme,
+        width: 390, height: 844 });
+      try {
+        await tab.waitFor(() => document.querySelectorAll('#found-rows tr').length === 2);
+        await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
+        assert.deepEqual(await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
+          `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)), []);
+        // WebKit's narrowest window holds the tab as a frame of 390 px.
+        assert.deepEqual(await tab.evaluate(() => [window.innerWidth, document.documentElement.scrollWidth]),
+          [390, 390]);
+      } finally {
+        await tab.close();
+      }
+    });
+  }
+});
