@@ -116,6 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      "caf" + kR + " " + kR + kR + kR + kR + kR,
                                      "caf" + kR + " " + kR + kR + kR + kR + kR}));
 
+// In a JSON string in a script element the same characters are shown; only what would end the
+// string or the element is escaped.
+TEST(HtmlTextTest, JsonTextsShowWhatTheCellsShow) {
+  const auto json = [](void (*append)(std::string&, std::string_view), std::string_view text) {
+    std::string out;
+    append(out, text);
+    return out;
+  };
+  EXPECT_EQ(json(appendJsonTagText, R"(Rock & <Roll> "x" \ </script><!--)"),
+            R"(Rock & \u003cRoll> \"x\" \\ \u003c/script>\u003c!--)");
+  EXPECT_EQ(json(appendJsonNameText, "a\x01\t\u202E\xE9"), "a" + kR + kR + kR + kR);
+  EXPECT_EQ(json(appendJsonTagText, "a\x01\tb\u2028c\xE9"), "a b c" + kR);
+  EXPECT_EQ(json(appendJsonNameText, "Café 日本"), "Café 日本");
+}
+
 TEST(HtmlTextTest, AppendKeepsWhatIsThere) {
   std::string out = "<A>";
   appendLinkText(out, "a&b");

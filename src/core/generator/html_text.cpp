@@ -44,18 +44,29 @@ constexpr StopBytes kModernTextStops = [] {
   return table;
 }();
 
+// The same text inside a JSON string in a script element: nothing in it can end the string, and
+// no "<" can end the element.
+constexpr StopBytes kJsonTextStops = [] {
+  StopBytes table;
+  for (int b = 0; b < 256; ++b) table.stops[b] = b >= 0x80 || isControl(static_cast<unsigned char>(b));
+  table.stops['"'] = table.stops['\\'] = table.stops['<'] = true;
+  return table;
+}();
+
 enum class Controls { replaced, dropped };
+enum class Holder { markup, json };
 
 // The tabs and line breaks a tag's writer meant as spacing between words.
 constexpr bool spacesWords(char32_t c) {
   return (c >= U'\t' && c <= U'\r') || c == 0x85 || isLineOrParagraphSeparator(c);
 }
 
-void appendModernText(std::string& out, std::string_view text, Controls controls) {
+void appendModernText(std::string& out, std::string_view text, Controls controls, Holder holder = Holder::markup) {
   const auto control = [&] {
     if (controls == Controls::replaced) appendUtf8(out, U'\uFFFD');
   };
-  appendEscaped(out, text, kModernTextStops, [&](std::size_t pos) -> std::size_t {
+  const StopBytes& stops = holder == Holder::json ? kJsonTextStops : kModernTextStops;
+  appendEscaped(out, text, stops, [&](std::size_t pos) -> std::size_t {
     const Utf8Step step = decodeUtf8At(text, pos);
     // What is a character is settled here, each ill-formed byte a U+FFFD of its own: dropping a
     // control between two such bytes must never join them into a character.
@@ -67,6 +78,12 @@ void appendModernText(std::string& out, std::string_view text, Controls controls
       control();
     } else if (step.value >= 0x80) {
       appendShownText(out, text.substr(pos, step.length));
+    } else if (holder == Holder::json) {
+      switch (step.value) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        default: out.append("\\u003c"); break;
+      }
     } else {
       switch (step.value) {
         case '&': out.append("&amp;"); break;
@@ -84,6 +101,14 @@ void appendModernText(std::string& out, std::string_view text, Controls controls
 void appendNameText(std::string& out, std::string_view name) { appendModernText(out, name, Controls::replaced); }
 
 void appendTagText(std::string& out, std::string_view text) { appendModernText(out, text, Controls::dropped); }
+
+void appendJsonNameText(std::string& out, std::string_view name) {
+  appendModernText(out, name, Controls::replaced, Holder::json);
+}
+
+void appendJsonTagText(std::string& out, std::string_view text) {
+  appendModernText(out, text, Controls::dropped, Holder::json);
+}
 
 void appendLinkText(std::string& out, std::string_view name) {
   appendEscaped(out, name, kLinkTextStops, [&](std::size_t pos) -> std::size_t {

@@ -26,4 +26,9 @@ void appendNameText(std::string& out, std::string_view name);
 // control.
 void appendTagText(std::string& out, std::string_view text);
 
+// The texts of appendNameText and appendTagText inside a JSON string in a script element: " and
+// \ escaped, "<" as \u003c so that nothing can close the element, & and > as they are.
+void appendJsonNameText(std::string& out, std::string_view name);
+void appendJsonTagText(std::string& out, std::string_view text);
+
 }  // namespace mp3tohtml

@@ -17,6 +17,7 @@ class PageWriter;
 struct RowBytes {
   std::string bytes;
   std::size_t numberAt = 0;
+  std::string data;  // the layout's own record of the row, written where it chooses; often none
 };
 
 // Builds the rows of entries that have a length; one maker per thread, so that the rows of many

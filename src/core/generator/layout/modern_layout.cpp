@@ -66,11 +66,23 @@ const std::string& pageStyle() {
 // for one): nothing else runs, and nothing is fetched from elsewhere.
 std::string hashSource(std::string_view bytes) { return "'sha256-" + base64(sha256(bytes)) + "'"; }
 
-std::string securityPolicy(bool script) {
+// A page of more rows than this carries them as data too, and the script draws those in view: a
+// browser takes about 5 us a node to parse a table, and a row is 25 of them. Up to here the rows
+// are the page's own markup, which the browser's find in page searches.
+constexpr std::size_t kMarkupRowsAtMost = 5000;
+
+// Placed before the rows of such a page: once the script has started, what follows up to the end
+// of the "noscript" is one text, never parsed as rows. Without the script, or with it refused,
+// the rows are the table's as on any page.
+constexpr std::string_view kRowsWriter =
+    R"(if(document.documentElement.dataset.draws==="rows")document.write('</table><noscript id="written-rows">'))";
+
+std::string securityPolicy(bool script, bool drawnRows) {
   static const std::string scriptSource = hashSource(kModernScript);
+  static const std::string writerSource = hashSource(kRowsWriter);
   static const std::string styleSource = hashSource(pageStyle());
   std::string policy = "default-src 'none'; ";
-  if (script) policy += "script-src " + scriptSource + "; ";
+  if (script) policy += "script-src " + scriptSource + (drawnRows ? " " + writerSource : "") + "; ";
   policy +=
       "style-src " + styleSource + "; img-src 'self' data:; media-src 'self'; base-uri 'none'; form-action 'none'";
   return policy;
@@ -111,7 +123,8 @@ class ModernLayout final : public PageLayout {
  public:
   explicit ModernLayout(const PageContext& context)
       : context_(context), options_(context.request.options), texts_(context.request.texts),
-        script_(options_.javascript), rows_(std::string(context.addressPrefix), script_) {
+        script_(options_.javascript), drawnRows_(script_ && context.request.listing.size() > kMarkupRowsAtMost),
+        rows_(std::string(context.addressPrefix), script_) {
     if (const std::optional<std::string_view> cover = coverOf(context.request.listing)) {
       cover_ = context.addressPrefix;
       appendLinkSegment(cover_, *cover, true);
@@ -132,7 +145,7 @@ class ModernLayout final : public PageLayout {
     page.line("<head>");
     page.line(R"(<meta charset="utf-8">)");
     page.line(R"(<meta name="viewport" content="width=device-width, initial-scale=1">)");
-    page.line(R"(<meta http-equiv="Content-Security-Policy" content=")" + securityPolicy(script_) + "\">");
+    page.line(R"(<meta http-equiv="Content-Security-Policy" content=")" + securityPolicy(script_, drawnRows_) + "\">");
     page.line(R"(<meta name="color-scheme" content="light dark">)");
     // Without an icon of its own a browser asks the server's root for one: the cover, or none.
     page.line(R"(<link rel="icon" href=")" + (cover_.empty() ? std::string("data:,") : cover_) + "\">");
@@ -187,12 +200,24 @@ class ModernLayout final : public PageLayout {
   void writeFileRow(PageWriter& page, const FileFacts&, const RowBytes& row, std::uint64_t number) override {
     openFileRows(page);
     writeNumberedRow(page, row, number);
+    if (!drawnRows_) return;
+    data_ += data_.empty() ? "\r\n" : ",\r\n";
+    data_ += row.data;
   }
 
   void writeClosing(PageWriter& page) override {
     openFileRows(page);
     page.line("</tbody>");
     page.line("</table>");
+    if (drawnRows_) {
+      page.line("</noscript>");
+      page.encoded(R"(<script type="application/json" id="rows-data">{"keys":)");
+      page.encoded(kModernDataKeys);
+      page.encoded(R"(,"rows":[)");
+      page.encoded(data_);
+      page.line("]}</script>");
+      data_ = std::string();
+    }
     if (script_ && context_.extras.recognised) writeFound(page);
     page.line("</main>");
     page.line("<footer>");
@@ -281,6 +306,7 @@ class ModernLayout final : public PageLayout {
   void openFileRows(PageWriter& page) {
     if (fileRowsOpen_) return;
     if (directoriesOpen_) page.line("</tbody>");
+    if (drawnRows_) page.line("<script>" + std::string(kRowsWriter) + "</script>");
     page.line(R"(<tbody id="rows">)");
     fileRowsOpen_ = true;
   }
@@ -317,7 +343,8 @@ class ModernLayout final : public PageLayout {
   class Rows final : public RowMaker {
    public:
     explicit Rows(const ModernLayout& layout)
-        : rows_(std::string(layout.context_.addressPrefix), layout.script_), encoding_(layout.context_.encoding) {}
+        : rows_(std::string(layout.context_.addressPrefix), layout.script_), encoding_(layout.context_.encoding),
+          data_(layout.drawnRows_) {}
 
     void build(std::string_view name, const FileFacts& file, RowBytes& out) override {
       ModernRowFacts row;
@@ -330,6 +357,7 @@ class ModernLayout final : public PageLayout {
       appendPageText(out.bytes, line.substr(0, rows_.numberAt()), encoding_);
       out.numberAt = out.bytes.size();
       appendPageLine(out.bytes, line.substr(rows_.numberAt() + 1), encoding_);
+      if (data_) out.data = rows_.dataRow(name, row);
     }
 
    private:
@@ -364,6 +392,7 @@ class ModernLayout final : public PageLayout {
 
     ModernRowBuilder rows_;
     PageEncoding encoding_;
+    bool data_;            // the page's rows are drawn from data
     Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
   };
 
@@ -371,10 +400,12 @@ class ModernLayout final : public PageLayout {
   const PageOptions& options_;
   const PageTexts& texts_;
   bool script_;
+  bool drawnRows_;         // the script draws the rows in view from the rows' data
   ModernRowBuilder rows_;  // the directories'
   std::string cover_;      // the cover picture's address, when the directory has one
   bool directoriesOpen_ = false;
   bool fileRowsOpen_ = false;
+  std::string data_;  // the rows' data, when drawn: each row's, as the walk writes it
 };
 
 }  // namespace

@@ -47,27 +47,32 @@
     showTheme(button);
   }
 
-  // The table model: every cell carries its column's key as the class "c-KEY".
+  // The table model, which sorting, the filter and the player work on, whichever way the page
+  // carries its rows:
+  //   view.items   every file row in the order written; an item is { index, playable, text,
+  //                shown, row }: text holds the texts its cells show by column key, read as
+  //                they are asked for (textOf), shown whether it passes the filter, row its <tr>,
+  //                or null while a page that draws its rows has it out of sight;
+  //   view.order   the items in the order the table shows them (sortedItems);
+  //   view.query   the filter's text, view.sort { key, descending } or null.
+  // textOf(item, key) is the text of a cell, valueOf(item, key) what its column sorts by,
+  // hrefOf(item) the file's address as the page writes it and addressOf(item) resolved.
+  // Most pages carry their rows as the table's own markup. A page of many rows carries them as
+  // data too (#rows-data): the script turns the written rows into one unparsed text before the
+  // browser builds them (#written-rows) and draws only the rows in view.
   const cellOf = (row, key) => row.querySelector(`.c-${key}`);
-  const cellText = (item, key) => cellOf(item.row, key).textContent;
-  // The link's text: the name cell may also hold a note on the file.
-  const nameText = (item) => cellOf(item.row, 'name').firstElementChild.textContent;
-  const addressOf = (item) => cellOf(item.row, 'name').firstElementChild.href;
+  const linkOf = (row) => cellOf(row, 'name').firstElementChild;
 
   // Case and accents aside: "beyonce" finds "Beyoncé".
   const fold = (text) => (/[^\0-\x7f]/.test(text) ? text.normalize('NFD').replace(/\p{M}/gu, '') : text).toLowerCase();
-  // What the filter looks in, read once: the name, artist, title and album.
-  const searchText = (row) =>
-    fold(['name', 'artist', 'title', 'album'].map((key) => cellOf(row, key).textContent).join('\n'));
 
   // What each sortable column sorts by, read from the cell; null sorts last both ways.
   const number = (text) => (text === '' ? null : Number(text));
+  const secondsOf = (text) =>
+    text === '' ? null : text.split(':').reduce((total, part) => total * 60 + Number(part), 0);
   const readers = {
     n: (cell) => number(cell.textContent),
-    length: (cell) => {
-      const text = cell.textContent;
-      return text === '' ? null : text.split(':').reduce((total, part) => total * 60 + Number(part), 0);
-    },
+    length: (cell) => secondsOf(cell.textContent),
     bitrate: (cell) => number(cell.textContent.split(' ')[0]),
     size: (cell) => number(cell.title.split(' ')[0].replaceAll(',', '')),
     modified: (cell) => {
@@ -76,6 +81,78 @@
     },
   };
   const textReader = (cell) => (cell.textContent === '' ? null : cell.textContent);
+  const numberColumns = new Set();
+
+  // The rows of the table's markup.
+  const cellRows = {
+    text: (item, key) => (key === 'name' ? linkOf(item.row) : cellOf(item.row, key)).textContent,
+    value: (item, key) => {
+      const read = readers[key] ?? (numberColumns.has(key) ? (cell) => number(cell.textContent) : textReader);
+      return read(cellOf(item.row, key));
+    },
+    href: (item) => linkOf(item.row).getAttribute('href'),
+  };
+
+  // Times as the visitor's clock shows them.
+  const two = (n) => String(n).padStart(2, '0');
+  const localTime = (when) =>
+    `${when.getFullYear()}-${two(when.getMonth() + 1)}-${two(when.getDate())} ` +
+    `${two(when.getHours())}:${two(when.getMinutes())}`;
+  // A length as the Length cells show it; none for an unknown one.
+  const playTime = (seconds) => {
+    if (seconds === null) return '';
+    const whole = Math.max(0, Math.floor(seconds));
+    const [h, m, s] = [Math.floor(whole / 3600), Math.floor(whole / 60) % 60, whole % 60];
+    return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${m}:${two(s)}`;
+  };
+  const withCommas = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
+
+  // The rows of the rows' data: each an array of the values its "keys" name.
+  const dataRows = {
+    text: (item, key) => {
+      const at = item.at;
+      switch (key) {
+        case 'n':
+          return String(item.index + 1);
+        case 'length':
+          return playTime(at.seconds);
+        case 'bitrate':
+          return at.kbps === null ? '' : `${at.kbps} kbit/s`;
+        case 'modified':
+          return at.modified === null ? '' : localTime(new Date(at.modified * 1000));
+        default:
+          return at[key] ?? '';
+      }
+    },
+    value: (item, key) => {
+      const at = item.at;
+      switch (key) {
+        case 'n':
+          return item.index + 1;
+        case 'length':
+          return at.seconds;
+        case 'bitrate':
+          return at.kbps;
+        case 'size':
+          return at.bytes;
+        case 'modified':
+          return at.modified === null ? null : at.modified * 1000;
+        default:
+          return at[key] === '' ? null : (at[key] ?? null);
+      }
+    },
+    href: (item) => item.at.href,
+  };
+
+  const textOf = (item, key) => (item.text[key] ??= item.from.text(item, key));
+  const hrefOf = (item) => item.from.href(item);
+  const addressOf = (item) => new URL(hrefOf(item), document.baseURI).href;
+  const nameText = (item) => textOf(item, 'name');
+  const cellText = textOf;
+
+  // What the filter looks in, read when first asked: the name, artist, title and album.
+  const searchOf = (item) =>
+    (item.search ??= fold(['name', 'artist', 'title', 'album'].map((key) => textOf(item, key)).join('\n')));
 
   // Sorting needs this script, so its buttons are made here, out of the headings' text; each
   // header names its column's key and kind.
@@ -85,49 +162,99 @@
       const kind = header.dataset.kind;
       if (kind === 'play') continue;
       const key = header.className.slice('c-'.length);
+      if (kind === 'number') numberColumns.add(key);
       const button = document.createElement('button');
       button.type = 'button';
       button.append(...header.childNodes);
       header.append(button);
-      const read = readers[key] ?? (kind === 'number' ? (cell) => number(cell.textContent) : textReader);
-      columns.set(key, { key, header, button, read });
+      columns.set(key, { key, header, button, ranks: null });
     }
     return columns;
   }
 
+  // The data as written, each row checked: a row that is not as the keys say stops the drawing,
+  // and the written rows come back.
+  function readData(block) {
+    const data = JSON.parse(block.textContent);
+    const keys = data.keys;
+    const strings = ['href', 'name', 'artist', 'title', 'album', 'year', 'genre', 'size'];
+    const numbers = ['seconds', 'kbps', 'bytes', 'modified'];
+    const at = Object.fromEntries(keys.map((key, i) => [key, i]));
+    return data.rows.map((values) => {
+      const row = {};
+      for (const key of strings) row[key] = values[at[key]];
+      for (const key of numbers) row[key] = values[at[key]];
+      row.play = values[at.play] === 1;
+      if (!strings.every((key) => typeof row[key] === 'string')) throw new TypeError('a row of the data');
+      if (!numbers.every((key) => row[key] === null || Number.isInteger(row[key]))) {
+        throw new TypeError('a row of the data');
+      }
+      return row;
+    });
+  }
+
   function readTable() {
     const table = document.getElementById('files');
-    const body = document.getElementById('rows');
     const dirs = document.getElementById('dirs');
-    const items = Array.from(body.rows, (row, index) => ({
-      row,
-      index,
-      playable: cellOf(row, 'play').firstElementChild !== null,
-      values: {},
-      search: searchText(row),
-      shown: true,
-    }));
+    const written = document.getElementById('written-rows');
+    const block = document.getElementById('rows-data');
+    const drawn = written !== null && block !== null;
+    const columns = sortColumns(table);
+    let body;
+    let items;
+    if (drawn) {
+      body = document.createElement('tbody');
+      body.id = 'rows';
+      table.append(body);
+      items = readData(block).map((at, index) => ({
+        index,
+        at,
+        from: dataRows,
+        playable: at.play,
+        text: {},
+        shown: true,
+        row: null,
+      }));
+    } else {
+      body = document.getElementById('rows');
+      items = Array.from(body.rows, (row, index) => ({
+        index,
+        from: cellRows,
+        playable: cellOf(row, 'play').firstElementChild !== null,
+        text: {},
+        shown: true,
+        row,
+      }));
+    }
+    const dirRows = dirs
+      ? Array.from(dirs.rows, (row) => ({ row, search: fold(linkOf(row).textContent), shown: true }))
+      : [];
     return {
       table,
       body,
+      drawn,
       items,
-      itemOf: new Map(items.map((item) => [item.row, item])),
-      dirRows: dirs ? Array.from(dirs.rows, (row) => ({ row, search: searchText(row), shown: true })) : [],
-      columns: sortColumns(table),
+      itemOf: new Map(drawn ? [] : items.map((item) => [item.row, item])),
+      dirRows,
+      columns,
       order: items, // the items in the order shown
+      list: items, // of those, the ones the filter lets through, on a page that draws its rows
       sort: null, // { key, descending }
       query: '',
       filter: document.getElementById('filter'),
       count: document.getElementById('count'),
       groups: [body],
       rowHeight: 40,
+      current: null, // the item playing
+      pending: 0, // the frame a drawing waits for
       applied: null, // the fragment last read or written
     };
   }
 
-  const valueOf = (item, column) => {
-    if (!(column.key in item.values)) item.values[column.key] = column.read(cellOf(item.row, column.key));
-    return item.values[column.key];
+  const valueOf = (item, key) => {
+    const values = (item.values ??= {});
+    if (!(key in values)) values[key] = item.from.value(item, key);
+    return values[key];
   };
 
   // The rows go into bodies of GROUP rows each, the first the page's own: a body out of sight is
@@ -136,6 +263,7 @@
   const GROUP = 64;
 
   function makeGroups(view) {
+    if (view.drawn) return;
     for (let at = GROUP; at < view.items.length; at += GROUP) {
       const group = document.createElement('tbody');
       view.groups[view.groups.length - 1].after(group);
@@ -147,6 +275,11 @@
   }
 
   function fillGroups(view) {
+    if (view.drawn) {
+      view.list = view.order.filter((item) => item.shown);
+      draw(view);
+      return;
+    }
     view.groups.forEach((group, g) =>
       group.append(...view.order.slice(g * GROUP, (g + 1) * GROUP).map((item) => item.row)),
     );
@@ -164,23 +297,189 @@
     });
   }
 
+  // Drawn rows: those in view and a screen's worth either side are the body's rows; its padding
+  // stands for the others, every row one line of the same height. Each row says where it is in
+  // the whole table, for a screen reader that does not see the others.
+  const AROUND = 24;
+
+  function makeRow(view, item) {
+    const row = view.pattern.cloneNode(true);
+    for (const cell of row.cells) {
+      const key = cell.className.slice('c-'.length);
+      if (key === 'play') {
+        if (!item.playable) cell.firstElementChild.remove();
+      } else if (key === 'name') {
+        const link = cell.firstElementChild;
+        link.href = hrefOf(item);
+        link.textContent = textOf(item, 'name');
+      } else if (key === 'modified') {
+        const text = textOf(item, key);
+        if (text === '') cell.firstElementChild.remove();
+        else {
+          cell.firstElementChild.dateTime = new Date(item.at.modified * 1000).toISOString();
+          cell.firstElementChild.textContent = text;
+        }
+      } else {
+        if (key === 'size') cell.title = `${withCommas(item.at.bytes)} ${item.at.bytes === 1 ? 'byte' : 'bytes'}`;
+        cell.textContent = textOf(item, key);
+      }
+    }
+    return row;
+  }
+
+  // One row of every column, empty, to be copied for each row drawn.
+  function rowPattern(table) {
+    const row = document.createElement('tr');
+    for (const header of table.tHead.rows[0].cells) {
+      const key = header.className.slice('c-'.length);
+      const cell = document.createElement(key === 'name' ? 'th' : 'td');
+      cell.className = `c-${key}`;
+      if (key === 'name') {
+        cell.scope = 'row';
+        cell.append(document.createElement('a'));
+      } else if (key === 'play') {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.setAttribute('aria-label', 'Play');
+        cell.append(button);
+      } else if (key === 'modified') {
+        cell.append(document.createElement('time'));
+      }
+      row.append(cell);
+    }
+    return row;
+  }
+
+  function rowOf(view, item) {
+    if (!item.row) {
+      item.row = makeRow(view, item);
+      view.itemOf.set(item.row, item);
+      showState(view, item);
+    }
+    return item.row;
+  }
+
+  function draw(view) {
+    const { list, body } = view;
+    const height = view.rowHeight;
+    const top = body.getBoundingClientRect().top;
+    const first = Math.max(0, Math.min(list.length, Math.floor(-top / height) - AROUND));
+    const last = Math.min(list.length, first + Math.ceil(window.innerHeight / height) + 2 * AROUND);
+    const wanted = list.slice(first, last);
+    const keep = new Set(wanted);
+    for (const row of Array.from(body.rows)) {
+      const item = view.itemOf.get(row);
+      if (keep.has(item)) continue;
+      row.remove();
+      view.itemOf.delete(row);
+      item.row = null;
+    }
+    let at = body.firstElementChild;
+    for (const item of wanted) {
+      const row = rowOf(view, item);
+      if (row === at) at = at.nextElementSibling;
+      else body.insertBefore(row, at);
+    }
+    const before = 1 + view.dirRows.filter((entry) => entry.shown).length;
+    wanted.forEach((item, i) => item.row.setAttribute('aria-rowindex', String(before + first + i + 1)));
+    view.table.setAttribute('aria-rowcount', String(before + list.length));
+    body.style.paddingTop = `${first * height}px`;
+    body.style.paddingBottom = `${(list.length - last) * height}px`;
+  }
+
+  function startDrawing(view) {
+    if (!view.drawn) return;
+    view.table.classList.add('drawn');
+    view.pattern = rowPattern(view.table);
+    view.table.tHead.rows[0].setAttribute('aria-rowindex', '1');
+    view.dirRows.forEach((entry, i) => entry.row.setAttribute('aria-rowindex', String(i + 2)));
+    draw(view);
+    // Every row is as high as the first.
+    const first = view.body.rows[0];
+    const height = first ? first.getBoundingClientRect().height : 0;
+    if (height > 0 && height !== view.rowHeight) {
+      view.rowHeight = height;
+      draw(view);
+    }
+    const later = () => {
+      if (view.pending) return;
+      view.pending = requestAnimationFrame(() => {
+        view.pending = 0;
+        draw(view);
+      });
+    };
+    window.addEventListener('scroll', later, { passive: true });
+    window.addEventListener('resize', later);
+  }
+
+  // What the player marks on a row, kept with its item, as a drawn row is made again.
+  function showState(view, item) {
+    const row = item.row;
+    if (!row) return;
+    if (item === view.current) row.setAttribute('aria-current', 'true');
+    else row.removeAttribute('aria-current');
+    const name = cellOf(row, 'name');
+    const note = name.querySelector('.unplayable');
+    if (!item.unplayable) {
+      note?.remove();
+      return;
+    }
+    if (note) return;
+    const text = document.createElement('span');
+    text.className = 'unplayable';
+    text.textContent = 'cannot be played';
+    name.append(text);
+  }
+
+  // A page whose script stops while it starts shows the rows as written, as without the script.
+  function restoreWritten() {
+    const written = document.getElementById('written-rows');
+    if (!written) return;
+    const table = document.getElementById('files');
+    const range = document.createRange();
+    range.selectNodeContents(table);
+    for (const body of table.querySelectorAll('#rows')) body.remove();
+    table.append(range.createContextualFragment(written.textContent));
+    written.remove();
+    root.classList.remove('js');
+  }
+
   // Sort: the rows are written in their names' order, numbers as numbers and case and accents
   // aside, which is the Name column's sort; every other column's ties keep it.
   const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 
+  // Each value's place among its column's values, found once a column: a sort of many rows
+  // compares numbers.
+  function ranksOf(items, column) {
+    if (column.ranks) return column.ranks;
+    const values = items.map((item) => valueOf(item, column.key));
+    let rankOf = (value) => value;
+    if (!numberColumns.has(column.key) && column.key !== 'modified') {
+      const distinct = Array.from(new Set(values.filter((value) => value !== null))).sort(collator.compare);
+      // Values the collator holds equal share a place, so that their rows keep the written order.
+      const places = new Map();
+      distinct.forEach((value, i) => {
+        const same = i > 0 && collator.compare(distinct[i - 1], value) === 0;
+        places.set(value, same ? places.get(distinct[i - 1]) : i);
+      });
+      rankOf = (value) => places.get(value);
+    }
+    column.ranks = values.map((value) => (value === null ? null : rankOf(value)));
+    return column.ranks;
+  }
+
   function sortedItems({ items, columns, sort }) {
     if (!sort) return items;
     if (sort.key === 'name') return sort.descending ? items.slice().reverse() : items;
-    const column = columns.get(sort.key);
+    const ranks = ranksOf(items, columns.get(sort.key));
     const sign = sort.descending ? -1 : 1;
     return items.slice().sort((a, b) => {
-      const x = valueOf(a, column);
-      const y = valueOf(b, column);
+      const x = ranks[a.index];
+      const y = ranks[b.index];
       if (x === null || y === null) {
         if (x !== y) return x === null ? 1 : -1;
-      } else {
-        const order = typeof x === 'number' ? x - y : collator.compare(x, y);
-        if (order !== 0) return sign * order;
+      } else if (x !== y) {
+        return sign * (x - y);
       }
       return a.index - b.index;
     });
@@ -222,16 +521,22 @@
   function showFilter(view) {
     const wanted = fold(view.query.trim());
     let shown = 0;
-    for (const entry of view.items.concat(view.dirRows)) {
-      const show = wanted === '' || entry.search.includes(wanted);
-      if (show !== entry.shown) {
-        entry.row.hidden = !show;
-        entry.shown = show;
+    for (const item of view.items) {
+      const show = wanted === '' || searchOf(item).includes(wanted);
+      if (show !== item.shown) {
+        if (item.row && !view.drawn) item.row.hidden = !show;
+        item.shown = show;
       }
-      if (show && 'playable' in entry) shown += 1;
+      if (show) shown += 1;
+    }
+    for (const entry of view.dirRows) {
+      const show = wanted === '' || entry.search.includes(wanted);
+      entry.row.hidden = !show;
+      entry.shown = show;
     }
     if (view.count) view.count.textContent = `${shown} of ${view.items.length} files`;
-    sizeGroups(view);
+    if (view.drawn) fillGroups(view);
+    else sizeGroups(view);
   }
 
   function setQuery(view, query) {
@@ -293,15 +598,10 @@
     window.addEventListener('hashchange', () => applyFragment(view));
   }
 
-  // Times as the visitor's clock shows them.
   function showLocalTimes(table) {
-    const two = (n) => String(n).padStart(2, '0');
     for (const time of table.querySelectorAll('time')) {
       const when = new Date(time.dateTime);
-      if (Number.isNaN(when.getTime())) continue;
-      time.textContent =
-        `${when.getFullYear()}-${two(when.getMonth() + 1)}-${two(when.getDate())} ` +
-        `${two(when.getHours())}:${two(when.getMinutes())}`;
+      if (!Number.isNaN(when.getTime())) time.textContent = localTime(when);
     }
   }
 
@@ -468,14 +768,6 @@
   // page of rows at a time as they come into sight.
   const FOUND_PAGE = 100;
 
-  const playTime = (seconds) => {
-    if (seconds === null) return '';
-    const whole = Math.max(0, Math.floor(seconds));
-    const [h, m, s] = [Math.floor(whole / 3600), Math.floor(whole / 60) % 60, whole % 60];
-    const two = (n) => String(n).padStart(2, '0');
-    return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${m}:${two(s)}`;
-  };
-
   // What the filter looks in, as on a row: the file's name, its title, artist and album.
   function librarySearch(track) {
     if (track.search === undefined) {
@@ -617,14 +909,16 @@
 
   function play(player, track) {
     clearTimeout(player.stepOn);
-    player.current?.row?.removeAttribute('aria-current');
+    const before = player.current;
     player.current = track;
+    player.view.current = track;
+    if (before) showState(player.view, before);
     if (!track) {
       player.audio.pause();
       player.now.textContent = '';
       return;
     }
-    track.row?.setAttribute('aria-current', 'true');
+    showState(player.view, track);
     if (player.view.found) player.view.found.playing = track;
     player.audio.src = trackAddress(track);
     describe(player, track);
@@ -660,25 +954,15 @@
 
   // A row whose file the browser cannot play (gone since the page was written, or not audio it
   // knows) says so in words, and the queue goes on without it; a whole pass of such rows stops.
-  function markUnplayable(track, unplayable) {
-    if (!track.row) return;
-    const name = cellOf(track.row, 'name');
-    const note = name.querySelector('.unplayable');
-    if (!unplayable) {
-      note?.remove();
-      return;
-    }
-    if (note) return;
-    const text = document.createElement('span');
-    text.className = 'unplayable';
-    text.textContent = 'cannot be played';
-    name.append(text);
+  function markUnplayable(view, track, unplayable) {
+    track.unplayable = unplayable;
+    showState(view, track);
   }
 
   function failed(player) {
     const item = player.current;
     if (!item) return;
-    markUnplayable(item, true);
+    markUnplayable(player.view, item, true);
     player.failures += 1;
     player.audio.pause();
     if (player.failures >= refreshQueue(player).tracks.length) {
@@ -761,7 +1045,7 @@
     audio.addEventListener('error', () => failed(player));
     audio.addEventListener('playing', () => {
       player.failures = 0;
-      if (player.current) markUnplayable(player.current, false);
+      if (player.current) markUnplayable(view, player.current, false);
     });
     startMediaSession(player);
     return player;
@@ -778,7 +1062,7 @@
     const lines = ['#EXTM3U'];
     for (const item of items) {
       if (!item.playable) continue;
-      const seconds = readers.length(cellOf(item.row, 'length'));
+      const seconds = valueOf(item, 'length');
       const artist = cellText(item, 'artist');
       const title = cellText(item, 'title');
       const text = artist && title ? `${artist} - ${title}` : nameText(item);
@@ -824,9 +1108,19 @@
   // The script runs in the head, so that the page is laid out for it from the first row on; the
   // rest waits for the table.
   function start() {
+    try {
+      startView();
+    } catch (error) {
+      restoreWritten();
+      throw error;
+    }
+  }
+
+  function startView() {
     const view = readTable();
     readFound(view);
     makeGroups(view);
+    startDrawing(view);
     startSorting(view);
     startFilter(view);
     startFound(view);
@@ -840,6 +1134,8 @@
     root.dataset.ready = 'true';
   }
 
+  // Tells the page that this script runs here and can draw the rows (see #written-rows).
+  root.dataset.draws = 'rows';
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
   else start();
 })();

@@ -124,6 +124,57 @@ const std::string& ModernRowBuilder::fileRow(std::string_view name, std::uint64_
   return row_;
 }
 
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text, void (*append)(std::string&, std::string_view)) {
+  out += '"';
+  append(out, text);
+  out += '"';
+}
+
+void appendJsonNumber(std::string& out, std::optional<std::int64_t> value) {
+  if (!value) {
+    out += "null";
+    return;
+  }
+  if (*value < 0) out += '-';
+  appendDecimal(out, *value < 0 ? 0 - static_cast<std::uint64_t>(*value) : static_cast<std::uint64_t>(*value));
+}
+
+// The minute a modified cell shows, as seconds since 1970.
+std::optional<std::int64_t> shownMinute(std::int64_t modified) {
+  if (!utcMinuteOf(modified)) return std::nullopt;
+  const std::int64_t minute = modified / 60 - (modified % 60 < 0 ? 1 : 0);
+  return minute * 60;
+}
+
+}  // namespace
+
+const std::string& ModernRowBuilder::dataRow(std::string_view name, const ModernRowFacts& facts) {
+  row_.assign("[\"");
+  appendJsonNameText(row_, addressPrefix_);
+  appendLinkSegment(row_, name, true);
+  row_ += '"';
+  row_ += ',';
+  appendJsonString(row_, name, appendJsonNameText);
+  for (const std::string_view text : {facts.artist, facts.title, facts.album, facts.year, facts.genre}) {
+    row_ += ',';
+    appendJsonString(row_, text, appendJsonTagText);
+  }
+  row_ += ',';
+  appendJsonNumber(row_, facts.seconds);
+  row_ += ',';
+  appendJsonNumber(row_, facts.bitrateKbps);
+  row_ += ',';
+  appendDecimal(row_, facts.bytes);
+  row_ += ",\"";
+  appendDesktopSize(row_, facts.bytes);
+  row_ += "\",";
+  appendJsonNumber(row_, shownMinute(facts.modified));
+  row_ += facts.playable && playButtons_ ? ",1]" : ",0]";
+  return row_;
+}
+
 const std::string& ModernRowBuilder::directoryRow(std::string_view name, std::string_view address) {
   row_.assign("<tr>");
   for (const ModernColumn& column : kColumns) {

@@ -42,6 +42,13 @@ struct ModernColumn {
 std::span<const ModernColumn> modernColumns();
 inline constexpr std::string_view kModernNameKey = "name";
 
+// What each entry of the rows' data holds, in order: the link's address as the row writes it,
+// the texts its cells show, the length in seconds, the bitrate in kbit/s, the size in bytes and
+// as shown, the time modified in seconds since 1970 to the minute, and 1 when it has a play
+// button; a value a cell leaves empty is null.
+inline constexpr std::string_view kModernDataKeys =
+    R"(["href","name","artist","title","album","year","genre","seconds","kbps","bytes","size","modified","play"])";
+
 // Builds the modern table's rows into a buffer it keeps. Names and tags go into text and quoted
 // attributes only; addresses are the prefix and the name percent-encoded as RFC 3986 has it.
 class ModernRowBuilder {
@@ -51,6 +58,8 @@ class ModernRowBuilder {
   const std::string& fileRow(std::string_view name, std::uint64_t number, const ModernRowFacts& facts);
   // Where the number starts in the last file row.
   std::size_t numberAt() const { return numberAt_; }
+  // The same file's row as an entry of the rows' data (see kModernDataKeys), a JSON array.
+  const std::string& dataRow(std::string_view name, const ModernRowFacts& facts);
   // A subdirectory's row, "name/" linked to address; only its name cell is filled.
   const std::string& directoryRow(std::string_view name, std::string_view address);
 
