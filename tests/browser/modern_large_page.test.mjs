@@ -1,0 +1,118 @@
+// A modern page of many rows, whose script draws those in view from the page's data: 100,000 rows
+// sort, filter and scroll, each drawn row says where it is in the table, and axe-core finds no
+// fault; a page of 5,100 rows keeps every row reachable without the script, with the script refused
+// (a proxy's change to it), and with its data spoilt; in Chromium, Firefox and WebKit.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { inEveryEngine } from './engines.mjs';
+import { writeModernPage } from './modern_harness.mjs';
+
+const require = createRequire(import.meta.url);
+const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const name = (i) => `track ${String(i).padStart(6, '0')}.mp3`;
+const sizeOf = (i) => i % 10;
+
+// Empty and nearly empty files: the page's rows are what counts here, not what they play.
+function makeRows(count) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-large-'));
+  for (let i = 0; i < count; ++i) fs.writeFileSync(path.join(dir, name(i)), Buffer.alloc(sizeOf(i), 0x61));
+  writeModernPage(dir);
+  return dir;
+}
+
+let large;
+let middle;
+
+before(() => {
+  large = makeRows(100000);
+  middle = makeRows(5100);
+  const page = fs.readFileSync(path.join(middle, 'index.html'), 'utf8');
+  const altered = (from, to) => {
+    assert.ok(page.includes(from), from);
+    return page.replace(from, to);
+  };
+  // One byte of the script changed, as a proxy that rewrites pages might: its hash no longer holds.
+  fs.writeFileSync(path.join(middle, 'refused.html'), altered("root.classList.add('js');", "root.classList.add('js') "));
+  fs.writeFileSync(path.join(middle, 'spoilt.html'), altered('"rows":[', '"rows":[{'));
+});
+
+after(() => {
+  for (const dir of [large, middle]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// The rows drawn, in the order shown: their names and where each says it is.
+const drawn = (tab) => tab.evaluate(() => [...document.querySelectorAll('#rows tr')].map((row) => [
+  row.querySelector('.c-name').textContent, Number(row.getAttribute('aria-rowindex'))]));
+
+inEveryEngine('a page of many rows', (engine) => {
+  test('100,000 rows drawn as they come in view: the filter, a sort, the far end, axe-core', async () => {
+    const tab = await engine.open(`file://${large}/index.html`, { width: 1280, height: 800 });
+    try {
+      await tab.waitFor(() => document.documentElement.dataset.ready === 'true', undefined, { timeout: 120000 });
+      assert.equal(await tab.evaluate(() => document.getElementById('written-rows') !== null), true,
+        'the written rows left unparsed');
+      const first = await drawn(tab);
+      assert.ok(first.length > 10 && first.length < 200, `${first.length} rows drawn`);
+      assert.deepEqual(first.slice(0, 2), [[name(0), 2], [name(1), 3]]);
+      assert.equal(await tab.evaluate(() => document.getElementById('files').getAttribute('aria-rowcount')), '100001');
+
+      await tab.fill('#filter', 'track 04711');
+      assert.deepEqual((await drawn(tab)).map(([text]) => text), Array.from({ length: 10 }, (_, i) => name(47110 + i)));
+      assert.equal(await tab.evaluate(() => document.getElementById('count').textContent), '10 of 100000 files');
+      await tab.fill('#filter', '');
+
+      // By size, ties in the written order; both ways.
+      await tab.click('thead th.c-size button');
+      assert.deepEqual((await drawn(tab)).slice(0, 3).map(([text]) => text), [name(0), name(10), name(20)]);
+      await tab.click('thead th.c-size button');
+      assert.deepEqual((await drawn(tab)).slice(0, 3).map(([text]) => text), [name(9), name(19), name(29)]);
+      await tab.click('thead th.c-n button');
+
+      // The far end: the last row is drawn where it belongs, and says so.
+      await tab.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await tab.waitFor((last) => {
+        const rows = document.querySelectorAll('#rows tr');
+        return rows[rows.length - 1]?.querySelector('.c-name').textContent === last;
+      }, name(99999));
+      assert.deepEqual((await drawn(tab)).at(-1), [name(99999), 100001]);
+      assert.equal(await tab.evaluate(() => {
+        const rows = document.querySelectorAll('#rows tr');
+        return rows[rows.length - 1].getBoundingClientRect().bottom <= window.innerHeight;
+      }), true, 'the last row in view');
+
+      await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
+      const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      assert.deepEqual(violations, []);
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('every row of 5,100 is reachable without the script, with it refused, and with its data spoilt', async () => {
+    for (const [page, options] of [['index.html', { scripts: false }], ['refused.html', {}], ['spoilt.html', {}]]) {
+      const tab = await engine.open(`file://${middle}/${page}`, options);
+      try {
+        await tab.waitFor(() => document.readyState === 'complete');
+        // The spoilt page's script has started, and shows the rows as written when it stops.
+        if (page === 'spoilt.html') await tab.waitFor(() => document.getElementById('written-rows') === null);
+        const rows = await tab.evaluate(() => {
+          const all = [...document.querySelectorAll('#rows tr')];
+          const last = all.at(-1).querySelector('.c-name a');
+          last.scrollIntoView();
+          return { count: all.length, last: last.getAttribute('href'), shown: last.checkVisibility() };
+        });
+        assert.deepEqual(rows, { count: 5100, last: 'track%20005099.mp3', shown: true }, page);
+      } finally {
+        await tab.close();
+      }
+    }
+  });
+});
