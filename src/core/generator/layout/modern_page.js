@@ -63,8 +63,18 @@
   const cellOf = (row, key) => row.querySelector(`.c-${key}`);
   const linkOf = (row) => cellOf(row, 'name').firstElementChild;
 
-  // Case and accents aside: "beyonce" finds "Beyoncé".
-  const fold = (text) => (/[^\0-\x7f]/.test(text) ? text.normalize('NFD').replace(/\p{M}/gu, '') : text).toLowerCase();
+  // Case and accents aside: "beyonce" finds "Beyoncé". Each run of other than ASCII is decomposed
+  // once and kept, as a library's texts repeat the same few letters a hundred thousand times.
+  const bareRuns = new Map();
+  const bare = (run) => {
+    let plain = bareRuns.get(run);
+    if (plain === undefined) {
+      plain = run.normalize('NFD').replace(/\p{M}+/gu, '');
+      if (bareRuns.size < 65536) bareRuns.set(run, plain);
+    }
+    return plain;
+  };
+  const fold = (text) => text.replace(/[^\0-\x7f]+/g, bare).toLowerCase();
 
   // What each sortable column sorts by, read from the cell; null sorts last both ways.
   const number = (text) => (text === '' ? null : Number(text));
