@@ -271,15 +271,17 @@ void writePackedFactsSeeds(const std::filesystem::path& root) {
   out.add(stream.substr(0, stream.size() - 3));
 }
 
-// modern_row_fuzz input: the name, artist, title, album, year and genre, each ended by a NUL;
-// controls next to the pieces of a bidirectional formatting character, markup, line breaks.
-void writeModernRowSeeds(const std::filesystem::path& root) {
-  SeedWriter out(root / "modern_row_fuzz");
+// modern_row_fuzz and library_track_fuzz input: the name, artist, title, album, year and genre,
+// each ended by a NUL; controls next to the pieces of a bidirectional formatting character,
+// markup, line breaks.
+void writeModernRowSeeds(const std::filesystem::path& root, const char* target) {
+  SeedWriter out(root / target);
   // clang-format off
   const std::vector<Bytes> texts = {
       "Quiet Trio", "Cafe Blues", "Late", "2001", "Pop / Rock",
       "\xE2\x80\x01\xAE", "\xE2\x80\x02\x8F", "x\xC2\x1F\x85", "evil\xE2\x80\xAEgpj.exe",
       "Tab\there\r\nnow\xE2\x80\xA8", "Rock & <Roll> \"x\"", "&amp;", "caf\xE9 \xC0\x80\xED\xA0\x80",
+      "</script><!--", "back\\slash \\u0041", "",
   };
   // clang-format on
   std::size_t i = 0;
@@ -307,6 +309,7 @@ int main(int argc, char** argv) {
   writeStreamSeeds(root);
   writePlaylistSeeds(root);
   writePackedFactsSeeds(root);
-  writeModernRowSeeds(root);
+  writeModernRowSeeds(root, "modern_row_fuzz");
+  writeModernRowSeeds(root, "library_track_fuzz");
   return 0;
 }

@@ -73,7 +73,8 @@ void printPermissionHints(const GenerationResult& result) {
 
 }  // namespace
 
-int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop) {
+int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop,
+                         GenerationResult* kept) {
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
   if (strictTop) files.holdDirectory(line.directory, strictTop->identity, strictTop->replaced);
@@ -120,6 +121,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, c
   for (const std::string& report : result.reports) printReport(report);
   if (!result.written) printError(result.error);
   if (line.watch && (!result.written || result.subdirectoryFailed)) printPermissionHints(result);
+  if (kept) *kept = result;
   if (!result.written) return kExitFailed;
   // The page stands whether or not the desktop could be asked to show it.
   if (line.open && !desktop.startFailure().empty()) {

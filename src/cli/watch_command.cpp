@@ -59,8 +59,10 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus, const 
     printError(*failed);
     return kExitFailed;
   }
-  const int first = runGenerationCommand(line, clock, cpus, strictTop);
+  GenerationResult firstPass;
+  const int first = runGenerationCommand(line, clock, cpus, strictTop, &firstPass);
   if (first != kExitWritten) return first;
+  watch.learn(firstPass);
   // Past the first pass nothing is printed until something changes: say that it goes on.
   const std::size_t watched = watch.directories();
   std::fprintf(stderr, "Watching %zu %s under %s (Ctrl-C stops)\n", watched, watched == 1 ? "directory" : "directories",

@@ -272,6 +272,40 @@ INSTANTIATE_TEST_SUITE_P(Styles, CliWatchStyleTest,
                                            StyleCase{"ModernWithPlaylists", {"--style", "modern", "--playlist"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The modern pages above a folder hold its tracks: a change there rewrites its page and each page
+// above it, and no other; a change that leaves the tracks alone leaves the pages above as they
+// are. Each page stays the one a run writes.
+TEST(CliWatchTest, AChangeInALeafRewritesItsPageAndEachPageAbove) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path());
+  for (const char* d : {"a", "a/b", "a/side", "c"}) dir.mkdir(d);
+  for (const char* file : {"a/x.mp3", "a/b/leaf.mp3", "a/side/s.mp3", "c/z.mp3"}) dir.write(file, "123");
+  const std::vector<std::string> options{"--style", "modern", "--recursive"};
+  WatchedRun run(watchArgs(options, path), {kFixedEpoch});
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 5; })) << run.errSoFar();
+  const std::string first = run.outSoFar();
+
+  dir.write("a/b/new.mp3", "123");
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 8; })) << run.outSoFar();
+  dir.write("a/b/notes.txt", "words");
+  ASSERT_TRUE(waitFor(run, [&] { return written(run) == 11; })) << run.outSoFar();
+  ASSERT_TRUE(stopsCleanly(run));
+  EXPECT_EQ(run.outSoFar().substr(first.size()),
+            "Wrote " + path + "/a/b/index.html (2 rows)\nWrote " + path + "/a/index.html (2 folders, 1 file)\nWrote " +
+                path + "/index.html (2 folders, 0 files)\nWrote " + path + "/a/b/index.html (3 rows)\nUnchanged " +
+                path + "/a/index.html (2 folders, 1 file)\nUnchanged " + path + "/index.html (2 folders, 0 files)\n");
+
+  std::vector<std::string> watched;
+  const std::vector<std::string> pages{"/index.html", "/a/index.html", "/a/b/index.html", "/a/side/index.html"};
+  for (const std::string& page : pages) watched.push_back(readFile(path + page));
+  EXPECT_NE(watched[0].find(R"("new.mp3")"), std::string::npos);
+  std::vector<std::string> again = options;
+  again.push_back(path);
+  const ChildResult normal = runCli(again, ChildSetup{{kFixedEpoch}, {}, false, {}});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(watched[i], readFile(path + pages[i])) << pages[i];
+}
+
 // A file still being written gets no row from its changes; a rescan lists what stands there.
 TEST(CliWatchTest, AHangUpWritesEveryPageAgainFromWhatIsThere) {
   TempDir dir;

@@ -290,12 +290,15 @@ TEST(ModernPageTest, ThePolicyNamesTheInlineScriptAndStyleByTheirHashes) {
                         base64(sha256(style)) +
                         "'; img-src 'self' data:; media-src 'self'; base-uri 'none'; form-action 'none'");
   EXPECT_EQ(policy.find("unsafe"), std::string::npos);
-  // No inline handler, and the only script is the one the policy names.
+  // No inline handler, and the only script that runs is the one the policy names: the other is
+  // the library's data, which no browser executes.
   std::string markup = written.page;
   markup.erase(markup.find(script), script.size());
   markup.erase(markup.find(style), style.size());
   EXPECT_FALSE(std::regex_search(markup, std::regex(R"(<[^>]*\son[a-z]+\s*=)", std::regex::icase)));
-  EXPECT_EQ(written.page.find("<script", written.page.find("<script") + 1), std::string::npos);
+  const std::size_t data = written.page.find("<script", written.page.find("<script") + 1);
+  EXPECT_EQ(written.page.substr(data, 45), R"(<script type="application/json" id="library">)");
+  EXPECT_EQ(written.page.find("<script", data + 1), std::string::npos);
 }
 
 TEST(ModernPageTest, WithoutJavascriptTheTableIsCompleteAndNoScriptIsAllowed) {

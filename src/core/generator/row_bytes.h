@@ -18,6 +18,8 @@ struct RowBytes {
   std::string bytes;
   std::size_t numberAt = 0;
   std::string data;  // the layout's own record of the row, written where it chooses; often none
+  // The row's track as the library of the pages above holds it, when they hold one; else empty.
+  std::string library;
 };
 
 // Builds the rows of entries that have a length; one maker per thread, so that the rows of many

@@ -21,6 +21,8 @@ class PageWatch {
   // Watches the directory (with --recursive, every directory below it that gets a page) before
   // anything is written; the reason when it cannot, and then nothing is watched.
   std::optional<std::string> start();
+  // What the first pass wrote, which the pages written later build on.
+  void learn(const GenerationResult& firstPass) { pages_.learn(firstPass); }
   // How many directories it watches now.
   std::size_t directories() const { return pages_.tree().size(); }
 

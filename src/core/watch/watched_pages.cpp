@@ -5,10 +5,12 @@
 #include <set>
 #include <vector>
 
+#include "generator/library_block.h"
 #include "generator/link_address.h"
 #include "generator/run/page_confinement.h"
 #include "generator/run/page_run.h"
 #include "generator/run/page_tree.h"
+#include "listing/natural_order.h"
 #include "ports/change_source.h"
 #include "ports/page_batch.h"
 #include "ports/page_file.h"
@@ -30,6 +32,21 @@ bool listed(const NameList& names, std::string_view name) {
   return false;
 }
 
+// Past this many pages waiting, a change's batch goes before the rest are written: a new tree
+// arriving at once would hold a file open for each.
+constexpr std::size_t kWaitingMost = 64;
+
+// The subdirectories whose pages are in the libraries above, in their folder rows' order.
+std::vector<const WatchedDirectory*> inLibrary(const WatchedDirectory& node) {
+  std::vector<const WatchedDirectory*> children;
+  for (const auto& [name, child] : node.children) {
+    if (!child->pageFailed) children.push_back(child);
+  }
+  std::sort(children.begin(), children.end(),
+            [](const WatchedDirectory* x, const WatchedDirectory* y) { return naturalOrderLess(x->name, y->name); });
+  return children;
+}
+
 }  // namespace
 
 std::string goneReason(std::string_view path, ChangeEvent::Gone gone) {
@@ -46,7 +63,13 @@ WatchedPages::WatchedPages(const WatchRequest& request, const RunServices& run, 
                            WatchServices& watch)
     : request_(request), run_(run), files_(files), watch_(watch),
       outputName_(request.outputName.empty() ? kDefaultPageName : request.outputName),
-      settings_{outputName_, request.options.advanced.playlist, request.options.advanced.force} {}
+      settings_{outputName_, request.options.advanced.playlist, request.options.advanced.force},
+      library_(request.options.advanced.style == PageStyle::modern && request.options.javascript &&
+               request.options.advanced.recursive),
+      treeId_(library_ ? libraryTreeId(run.files.resolvedPath(request.directory)) : std::string()),
+      absolutePrefix_(request.options.advanced.linkPrefix == "/"
+                          ? std::string()
+                          : encodeLinkPrefix(request.options.advanced.linkPrefix, true)) {}
 
 // No directory is held open between changes: one held would keep the system from telling that
 // it was deleted.
@@ -147,12 +170,17 @@ std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Dir
     if (top.gone) return top.gone;
     const PageConfinement confined(run_, files_, request_.directory);
     (this->*write)(*top.directory, directory);
+    commitWritten();
     return std::nullopt;
   } catch (const ReadingStopped& stopped) {
     watch_.reports.report(stopped.what());
   } catch (const std::bad_alloc&) {
     watch_.reports.report("out of memory");
   }
+  for (Waiting& page : waiting_) {
+    if (page.page) abandonPage(PageFiles{*page.page, page.playlist.get()});
+  }
+  waiting_.clear();
   abandonPage(files_);
   return std::nullopt;
 }
@@ -168,19 +196,27 @@ void WatchedPages::rewriteFlat(Directory&, WatchedDirectory& directory) {
   const PageRequest request{request_.directory, listed.names, request_.options, request_.texts, outputName_, true};
   NoProgress unwatched;
   const GenerationResult result = generateIndexPage(request, run_, files_, unwatched);
-  directory.pageFailed = !result.written;
-  if (recursive()) {
-    std::set<std::string, std::less<>> written;
-    for (const WrittenPage& page : result.subpages) written.insert(page.path);
-    markUnwritten(directory, written);
-  }
+  learn(result);
   tell(result);
 }
 
+void WatchedPages::learn(const GenerationResult& run) {
+  WatchedDirectory* top = tree_.top();
+  if (!top) return;
+  top->pageFailed = !run.written;
+  if (!recursive()) return;
+  std::map<std::string, std::string, std::less<>> written;
+  for (const WrittenPage& page : run.subpages) written.emplace(page.path, page.libraryTracks);
+  markUnwritten(*top, written);
+}
+
 // A page the tree's run did not write is tried again when its directory's mode is mended.
-void WatchedPages::markUnwritten(WatchedDirectory& node, const std::set<std::string, std::less<>>& written) const {
+void WatchedPages::markUnwritten(WatchedDirectory& node,
+                                 const std::map<std::string, std::string, std::less<>>& written) const {
   for (const auto& [name, child] : node.children) {
-    child->pageFailed = !written.contains(joinPath(child->path, outputName_));
+    const auto page = written.find(joinPath(child->path, outputName_));
+    child->pageFailed = page == written.end();
+    child->libraryTracks = page == written.end() ? std::string() : page->second;
     markUnwritten(*child, written);
   }
 }
@@ -201,18 +237,29 @@ void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
   }
   WatchedDirectory& above = *directory.parent;
   writeSubdirectory(*parent, placeOf(above), &above, directory.name, &directory);
+  if (library_) rewriteAbove(top, held, above);
 }
 
-void WatchedPages::rewriteTop(Directory& top) {
-  tree_.top()->pageFailed = true;  // until it is written
-  const ListResult files = top.listFiles();
-  const ListResult below = files.error.empty() ? top.listDirectories() : ListResult{};
+// The pages from `above` up to the top's, each of whose libraries holds the directory that
+// changed: those whose bytes stay the same are left as they are.
+void WatchedPages::rewriteAbove(Directory& top, std::vector<std::unique_ptr<Directory>>& way, WatchedDirectory& above) {
+  WatchedDirectory* node = &above;
+  for (auto at = way.rbegin(); at != way.rend() && node; ++at, node = node->parent) rewriteHere(**at, *node);
+  if (node == tree_.top()) rewriteHere(top, *node);
+}
+
+void WatchedPages::rewriteTop(Directory& top) { rewriteHere(top, *tree_.top()); }
+
+void WatchedPages::rewriteHere(Directory& directory, WatchedDirectory& node) {
+  node.pageFailed = true;  // until it is written
+  const ListResult files = directory.listFiles();
+  const ListResult below = files.error.empty() ? directory.listDirectories() : ListResult{};
   const std::string& error = files.error.empty() ? below.error : files.error;
   if (!error.empty()) {
     watch_.reports.report(error);
     return;
   }
-  writePage(top, placeOf(*tree_.top()), tree_.top(), files.names, below.names);
+  writePage(directory, placeOf(node), &node, files.names, below.names);
 }
 
 void WatchedPages::writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,
@@ -275,12 +322,80 @@ void WatchedPages::writePage(Directory& directory, const Place& place, WatchedDi
   }
 
   const PageRequest request{place.path, files, request_.options, request_.texts, outputName_, true};
-  const PageExtras extras = treePageExtras(below, place.relativeAddress, place.trail);
+  PageExtras extras = treePageExtras(below, place.relativeAddress, place.trail);
+  PageLibrary library;
+  if (library_) {
+    std::vector<const Subdirectory*> paged;
+    for (const Subdirectory& sub : below) {
+      if (sub.fate == Subdirectory::Fate::page) paged.push_back(&sub);
+    }
+    std::sort(paged.begin(), paged.end(),
+              [](const Subdirectory* x, const Subdirectory* y) { return naturalOrderLess(x->name, y->name); });
+    for (const Subdirectory* sub : node ? paged : std::vector<const Subdirectory*>{}) {
+      const auto at = node->children.find(sub->name);
+      if (at == node->children.end() || at->second->identity != sub->identity || at->second->pageFailed) continue;
+      addToLibrary(library, *node, *at->second);
+    }
+    extras.library = &library;
+    extras.treeId = treeId_;
+  }
   NoProgress unwatched;
-  PageServices services{run_, files_, directory, unwatched};
-  const GenerationResult result = writeBatchedPage(request, extras, services);
-  if (node) node->pageFailed = !result.written;
-  tell(result);
+  if (run_.batch == nullptr) {
+    PageServices services{run_, files_, directory, unwatched};
+    const GenerationResult result = writeOnePage(request, extras, services);
+    if (node) node->pageFailed = !result.written;
+    tell(result);
+    return;
+  }
+  Waiting waiting;
+  waiting.page = run_.batch->newFile(directory);
+  if (request_.options.advanced.playlist) waiting.playlist = run_.batch->newFile(directory);
+  PageServices services{run_, PageFiles{*waiting.page, waiting.playlist.get()}, directory, unwatched};
+  waiting.result = writeOnePage(request, extras, services);
+  if (node) {
+    node->pageFailed = !waiting.result.written;
+    node->libraryTracks = std::move(waiting.result.libraryTracks);
+    waiting.watch = node->watch;
+  }
+  waiting_.push_back(std::move(waiting));
+  if (waiting_.size() >= kWaitingMost) commitWritten();
+}
+
+void WatchedPages::commitWritten() {
+  std::vector<CommitGroup> groups;
+  std::vector<Waiting*> committed;
+  for (Waiting& page : waiting_) {
+    if (!page.result.written || page.result.unchanged) continue;
+    groups.push_back(changedFiles(PageFiles{*page.page, page.playlist.get()}));
+    committed.push_back(&page);
+  }
+  if (!groups.empty()) {
+    const std::vector<IoStatus> placed = run_.batch->commit(groups);
+    for (std::size_t i = 0; i < committed.size(); ++i) {
+      GenerationResult& result = committed[i]->result;
+      if (i < placed.size() && placed[i]) continue;
+      result = failedPage(std::move(result.pagePath),
+                          i < placed.size() ? placed[i].message : "the page was not put in place");
+      if (WatchedDirectory* node = tree_.find(committed[i]->watch)) node->pageFailed = true;
+    }
+    run_.batch->settle();
+  }
+  std::vector<Waiting> told = std::move(waiting_);
+  waiting_.clear();
+  for (const Waiting& page : told) tell(page.result);
+}
+
+PageLibrary WatchedPages::libraryBelow(const WatchedDirectory& node) const {
+  PageLibrary library;
+  for (const WatchedDirectory* child : inLibrary(node)) addToLibrary(library, node, *child);
+  return library;
+}
+
+void WatchedPages::addToLibrary(PageLibrary& library, const WatchedDirectory& parent,
+                                const WatchedDirectory& child) const {
+  const std::string address = absolutePrefix_.empty() ? child.relativeAddress.substr(parent.relativeAddress.size())
+                                                      : absolutePrefix_ + child.relativeAddress;
+  library.add(address, child.name, child.libraryTracks, libraryBelow(child));
 }
 
 void WatchedPages::tell(const GenerationResult& result) {

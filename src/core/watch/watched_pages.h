@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +38,10 @@ class WatchedPages {
   std::optional<std::string> rewrite(WatchedDirectory& directory);
   // Every page, as a run of the same options writes them.
   void rewriteAll();
+  // The pages of a run of the same options over the tree, as if this had written them.
+  void learn(const GenerationResult& run);
+  // The pages waiting to go into place, put there in one batch, and told.
+  void commitWritten();
 
   // Stops watching the directory and all below it.
   void drop(WatchedDirectory& directory);
@@ -74,8 +79,12 @@ class WatchedPages {
   void rewriteBelow(Directory& top, WatchedDirectory& directory);
   void rewriteFlat(Directory& top, WatchedDirectory& directory);
   void rewriteTop(Directory& top);
-  void markUnwritten(WatchedDirectory& node, const std::set<std::string, std::less<>>& written) const;
   void tell(const GenerationResult& result);
+  PageLibrary libraryBelow(const WatchedDirectory& node) const;
+  void addToLibrary(PageLibrary& library, const WatchedDirectory& parent, const WatchedDirectory& child) const;
+  void rewriteAbove(Directory& top, std::vector<std::unique_ptr<Directory>>& way, WatchedDirectory& above);
+  void rewriteHere(Directory& directory, WatchedDirectory& node);
+  void markUnwritten(WatchedDirectory& node, const std::map<std::string, std::string, std::less<>>& written) const;
   Place placeBelow(const Place& parent, std::string_view name) const;
   static Place placeOf(const WatchedDirectory& node);
 
@@ -86,6 +95,17 @@ class WatchedPages {
   std::string_view outputName_;
   PlanSettings settings_;
   WatchedTree tree_;
+  bool library_;                // the pages carry the libraries below them
+  std::string treeId_;          // theirs
+  std::string absolutePrefix_;  // the encoded link prefix when the addresses are whole, else empty
+  // Pages written since the last batch went into place, with their files, in the order written.
+  struct Waiting {
+    GenerationResult result;
+    std::unique_ptr<PageFile> page;
+    std::unique_ptr<PageFile> playlist;
+    WatchId watch = -1;
+  };
+  std::vector<Waiting> waiting_;
 };
 
 }  // namespace mp3tohtml

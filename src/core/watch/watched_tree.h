@@ -25,6 +25,8 @@ struct WatchedDirectory {
   // Its last page could not be written: a change of the directory's own attributes (its mode
   // mended) tries again.
   bool pageFailed = false;
+  // Its last page's tracks, as the libraries of the pages above hold them.
+  std::string libraryTracks{};
 };
 
 // The watched directories, found by their watch and by their place below the starting one.

@@ -12,6 +12,7 @@
 #include "generator/layout/file_row.h"
 #include "generator/layout/modern_row.h"
 #include "generator/layout/page_layout.h"
+#include "generator/library_block.h"
 #include "generator/link_address.h"
 #include "generator/modern_assets.h"
 #include "generator/page_writer.h"
@@ -218,6 +219,7 @@ class ModernLayout final : public PageLayout {
       page.line("]}</script>");
       data_ = std::string();
     }
+    if (script_) writeLibrary(page);
     if (script_ && context_.extras.recognised) writeFound(page);
     page.line("</main>");
     page.line("<footer>");
@@ -243,6 +245,27 @@ class ModernLayout final : public PageLayout {
     std::string name;
     appendNameText(name, lastComponent(context_.files.resolvedPath(context_.request.directory)));
     return name;
+  }
+
+  // Every page of a tree takes its tracks to the libraries of the pages above; the top's go to none.
+  bool tracksGoAbove() const { return script_ && options_.advanced.recursive && !context_.extras.trail.empty(); }
+
+  void writeLibrary(PageWriter& page) const {
+    const PageExtras& extras = context_.extras;
+    const std::string tree =
+        extras.treeId.empty() ? libraryTreeId(context_.files.resolvedPath(context_.request.directory)) : extras.treeId;
+    // With a link prefix every address of the page is whole, the way up too.
+    const bool absolute = !context_.addressPrefix.empty();
+    std::string top;
+    if (absolute) {
+      top = encodeLinkPrefix(options_.advanced.linkPrefix, true);
+    } else {
+      for (std::size_t i = 0; i < extras.trail.size(); ++i) top += "../";
+    }
+    std::string pageName;
+    appendLinkSegment(pageName, context_.outputName, true);
+    top += pageName;
+    writeLibraryBlock(page, LibraryHead{tree, top, pageName, absolute}, extras.library);
   }
 
   // The classic credit and its placeholder link give way to this program's name and version.
@@ -344,7 +367,7 @@ class ModernLayout final : public PageLayout {
    public:
     explicit Rows(const ModernLayout& layout)
         : rows_(std::string(layout.context_.addressPrefix), layout.script_), encoding_(layout.context_.encoding),
-          data_(layout.drawnRows_) {}
+          data_(layout.drawnRows_), addressPrefix_(layout.context_.addressPrefix), library_(layout.tracksGoAbove()) {}
 
     void build(std::string_view name, const FileFacts& file, RowBytes& out) override {
       ModernRowFacts row;
@@ -358,9 +381,18 @@ class ModernLayout final : public PageLayout {
       out.numberAt = out.bytes.size();
       appendPageLine(out.bytes, line.substr(rows_.numberAt() + 1), encoding_);
       if (data_) out.data = rows_.dataRow(name, row);
+      out.library.clear();
+      if (library_ && row.playable) addToLibrary(name, row, out.library);
     }
 
    private:
+    void addToLibrary(std::string_view name, const ModernRowFacts& row, std::string& out) {
+      href_.assign(addressPrefix_);
+      appendLinkSegment(href_, name, true);
+      appendLibraryTrack(out,
+                         LibraryTrack{href_, name, row.title, row.artist, row.album, row.year, row.genre, row.seconds});
+    }
+
     void fillMp3Facts(const FileFacts& file, ModernRowFacts& row) {
       row.playable = true;
       if (file.audio) {
@@ -392,7 +424,10 @@ class ModernLayout final : public PageLayout {
 
     ModernRowBuilder rows_;
     PageEncoding encoding_;
-    bool data_;            // the page's rows are drawn from data
+    bool data_;  // the page's rows are drawn from data
+    std::string_view addressPrefix_;
+    bool library_;
+    std::string href_;
     Id3v1Texts fallback_;  // the texts of the row being built, when TagLib could not read its file
   };
 

@@ -78,8 +78,9 @@ class NoProgress final : public Progress {
 struct WrittenPage {
   std::string path;  // directory, "/", output name
   std::uint64_t rows = 0;
-  bool unchanged = false;     // left as it was
-  std::uint64_t folders = 0;  // the subdirectories' rows, which `rows` does not count
+  bool unchanged = false;       // left as it was
+  std::uint64_t folders = 0;    // the subdirectories' rows, which `rows` does not count
+  std::string libraryTracks{};  // a watched tree's: see GenerationResult
 };
 
 struct GenerationResult {
@@ -89,6 +90,8 @@ struct GenerationResult {
   std::uint64_t folders = 0;  // the subdirectories' rows
   std::string pagePath;       // directory, "/", output name
   std::string error;          // the reason, when not written
+  // On a modern page below a tree's top: its tracks as the library of the pages above holds them.
+  std::string libraryTracks;
   // One line each for subdirectories a recursive run left alone or could not write.
   std::vector<std::string> reports;
   // A recursive run's pages below the starting one, in the tree's order (each directory's page

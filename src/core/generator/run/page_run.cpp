@@ -87,6 +87,7 @@ class PageRun::Run {
     result_.unchanged = changedFiles(files_).empty();
     result_.rows = rows_;
     result_.folders = folders_;
+    result_.libraryTracks = std::move(libraryTracks_);
     return result_;
   }
 
@@ -171,6 +172,7 @@ class PageRun::Run {
     ++rows_;
     progress_.rowWritten(name, file);
     layout_->writeFileRow(page_, file, row, rows_);
+    libraryTracks_ += row.library;
     if (playlist_ && layout_->isPlayable(name)) addPlaylistEntry(name, file);
   }
 
@@ -217,6 +219,7 @@ class PageRun::Run {
   std::vector<std::uint32_t> listedAt_;  // where each of those is in the request's listing
   std::uint64_t rows_ = 0;
   std::uint64_t folders_ = 0;
+  std::string libraryTracks_;
   GenerationResult result_;
 };
 

@@ -8,10 +8,12 @@
 #include <mutex>
 #include <utility>
 
+#include "generator/library_block.h"
 #include "generator/link_address.h"
 #include "generator/playlist_writer.h"
 #include "generator/run/page_run.h"
 #include "generator/run/subdirectory_plan.h"
+#include "listing/natural_order.h"
 #include "ports/page_batch.h"
 #include "threads/workers.h"
 
@@ -47,10 +49,16 @@ struct Node {
   Outcome outcome = Outcome::pending;
   std::uint64_t rows = 0;
   std::uint64_t folders = 0;
+  std::string tracks;   // its page's tracks, for the libraries above, until its parent's page takes them
+  PageLibrary library;  // the folders below, from its subdirectories' pages, until its page is written
   CommitGroup waiting;  // the files of its page that wait for the batch, the playlist first
   std::vector<std::unique_ptr<PageFile>> openFiles;  // those of `waiting`
 
   // Whether the page above links to this directory, once it is settled.
+  bool paged() const {
+    return fate == SubdirectoryPlan::Fate::page && (outcome == Outcome::written || outcome == Outcome::unchanged);
+  }
+
   bool linked() const {
     switch (fate) {
       case SubdirectoryPlan::Fate::leftAlone: return hadPage;
@@ -70,7 +78,12 @@ class PageTree::Work {
         outputName_(start.outputName.empty() ? kDefaultPageName : start.outputName),
         settings_{outputName_, start.options.advanced.playlist, start.options.advanced.force},
         filesPerPage_(start.options.advanced.playlist ? 2 : 1), room_(std::max(room.files, filesPerPage_)),
-        batchFiles_(std::max(room_ / 2, filesPerPage_)), heldMost_(room.directories) {
+        batchFiles_(std::max(room_ / 2, filesPerPage_)), heldMost_(room.directories),
+        library_(start.options.advanced.style == PageStyle::modern && start.options.javascript),
+        treeId_(library_ ? libraryTreeId(run.files.resolvedPath(start.directory)) : std::string()),
+        absolutePrefix_(start.options.advanced.linkPrefix == "/"
+                            ? std::string()
+                            : encodeLinkPrefix(start.options.advanced.linkPrefix, true)) {
     root_.path = start.directory;
     root_.directory = &top;
   }
@@ -91,8 +104,14 @@ class PageTree::Work {
     if (error_) std::rethrow_exception(error_);
   }
 
-  PageExtras extrasOf(const Node& node) const {
+  // The node's extras; its library is gathered from its subdirectories' pages, all settled by now.
+  PageExtras extrasOf(Node& node) const {
     PageExtras extras;
+    if (library_) {
+      gatherLibrary(node);
+      extras.library = &node.library;
+      extras.treeId = treeId_;
+    }
     extras.relativeAddress = node.address;
     for (const Node* at = &node; at != &root_; at = at->parent) extras.trail.push_back(at->name);
     std::reverse(extras.trail.begin(), extras.trail.end());
@@ -103,10 +122,10 @@ class PageTree::Work {
     return extras;
   }
 
-  const Node& root() const { return root_; }
+  Node& root() { return root_; }
 
   // The subpages and reports, in the tree's order.
-  void collect(GenerationResult& result) const {
+  void collect(GenerationResult& result) {
     if (!topReport_.empty()) {
       result.reports.push_back(topReport_);
       result.subdirectoryFailed = true;
@@ -117,14 +136,32 @@ class PageTree::Work {
  private:
   using Lock = std::unique_lock<std::mutex>;
 
-  void collect(const Node& node, GenerationResult& result) const {
+  // The folder rows' order, of the subdirectories this run paged.
+  void gatherLibrary(Node& node) const {
+    std::vector<Node*> paged;
+    for (const auto& child : node.children) {
+      if (child->paged()) paged.push_back(child.get());
+    }
+    std::sort(paged.begin(), paged.end(),
+              [](const Node* x, const Node* y) { return naturalOrderLess(x->name, y->name); });
+    for (Node* child : paged) {
+      const std::string address =
+          absolutePrefix_.empty() ? child->address.substr(node.address.size()) : absolutePrefix_ + child->address;
+      // A watch keeps each page's tracks for the pages it writes again later.
+      node.library.add(address, child->name, start_.watched ? child->tracks : std::move(child->tracks),
+                       std::move(child->library));
+    }
+  }
+
+  void collect(Node& node, GenerationResult& result) {
     for (const auto& child : node.children) {
       if (child->fate != SubdirectoryPlan::Fate::page || child->outcome == Node::Outcome::failed) {
         result.reports.push_back(child->report);
         if (child->fate != SubdirectoryPlan::Fate::leftAlone) result.subdirectoryFailed = true;
       } else {
         result.subpages.push_back(WrittenPage{joinPath(child->path, outputName_), child->rows,
-                                              child->outcome == Node::Outcome::unchanged, child->folders});
+                                              child->outcome == Node::Outcome::unchanged, child->folders,
+                                              std::move(child->tracks)});
       }
       collect(*child, result);
     }
@@ -279,7 +316,7 @@ class PageTree::Work {
     PageServices beneath{node.files.size() < kOwnPoolFrom ? serialRun_ : run_, PageFiles{*page, playlist.get()},
                          *directory, unwatched};
     const PageRequest request{node.path, node.files, start_.options, start_.texts, outputName_, start_.watched};
-    const GenerationResult result = writeOnePage(request, extras, beneath);
+    GenerationResult result = writeOnePage(request, extras, beneath);
     node.files = NameList{};
 
     const Lock lock(mutex_);
@@ -294,6 +331,7 @@ class PageTree::Work {
     }
     node.rows = result.rows;
     node.folders = result.folders;
+    node.tracks = std::move(result.libraryTracks);
     node.waiting = changedFiles(beneath.files);
     if (node.waiting.empty()) {
       filesOpen_ -= filesPerPage_;
@@ -371,6 +409,9 @@ class PageTree::Work {
   std::size_t room_;        // files open at once, at most
   std::size_t batchFiles_;  // files a batch puts in place, at most: half the room, so the next can be written meanwhile
   std::size_t heldMost_;    // directories held open while they wait for their subdirectories
+  bool library_;            // the pages carry the libraries below them
+  std::string treeId_;
+  std::string absolutePrefix_;  // the encoded link prefix when the addresses are whole, else empty
   Node root_;
   std::string topReport_;
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/library_block.h"
 #include "generator/run/generate_index_page.h"
 #include "generator/run/subdirectory_plan.h"
 
@@ -17,6 +18,10 @@ struct PageExtras {
   // A page of a tree: the classic page ends with the recognition line (a modern page always does),
   // and the modern page has a breadcrumb.
   bool recognised = false;
+  // The modern page's library: the folders below it, and the id of the tree (the page's own
+  // directory's when empty).
+  const PageLibrary* library = nullptr;
+  std::string treeId;
 };
 
 // The extras of the page of a directory at `relativeAddress` (the names `trail` below the
