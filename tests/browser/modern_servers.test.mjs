@@ -1,7 +1,8 @@
-// The modern page served below /music/ by servers nobody here wrote, python's http.server and
-// Debian's nginx on 127.0.0.1, and opened from disk: used in every way a visitor uses it, it asks
-// for nothing outside its own directory, by the browser's record and by the servers' logs; a name
-// of ill-formed UTF-8 plays from its link's exact bytes; in Chromium, Firefox and WebKit.
+// The modern pages of a tree served below /music/ by servers nobody here wrote, python's
+// http.server and Debian's nginx on 127.0.0.1, and opened from disk: a subfolder's page and the
+// top page, used in every way a visitor uses them, ask for nothing outside the tree's top
+// directory, by the browser's record and by the servers' logs; a name of ill-formed UTF-8 plays
+// from its link's exact bytes; in Chromium, Firefox and WebKit.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -35,18 +36,19 @@ async function startPython() {
 }
 
 before(async () => {
-  // The served tree: the page's directory /music/, a neighbour it must never reach for, and a
-  // picture at the root that a browser would take for the site's icon.
+  // The served tree: its top /music/ with a subfolder, a neighbour its pages must never reach
+  // for, and a picture at the root that a browser would take for the site's icon.
   root = makeTree([
     ...songEntries().map((entry) => ({ ...entry, name: Buffer.concat([Buffer.from('music/'), entry.name]) })),
     { name: Buffer.concat([Buffer.from('music/'), BAD_NAME]), data: lameMp3(2, 96) },
+    { name: Buffer.from('music/sub/Deep.mp3'), data: lameMp3(1, 96) },
     { name: Buffer.from('music/folder.jpg'), data: COVER_JPEG },
     { name: Buffer.from('other/index.html'), data: Buffer.from('<p>elsewhere</p>') },
     { name: Buffer.from('favicon.ico'), data: COVER_JPEG },
   ]);
-  writeModernPage(path.join(root, 'music'), ['--playlist']);
+  writeModernPage(path.join(root, 'music'), ['--recursive', '--playlist']);
   // nginx's workers run as nobody.
-  for (const dir of [root, path.join(root, 'music'), path.join(root, 'other')]) {
+  for (const dir of [root, path.join(root, 'music'), path.join(root, 'music/sub'), path.join(root, 'other')]) {
     fs.chmodSync(dir, 0o755);
     for (const name of fs.readdirSync(dir, { encoding: 'buffer' })) {
       const file = Buffer.concat([Buffer.from(`${dir}/`), name]);
@@ -109,14 +111,18 @@ inEveryEngine('the modern page served and from disk', (engine, hooks) => {
     for (const server of Object.values(servers)) server.stop();
   });
   for (const kind of ['python', 'nginx', 'disk']) {
-    test(`${kind}: the page asks for nothing outside its own directory`, async () => {
-      const address = kind === 'disk' ? `file://${root}/music/index.html` : `${servers[kind].origin}/music/index.html`;
-      const tab = await engine.open(address);
+    test(`${kind}: the pages ask for nothing outside the tree's top directory`, async () => {
+      const base = kind === 'disk' ? `file://${root}/music/` : `${servers[kind].origin}/music/`;
+      const address = `${base}index.html`;
+      const tab = await engine.open(`${base}sub/index.html`);
       try {
+        await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
+        await tab.clickFound(playButtonOf, 'Deep.mp3');
+        await playingAfter(tab, 'Deep.mp3');
+        await tab.goto(address);
         await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
         // python's server cannot serve a name that is not UTF-8, whatever the link says.
         await useThePage(tab, { badName: kind !== 'python' });
-        const base = new URL('.', address).href;
         // WebKit's driver reports no traffic: there the page's own record of what it fetched, and
         // the servers' logs, are the witnesses.
         assert.deepEqual((await tab.requests()).filter((url) => !url.startsWith(base)), [], 'the browser\'s requests');
@@ -124,6 +130,7 @@ inEveryEngine('the modern page served and from disk', (engine, hooks) => {
         if (kind !== 'disk') {
           const asked = servers[kind].asked();
           assert.ok(asked.some((line) => line.startsWith('/music/Track%202.mp3 ')), asked.join('\n'));
+          assert.ok(asked.some((line) => line.startsWith('/music/sub/Deep.mp3 ')), asked.join('\n'));
           assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'what the server was asked');
           const failed = asked.filter((line) => !/ (200|206|304)$/.test(line));
           assert.deepEqual(failed, [], 'what the server could not answer');
