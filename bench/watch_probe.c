@@ -3,6 +3,11 @@
  *     writes a new file into DIRECTORY ROUNDS times, one after the other, each time from the
  *     file's close to the moment its row is on the page (checked in the page itself), the watch
  *     run with the OPTIONs given; prints "median_ms worst_ms"
+ *   watch_probe leaf CLI TOP LEAF PAGES ROUNDS [OPTION...]
+ *     watches the tree TOP with the OPTIONs, waits for its first PAGES pages and 2 s more, then
+ *     writes a new file into TOP/LEAF ROUNDS times, each time from the file's close to the
+ *     moment its row is on the leaf's page, and the bytes the watch writes for the change (its
+ *     page and those above it); prints "median_ms worst_ms median_bytes"
  *   watch_probe idle CLI DIRECTORY PAGES SECONDS
  *     watches DIRECTORY with --recursive, waits for its first PAGES pages and 2 s more, then prints
  *     the CPU time in ms the watch spends while nothing changes for SECONDS
@@ -105,6 +110,65 @@ static int latency(char *cli, char *dir, int rounds, char **options, int optionC
   return 0;
 }
 
+/* The bytes the process has handed to write() so far. */
+static double writtenBytes(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
+  FILE *file = fopen(path, "r");
+  if (!file) return -1;
+  char line[256];
+  double bytes = -1;
+  while (fgets(line, sizeof line, file)) {
+    if (sscanf(line, "wchar: %lf", &bytes) == 1) break;
+  }
+  fclose(file);
+  return bytes;
+}
+
+static int leaf(char *cli, char *top, char *below, int pages, int rounds, char **options, int optionCount) {
+  char *argv[64] = {cli, "--watch"};
+  int argc = 2;
+  for (int i = 0; i < optionCount && argc < 62; ++i) argv[argc++] = options[i];
+  argv[argc++] = top;
+  argv[argc] = NULL;
+  start(argv);
+  for (int i = 0; i < pages; ++i) nextWritten();
+  sleep(2);
+  /* A change writes the leaf's page and one page for each level above it. */
+  int levels = 2;
+  for (const char *c = below; *c; ++c) levels += *c == '/';
+  char page[4096];
+  snprintf(page, sizeof page, "%s/%s/index.html", top, below);
+  double *ms = calloc((size_t)rounds, sizeof *ms);
+  double *bytes = calloc((size_t)rounds, sizeof *bytes);
+  for (int i = 0; i < rounds; ++i) {
+    char name[64];
+    char path[4096];
+    snprintf(name, sizeof name, "latency %04d.mp3", i);
+    snprintf(path, sizeof path, "%s/%s/%s", top, below, name);
+    const double before = writtenBytes(child);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, "\xFF\xFB\x90\x64", 4) != 4) return 2;
+    close(fd);
+    const double closed = now();
+    char row[96];
+    snprintf(row, sizeof row, ">%s</", name);
+    int seen = 0;
+    do {
+      nextWritten();
+      ++seen;
+    } while (!pageHas(page, row));
+    ms[i] = (now() - closed) * 1000.0;
+    while (seen++ < levels) nextWritten();
+    bytes[i] = writtenBytes(child) - before;
+  }
+  stop();
+  qsort(ms, (size_t)rounds, sizeof *ms, compareDoubles);
+  qsort(bytes, (size_t)rounds, sizeof *bytes, compareDoubles);
+  printf("%.1f %.1f %.0f\n", ms[rounds / 2], ms[rounds - 1], bytes[rounds / 2]);
+  return 0;
+}
+
 static double cpuMs(pid_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
@@ -138,6 +202,10 @@ static int idle(char *cli, char *dir, int pages, int seconds) {
 int main(int argc, char **argv) {
   if (argc >= 5 && strcmp(argv[1], "latency") == 0) return latency(argv[2], argv[3], atoi(argv[4]), argv + 5, argc - 5);
   if (argc == 6 && strcmp(argv[1], "idle") == 0) return idle(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
-  fprintf(stderr, "usage: watch_probe latency CLI DIR ROUNDS | idle CLI DIR PAGES SECONDS\n");
+  if (argc >= 7 && strcmp(argv[1], "leaf") == 0) {
+    return leaf(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), argv + 7, argc - 7);
+  }
+  fprintf(stderr,
+          "usage: watch_probe latency CLI DIR ROUNDS | leaf CLI TOP LEAF PAGES ROUNDS | idle CLI DIR PAGES SECONDS\n");
   return 2;
 }
