@@ -396,6 +396,43 @@ TEST(ModernPageTest, ThePageNeverListsItselfAndPartialsStayOut) {
   EXPECT_EQ(writeModern(files, withPartials).fileRows.size(), 2u);
 }
 
+// Up to 5,000 rows the table's markup is the page; above, the rows are data too, which the script
+// draws, the markup behind a writer the policy names by its hash. The page's own file and partial
+// downloads are no rows, so they do not count.
+TEST(ModernPageTest, AboveFiveThousandRowsTheRowsAreDataTooBehindAWriterThePolicyNames) {
+  for (const std::size_t rows : {std::size_t{5000}, std::size_t{5001}}) {
+    SCOPED_TRACE(rows);
+    std::vector<std::pair<std::string, FileFacts>> entries{{"index.html", plainFile(5)}, {"_part.mp3", plainFile(5)}};
+    entries.emplace_back("<b>\"x\" \\ </script>.mp3", streamFile(7, stream("A & B", "T<", "", "1999", "")));
+    for (std::size_t i = 1; i < rows; ++i) entries.emplace_back("t" + std::to_string(i) + ".txt", plainFile(1));
+    FactsFileSystem files(std::move(entries));
+    const Written written = writeModern(files, modernOptions());
+    EXPECT_EQ(written.fileRows.size(), rows);
+    const std::size_t block = written.page.find(R"(<script type="application/json" id="rows-data">)");
+    if (rows == 5000) {
+      EXPECT_EQ(block, std::string::npos);
+      EXPECT_EQ(written.page.find("noscript"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(block, std::string::npos);
+    const std::string writer = between(written.page, "</thead>\r\n<script>", "</script>\r\n<tbody id=\"rows\">");
+    ASSERT_NE(writer.find("document.write"), std::string::npos);
+    const std::string policy = between(written.page, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
+    EXPECT_NE(policy.find(" 'sha256-" + base64(sha256(writer)) + "';"), std::string::npos) << policy;
+    EXPECT_NE(written.page.find("</tbody>\r\n</table>\r\n</noscript>\r\n<script type=\"application/json\""),
+              std::string::npos);
+    const std::string data = written.page.substr(block, written.page.find("</script>", block) - block);
+    EXPECT_NE(data.find(std::string(R"({"keys":)") + std::string(kModernDataKeys) + R"(,"rows":[)" + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(data.find(R"(["%3Cb%3E%22x%22%20%5C%20%3C%2Fscript%3E.mp3","\u003cb>\"x\" \\ \u003c/script>.mp3",)"
+                        R"("A & B","T\u003c","","1999","",245,192,7,"7 bytes",1797999960,1],)"),
+              std::string::npos)
+        << data.substr(0, 600);
+    EXPECT_NE(data.find(R"(["t5000.txt","t5000.txt","","","","","",null,null,1,"1 byte",1797999960,0])"),
+              std::string::npos);
+  }
+}
+
 TEST(BreadcrumbTest, EveryPageAboveIsLinkedAndThisOneNamed) {
   const std::vector<std::string> none;
   EXPECT_EQ(breadcrumbLine(none, "", "index.html"),

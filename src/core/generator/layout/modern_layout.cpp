@@ -124,7 +124,7 @@ class ModernLayout final : public PageLayout {
  public:
   explicit ModernLayout(const PageContext& context)
       : context_(context), options_(context.request.options), texts_(context.request.texts),
-        script_(options_.javascript), drawnRows_(script_ && context.request.listing.size() > kMarkupRowsAtMost),
+        script_(options_.javascript), drawnRows_(script_ && context.rowsAtMost > kMarkupRowsAtMost),
         rows_(std::string(context.addressPrefix), script_) {
     if (const std::optional<std::string_view> cover = coverOf(context.request.listing)) {
       cover_ = context.addressPrefix;

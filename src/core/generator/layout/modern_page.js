@@ -441,6 +441,15 @@
     name.append(text);
   }
 
+  // Once the rows are drawn, the texts they came from are not needed again: tens of megabytes on
+  // a page of a hundred thousand rows.
+  function forgetWritten() {
+    const written = document.getElementById('written-rows');
+    if (!written) return;
+    written.textContent = '';
+    document.getElementById('rows-data').textContent = '';
+  }
+
   // A page whose script stops while it starts shows the rows as written, as without the script.
   function restoreWritten() {
     const written = document.getElementById('written-rows');
@@ -1141,6 +1150,7 @@
     document.addEventListener('keydown', (event) => onKey(event, view.filter, player));
     startTheme();
     applyFragment(view);
+    forgetWritten();
     root.dataset.ready = 'true';
   }
 

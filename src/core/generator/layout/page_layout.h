@@ -26,6 +26,9 @@ struct PageContext {
   std::optional<std::string> playlistAddress;  // when the page links its playlist
   FileSystem& files;
   Clock& clock;
+  // The rows the page may have: the listing's entries less those no page lists (its own files,
+  // partial downloads); one less for each file that vanishes before its row.
+  std::size_t rowsAtMost = 0;
 };
 
 // The lines that make one style of page. The run around it is the same for every style: it opens

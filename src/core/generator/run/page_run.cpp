@@ -62,7 +62,7 @@ class PageRun::Run {
     const PageContext& context = context_.emplace(PageContext{
         request_, extras, outputName_, addressPrefix_, standardLinks_, encoding(),
         options_.advanced.playlist ? std::optional(addressPrefix_ + std::string(kPlaylistName)) : std::nullopt,
-        run_.files, run_.clock});
+        run_.files, run_.clock, modern_ ? rowsAtMost() : 0});
     layout_ = modern_ ? makeModernLayout(context) : makeClassicLayout(context);
 
     layout_->writeOpening(page_);
@@ -98,6 +98,15 @@ class PageRun::Run {
     if (!isValidLinkPrefix(advanced.linkPrefix)) return "/";
     if (advanced.style == PageStyle::modern && advanced.linkPrefix == "/") return "";
     return encodeLinkPrefix(advanced.linkPrefix, linksAreStandard(advanced)) + extras.relativeAddress;
+  }
+
+  std::size_t rowsAtMost() const {
+    const NameList& listing = request_.listing;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!isSkippedEntry(listing[i], options_.skipPartial) && !isOwnFile(listing[i])) ++rows;
+    }
+    return rows;
   }
 
   PageEncoding encoding() const {
