@@ -1,6 +1,6 @@
 // A modern page of many rows, whose script draws those in view from the page's data: 100,000 rows
-// sort, filter and scroll, each drawn row says where it is in the table, and axe-core finds no
-// fault; a page of 5,100 rows keeps every row reachable without the script, with the script refused
+// sort, filter, scroll and follow the keyboard, each drawn row says where it is in the table, and
+// axe-core finds no fault; a page of 5,100 rows keeps every row reachable without the script, with the script refused
 // (a proxy's change to it), and with its data spoilt; in Chromium, Firefox and WebKit.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -73,6 +73,15 @@ inEveryEngine('a page of many rows', (engine) => {
       await tab.click('thead th.c-size button');
       assert.deepEqual((await drawn(tab)).slice(0, 3).map(([text]) => text), [name(9), name(19), name(29)]);
       await tab.click('thead th.c-n button');
+
+      // The keyboard goes on past the rows drawn: the focused row comes into view with those after it.
+      const lastDrawn = (await drawn(tab)).at(-1)[1];
+      await tab.evaluate(() => [...document.querySelectorAll('#rows tr')].at(-1).querySelector('a').focus());
+      await tab.waitFor((last) => [...document.querySelectorAll('#rows tr')]
+        .some((row) => Number(row.getAttribute('aria-rowindex')) > last + 1), lastDrawn);
+      await tab.press('Tab');
+      assert.equal(await tab.evaluate(() => document.activeElement.closest('tr')?.getAttribute('aria-rowindex')),
+        String(lastDrawn + 1));
 
       // The far end: the last row is drawn where it belongs, and says so.
       await tab.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
