@@ -141,6 +141,17 @@ inEveryEngine('the library below a page', (engine, hooks) => {
             'Sibling', 'Sibling/index.html']] };
           assert.deepEqual(await results(tab), found);
           assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'below');
+          // Back on the deep page, its own scope is shown again. (From disk: Firefox asks a server's
+          // root for an icon on going back to any page whose address a script changed.)
+          if (kind === 'disk') {
+            await tab.back();
+            await at(tab, `${pageOf(kind, DEEP)}#q=sibling+song&in=below`);
+            assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'below');
+          }
+          // An address naming the whole library on a subpage opens the top page's.
+          await tab.goto(`${pageOf(kind, DEEP)}#in=all&q=sibling+song`);
+          await at(tab, `${pageOf(kind, 'index.html')}#in=all&q=sibling+song`);
+          assert.deepEqual(await results(tab), found);
           await tab.clickFound(() => document.querySelector('#found-rows button'));
           await playing(tab, 'Sibling/s1.mp3');
           assert.deepEqual(await tab.evaluate(() => {

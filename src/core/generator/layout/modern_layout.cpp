@@ -307,7 +307,7 @@ class ModernLayout final : public PageLayout {
   // Where the filter looks, on a page of a tree: the whole library is the top page's below.
   void writeScopes(PageWriter& page) const {
     page.line(R"(<label for="scope">In</label>)");
-    page.line(R"(<select id="scope">)");
+    page.line(R"(<select id="scope" autocomplete="off">)");
     page.line(R"(<option value="here">This folder</option>)");
     page.line(R"(<option value="below">Everything below</option>)");
     if (!context_.extras.trail.empty()) page.line(R"(<option value="all">Whole library</option>)");

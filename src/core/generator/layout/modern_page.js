@@ -809,10 +809,10 @@
     if (!section || !scope) return;
     const body = document.getElementById('found-rows');
     const more = document.getElementById('more');
-    view.found = { section, scope, table: body.parentElement, body, more, tracks: null, drawn: [], playing: null };
+    view.found = { section, scope, table: body.parentElement, body, more, tracks: null, drawn: [] };
   }
 
-  function drawFoundRow(found, track, index) {
+  function drawFoundRow(view, track, index) {
     const row = document.createElement('tr');
     row.setAttribute('aria-rowindex', String(index + 2));
     const cell = (tag, key) => {
@@ -835,17 +835,18 @@
     cell('td', 'album').textContent = track.album;
     cell('td', 'length').textContent = playTime(track.seconds);
     cell('td', 'folder').append(folderLink(track.dir));
-    if (track === found.playing) row.setAttribute('aria-current', 'true');
     track.row = row;
-    found.drawn.push(track);
+    showState(view, track);
+    view.found.drawn.push(track);
     return row;
   }
 
-  function drawMore(found) {
+  function drawMore(view) {
+    const found = view.found;
     const from = found.drawn.length;
     const upto = Math.min(found.tracks.length, from + FOUND_PAGE);
     const rows = [];
-    for (let i = from; i < upto; ++i) rows.push(drawFoundRow(found, found.tracks[i], i));
+    for (let i = from; i < upto; ++i) rows.push(drawFoundRow(view, found.tracks[i], i));
     found.body.append(...rows);
     found.more.hidden = upto >= found.tracks.length;
   }
@@ -855,6 +856,10 @@
   function showFound(view) {
     const found = view.found;
     if (!found) return;
+    if (view.scope === 'all') {
+      openWholeLibrary(view, true);
+      return;
+    }
     const wanted = fold(view.query.trim());
     found.tracks =
       view.scope === 'here' || wanted === ''
@@ -866,7 +871,7 @@
     found.section.hidden = found.tracks === null;
     if (found.tracks) {
       found.table.setAttribute('aria-rowcount', String(found.tracks.length + 1));
-      drawMore(found);
+      drawMore(view);
     }
     if (view.scope !== 'here' && view.count) {
       const own = view.items.filter((item) => item.playable);
@@ -885,11 +890,18 @@
   }
 
   // The whole library is the top page's everything below, with the query.
-  function openWholeLibrary(view) {
+  // An address that names it (a link, a bookmark) goes on there, and Back passes it by.
+  function openWholeLibrary(view, named) {
     const params = new URLSearchParams({ in: 'all' });
     if (view.query !== '') params.set('q', view.query);
     const top = readLibrary()?.top ?? document.querySelector('.crumbs a')?.getAttribute('href');
-    if (top) location.assign(`${top}#${params}`);
+    if (!top) return;
+    const address = `${top}#${params}`;
+    if (!named) location.assign(address);
+    // Once this page has loaded: a browser asks the server's root for the icon of a page left
+    // before its own was taken.
+    else if (document.readyState === 'complete') location.replace(address);
+    else window.addEventListener('load', () => location.replace(address), { once: true });
   }
 
   function startFound(view) {
@@ -897,7 +909,7 @@
     if (!found) return;
     found.scope.addEventListener('change', () => {
       if (found.scope.value === 'all') {
-        openWholeLibrary(view);
+        openWholeLibrary(view, false);
         return;
       }
       view.scope = found.scope.value;
@@ -905,10 +917,14 @@
       showFound(view);
       writeFragment(view, false);
     });
-    found.more.addEventListener('click', () => drawMore(found));
+    found.more.addEventListener('click', () => drawMore(view));
+    // Back to this page from the top's: the choice it left for is not this page's.
+    window.addEventListener('pageshow', () => {
+      found.scope.value = view.scope;
+    });
     if (typeof IntersectionObserver === 'function') {
       const seen = new IntersectionObserver((entries) => {
-        if (entries.some((entry) => entry.isIntersecting) && !found.more.hidden) drawMore(found);
+        if (entries.some((entry) => entry.isIntersecting) && !found.more.hidden) drawMore(view);
       });
       seen.observe(found.more);
     }
@@ -938,7 +954,6 @@
       return;
     }
     showState(player.view, track);
-    if (player.view.found) player.view.found.playing = track;
     player.audio.src = trackAddress(track);
     describe(player, track);
     resume(player.audio);
