@@ -26,42 +26,6 @@ const HOSTILE_FOLDER = 'Hostile <i>&amp;"x"';
 const HOSTILE_TRACKS = HOSTILE.filter((entry) => /\.mp3$/.test(entry.name.toString('latin1')));
 const TRACKS = FOLDERS.reduce((sum, [, tracks]) => sum + tracks.length, 0) + HOSTILE_TRACKS.length;
 
-const standardHref = (bytes) => [...bytes].map((b) => (/[A-Za-z0-9._~-]/.test(String.fromCharCode(b))
-  ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`)).join('');
-const shownName = (bytes) => new TextDecoder().decode(bytes)
-  .replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069\u200e\u200f\u061c]/gu, '\ufffd');
-
-// The library block of each page, as the contract between the writer and the script has it, for
-// pages written without one.
-function addLibraries() {
-  const folders = [...FOLDERS];
-  folders.splice(4, 0, [`${HOSTILE_FOLDER}/`, HOSTILE_TRACKS.map((e) => [e.name, shownName(e.name)])]);
-  for (const [page] of folders) {
-    const file = path.join(music, page, 'index.html');
-    const html = fs.readFileSync(file, 'latin1');
-    if (html.includes('id="library"')) continue;
-    const dirs = [];
-    const tracks = [];
-    for (const [folder, list] of folders) {
-      if (folder === page || !folder.startsWith(page)) continue;
-      const parts = folder.slice(page.length, -1).split('/');
-      const parent = parts.length === 1 ? -1 : dirs.findIndex((d) => d.path === folder.slice(0, folder.lastIndexOf('/',
-        folder.length - 2) + 1));
-      dirs.push({ path: folder, entry: [parent, `${standardHref(Buffer.from(parts.at(-1)))}/`, parts.at(-1)] });
-      for (const [name, title] of list) {
-        tracks.push([dirs.length - 1, standardHref(Buffer.from(name)), title, folder === page ? '' : 'Z\u00f6e',
-          folder.startsWith(HOSTILE_FOLDER) ? '' : folder, '', '', 1]);
-      }
-    }
-    const depth = page.split('/').length - 1;
-    const block = JSON.stringify({ v: 1, tree: '0123456789abcdef', top: `${'../'.repeat(depth)}index.html`,
-      page: 'index.html', dirs: dirs.map((d) => d.entry), tracks }).replace(/</g, '\\u003c');
-    const bytes = Buffer.from(html, 'latin1').toString('utf8').replace('</main>',
-      `<script type="application/json" id="library">${block}</script>\n</main>`);
-    fs.writeFileSync(file, bytes);
-  }
-}
-
 const AXE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 let root;
@@ -78,7 +42,6 @@ before(() => {
   ]);
   music = path.join(root, 'music');
   writeModernPage(music, ['--recursive']);
-  addLibraries();
   // nginx's workers run as nobody.
   execFileSync('chmod', ['-R', 'a+rX', root]);
 });
