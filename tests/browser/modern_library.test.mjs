@@ -190,6 +190,16 @@ inEveryEngine('the library below a page', (engine, hooks) => {
     try {
       await tab.waitFor(ready);
       await tab.waitFor(() => document.querySelectorAll('#found-rows tr').length > 0);
+      // A scope the page does not offer is this folder; nothing of the fragment becomes markup.
+      for (const fragment of ['#in=<img src=x onerror=alert(1)>&q=x', '#in=__proto__&q=x', '#in=BELOW&q=x']) {
+        await tab.goto(pageOf('nginx', `index.html${fragment}`));
+        await tab.waitFor(() => document.getElementById('filter').value === 'x');
+        assert.deepEqual(await tab.evaluate(() => [document.getElementById('scope').value,
+          document.getElementById('found').hidden, document.querySelectorAll('img, svg, b').length]), ['here', true, 0],
+        fragment);
+      }
+      await tab.goto(pageOf('nginx', 'index.html#in=below&q=alert'));
+      await tab.waitFor(() => document.querySelectorAll('#found-rows tr').length > 0);
       await tab.fill('#filter', '<img src=x onerror=alert(1)>');
       await tab.fill('#filter', 'mp3');
       assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('main *')].flatMap((e) =>

@@ -152,7 +152,8 @@ inEveryEngine('the modern page', (engine) => {
       try {
         assert.equal(await tab.evaluate(() => document.getElementById('filter').value), shown, fragment);
         const strange = await tab.evaluate(() => [...document.querySelectorAll('img, svg, script, iframe, b')]
-          .filter((e) => e.tagName !== 'SCRIPT' || e.textContent.length < 1000).map((e) => e.outerHTML));
+          .filter((e) => e.tagName !== 'SCRIPT' || (e.textContent.length < 1000 && e.id !== 'library'))
+          .map((e) => e.outerHTML));
         assert.deepEqual(strange, [], `elements after ${fragment}`);
         await new Promise((resolve) => setTimeout(resolve, 100));
         await noComplaints(tab);
