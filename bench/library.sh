@@ -42,7 +42,7 @@ remove_pages() { find "$1" -name index.html -delete; }
 # Each run writes its pages afresh (a run leaves a page of the same bytes alone): this removes
 # them first, in the timed run, alike for both revisions.
 fresh=$data/library-fresh.sh
-printf '#!/bin/sh\nfind "$1" -name index.html -delete\nshift\nexec "$@"\n' >"$fresh"
+printf '#!/bin/sh\nfind "$1" -name index.html -delete\nshift\nexec "$@" 2>/dev/null\n' >"$fresh"
 chmod +x "$fresh"
 # The top page's block: its bytes, and its tracks.
 block_of() {
@@ -72,8 +72,8 @@ for tree in "$wide" "$deep"; do
 
   for side in base now; do
     remove_pages "$tree"
-    if [ "$side" = base ]; then "$base_cli" --style modern --recursive "$tree" >/dev/null; else
-      "$cli" --style modern --recursive "$tree" >/dev/null
+    if [ "$side" = base ]; then "$base_cli" --style modern --recursive "$tree" >/dev/null 2>&1; else
+      "$cli" --style modern --recursive "$tree" >/dev/null 2>&1
     fi
     sum=$(find "$tree" -name index.html -printf '%s\n' | awk '{ s += $1 } END { print s }')
     top=$(stat -c %s "$tree/index.html")
@@ -87,7 +87,7 @@ done
 # The watch's first pass writes 1,001 pages; then a leaf folder changes, again and again.
 remove_pages "$wide"
 read -r median worst bytes < <("$build/bench/watch_probe" leaf "$cli" "$wide" "album 500" 1001 "$watch_rounds" \
-  --style modern --recursive)
+  --style modern --recursive 2>/dev/null)
 find "$wide/album 500" -name 'latency *.mp3' -delete
 verdict=reached
 awk -v v="$worst" 'BEGIN { exit !(v <= 1000) }' || verdict="NOT reached"
