@@ -306,12 +306,12 @@ class ModernLayout final : public PageLayout {
 
   // Where the filter looks, on a page of a tree: the whole library is the top page's below.
   void writeScopes(PageWriter& page) const {
-    page.line(R"(<label for="scope">In</label>)");
+    page.line(R"(<span class="scope"><label for="scope">In</label>)");
     page.line(R"(<select id="scope" autocomplete="off">)");
     page.line(R"(<option value="here">This folder</option>)");
     page.line(R"(<option value="below">Everything below</option>)");
     if (!context_.extras.trail.empty()) page.line(R"(<option value="all">Whole library</option>)");
-    page.line("</select>");
+    page.line("</select></span>");
   }
 
   // What a search of the folders below finds: the script draws its rows from the library.
