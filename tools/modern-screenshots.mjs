@@ -1,6 +1,6 @@
-// Headless Chromium views of a modern page: light, dark, a phone's 390 px, a row playing, and a
-// page of a recursive run with its breadcrumb, of a sample made here (MP3s by lame, a cover drawn
-// by the browser).
+// Headless Chromium views of a modern page: light, dark, a phone's 390 px, a row playing, a
+// search of the folders below, and a page of a recursive run with its breadcrumb, of a sample
+// made here (MP3s by lame, a cover drawn by the browser).
 //   node tools/modern-screenshots.mjs CLI OUT_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -88,6 +88,8 @@ await shot('modern-playing.png', `${top}#sort=title-asc`, wide, async (page) => 
   await page.waitForTimeout(500); // the player's own clock is drawn a little later
   await page.mouse.move(0, 0);
 });
+// What a search of everything below finds: this folder's row, and the folder below's with its link.
+await shot('modern-search.png', `${top}#in=below&q=morning`, { viewport: { width: 1280, height: 640 } });
 await shot('modern-recursive.png', server.url('Live%20Recordings/index.html'), { viewport: { width: 1280, height: 420 } });
 
 await browser.close();
