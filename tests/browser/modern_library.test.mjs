@@ -115,7 +115,9 @@ inEveryEngine('the library below a page', (engine, hooks) => {
           await tab.goto(`${pageOf(kind, DEEP)}#in=all&q=sibling+song`);
           await at(tab, `${pageOf(kind, 'index.html')}#in=all&q=sibling+song`);
           assert.deepEqual(await results(tab), found);
-          await tab.clickFound(() => document.querySelector('#found-rows button'));
+          // From the keyboard: the found row's play button, and Enter.
+          await tab.focus('#found-rows button');
+          await tab.press('Enter');
           await playing(tab, 'Sibling/s1.mp3');
           assert.deepEqual(await tab.evaluate(() => {
             const link = document.querySelector('#now a');
