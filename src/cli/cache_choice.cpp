@@ -12,7 +12,8 @@
 namespace mp3tohtml {
 
 std::unique_ptr<SqliteStreamFactsCache> chosenStreamFactsCache(const CommandLine& line,
-                                                               std::function<void(const std::string&)> warn) {
+                                                               std::function<void(const std::string&)> warn,
+                                                               WorkerPool* pool) {
   if (line.noCache) return nullptr;
   StreamFactsCacheSettings settings;
   if (!line.cache.empty()) {
@@ -27,6 +28,7 @@ std::unique_ptr<SqliteStreamFactsCache> chosenStreamFactsCache(const CommandLine
   }
   settings.readerVersion = TaglibAudioReader::factsVersion();
   settings.warn = std::move(warn);
+  settings.pool = pool;
   return std::make_unique<SqliteStreamFactsCache>(std::move(settings));
 }
 

@@ -11,9 +11,11 @@
 namespace mp3tohtml {
 
 // The cache of stream facts the command line asks for: the file --cache names, else the default
-// place; none with --no-cache, or when no place is known. Its one warning goes to `warn`.
+// place; none with --no-cache, or when no place is known. Its one warning goes to `warn`; it
+// fetches ahead on threads of `pool`.
 std::unique_ptr<SqliteStreamFactsCache> chosenStreamFactsCache(const CommandLine& line,
-                                                               std::function<void(const std::string&)> warn);
+                                                               std::function<void(const std::string&)> warn,
+                                                               WorkerPool* pool);
 
 // "mp3tohtml: cache not used: TEXT" on standard error.
 void printCacheWarning(std::string_view text);

@@ -73,14 +73,14 @@ void printPermissionHints(const GenerationResult& result) {
 
 }  // namespace
 
-int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop,
+int runGenerationCommand(const CommandLine& line, Clock& clock, WorkerPool& pool, const CheckedTopDirectory* strictTop,
                          GenerationResult* kept) {
   const TaglibAudioReader audio;
   PosixFileSystem files(&audio);
   if (strictTop) files.holdDirectory(line.directory, strictTop->identity, strictTop->replaced);
   CacheWarning cacheWarning;
-  const std::unique_ptr<SqliteStreamFactsCache> cache =
-      chosenStreamFactsCache(line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); });
+  const std::unique_ptr<SqliteStreamFactsCache> cache = chosenStreamFactsCache(
+      line, [&cacheWarning](const std::string& text) { cacheWarning.take(text); }, &pool);
   // The page's entries come from the cache while the directory is listed.
   const std::unique_ptr<DirectoryFactsCache> fetched =
       cache && readsStreams(line.options) ? fetchStreamsAhead(files, *cache, line.directory) : nullptr;
@@ -99,13 +99,14 @@ int runGenerationCommand(const CommandLine& line, Clock& clock, unsigned cpus, c
 
   AtomicPageFile page;
   AtomicPageFile playlist;
-  RunServices run{files, clock, factsSourceFor(cpus), cache.get()};
+  RunServices run{files, clock, factsSourceFor(&pool), cache.get()};
+  run.pool = &pool;
   // A tree's pages go in place in batches, and those that did not change are left alone; a single
   // page is written and synced on its own, as it always was.
   std::optional<SyncedPageBatch> batch;
   if (line.options.advanced.recursive || line.watch) {
-    run.batch = &batch.emplace(descriptorLimit(), cpus);
-    run.threads = cpus;
+    run.batch = &batch.emplace(descriptorLimit(), &pool);
+    run.threads = pool.most() + 1;
   }
   ProgressLine progress(listed.names.size());
 

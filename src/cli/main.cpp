@@ -19,6 +19,7 @@
 #include "platform/posix/strict_directory.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/usable_cpus.h"
+#include "threads/workers.h"
 
 using namespace mp3tohtml;
 
@@ -63,7 +64,8 @@ int run(int argc, char* argv[]) {
   }
   // Before any thread starts: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.
-  const unsigned cpus = usableCpus();
+  // The run's own thread keeps one CPU busy, the pool's the others.
+  WorkerPool pool(usableCpus() - 1);
   std::unique_ptr<Clock> clock;
   if (epoch.status == EpochStatus::valid) {
     clock = std::make_unique<FixedUtcClock>(epoch.seconds);
@@ -71,7 +73,7 @@ int run(int argc, char* argv[]) {
     clock = std::make_unique<SystemClock>();
   }
   const CheckedTopDirectory* checked = strictTop ? &*strictTop : nullptr;
-  return line.watch ? runWatchCommand(line, *clock, cpus, checked) : runGenerationCommand(line, *clock, cpus, checked);
+  return line.watch ? runWatchCommand(line, *clock, pool, checked) : runGenerationCommand(line, *clock, pool, checked);
 }
 
 }  // namespace

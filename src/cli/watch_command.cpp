@@ -29,7 +29,7 @@ class PrintedReports final : public WatchReports {
 
 }  // namespace
 
-int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus, const CheckedTopDirectory* strictTop) {
+int runWatchCommand(const CommandLine& line, Clock& clock, WorkerPool& pool, const CheckedTopDirectory* strictTop) {
   // Each line as it is written, for whoever follows the output.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // First of all: the signals it takes are blocked before any thread starts.
@@ -44,11 +44,11 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus, const 
   AtomicPageFile page;
   AtomicPageFile playlist;
   // The first pass keeps a cache of its own; the pages after it read through this one.
-  const std::unique_ptr<SqliteStreamFactsCache> cache =
-      chosenStreamFactsCache(line, [](const std::string& text) { printCacheWarning(text); });
+  const std::unique_ptr<SqliteStreamFactsCache> cache = chosenStreamFactsCache(
+      line, [](const std::string& text) { printCacheWarning(text); }, &pool);
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
-  SyncedPageBatch batch(descriptorLimit(), cpus);
-  const RunServices run{files, clock, factsSourceFor(cpus), cache.get(), &batch, cpus};
+  SyncedPageBatch batch(descriptorLimit(), &pool);
+  const RunServices run{files, clock, factsSourceFor(&pool), cache.get(), &batch, pool.most() + 1, &pool};
   SteadyClock steady;
   PrintedReports reports;
   WatchServices watching{changes, steady, reports};
@@ -60,7 +60,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock, unsigned cpus, const 
     return kExitFailed;
   }
   GenerationResult firstPass;
-  const int first = runGenerationCommand(line, clock, cpus, strictTop, &firstPass);
+  const int first = runGenerationCommand(line, clock, pool, strictTop, &firstPass);
   if (first != kExitWritten) return first;
   watch.learn(firstPass);
   // Past the first pass nothing is printed until something changes: say that it goes on.

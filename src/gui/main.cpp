@@ -27,6 +27,7 @@
 #include "platform/sqlite/sqlite_stream_facts_cache.h"
 #include "platform/taglib/taglib_audio_reader.h"
 #include "text/visible_text.h"
+#include "threads/workers.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -58,7 +59,8 @@ int main(int argc, char* argv[]) {
   mp3tohtml::raiseDescriptorLimit();
   // Before Qt starts a thread: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.
-  const unsigned cpus = mp3tohtml::usableCpus();
+  // The run's own thread keeps one CPU busy, the pool's the others.
+  mp3tohtml::WorkerPool pool(mp3tohtml::usableCpus() - 1);
   // Qt is given none of the arguments: a directory named like one of its options stays a directory.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
@@ -71,7 +73,7 @@ int main(int argc, char* argv[]) {
   mp3tohtml::PosixFileSystem files(&audio);
   mp3tohtml::AtomicPageFile page;
   mp3tohtml::AtomicPageFile playlist;
-  mp3tohtml::SyncedPageBatch batch(mp3tohtml::descriptorLimit(), cpus);
+  mp3tohtml::SyncedPageBatch batch(mp3tohtml::descriptorLimit(), &pool);
   mp3tohtml::SystemClock clock;
   mp3tohtml::QtShell shell;
   mp3tohtml::QtDirectoryDialog dialogs;
@@ -86,11 +88,13 @@ int main(int argc, char* argv[]) {
         .path = std::move(*place),
         .readerVersion = mp3tohtml::TaglibAudioReader::factsVersion(),
         .makeDirectories = true,
-        .warn = [](const std::string& text) {
-          std::fprintf(stderr, "mp3tohtml: cache not used: %s\n", mp3tohtml::visibleText(text).c_str());
-        }});
+        .warn =
+            [](const std::string& text) {
+              std::fprintf(stderr, "mp3tohtml: cache not used: %s\n", mp3tohtml::visibleText(text).c_str());
+            },
+        .pool = &pool});
   }
-  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, cpus, &batch, cache.get()},
+  mp3tohtml::MainLogic logic({files, dialogs, shell, messages, clock, page, &playlist, &pool, &batch, cache.get()},
                              mp3tohtml::userHomeDirectory(std::getenv("HOME")));
 
   mp3tohtml::MainWindow window(logic);

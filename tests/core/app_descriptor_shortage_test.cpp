@@ -71,7 +71,7 @@ TEST(AppDescriptorShortageTest, AutoHtmlKeepsTheOldPageAndTellsOfAnUnexpectedErr
         AtomicPageFile playlist;
         // One CPU: the walk reads the songs itself. Threads of a pool would open and close
         // descriptors while the second song's are taken, so the shortage would come and go.
-        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, &playlist, 1}, dir.path());
+        MainLogic logic(AppServices{files, dialogs, shell, messages, clock, page, &playlist, nullptr}, dir.path());
         logic.state().directory = dir.path();
         logic.state().listing.directory = dir.path();
         logic.refresh();

@@ -15,6 +15,7 @@
 #include "support/forwarding_file_system.h"
 #include "support/generator_fakes.h"
 #include "support/temp_dir.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 namespace {
@@ -77,7 +78,8 @@ TEST_P(TreeConfinementTest, NothingIsWrittenThroughASymlinkThatReplacedASubdirec
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
-  SyncedPageBatch batch{descriptorLimit(), 4};
+  WorkerPool pool{3};
+  SyncedPageBatch batch{descriptorLimit(), &pool};
   RunServices run{files, clock};
   run.batch = &batch;
   const AutoHtmlServices services{run, PageFiles{page, &playlist}, shell, messages};
@@ -107,7 +109,8 @@ TEST(TreeConfinementTest, AStartingDirectoryBehindASymlinkGetsEveryPage) {
   testing::RecordingShell shell;
   testing::RecordingMessages messages;
   testing::RecordingProgress progress{&state};
-  SyncedPageBatch batch{descriptorLimit(), 4};
+  WorkerPool pool{3};
+  SyncedPageBatch batch{descriptorLimit(), &pool};
   RunServices run{files, clock};
   run.batch = &batch;
   const AutoHtmlServices services{run, PageFiles{page}, shell, messages};

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <latch>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -46,7 +49,8 @@ struct LimitCase {
   std::optional<unsigned> room;
   bool alongside;  // runAlongside on `asked` threads, the caller's among them; Workers::start otherwise
   unsigned asked;
-  unsigned ran;  // what the call says, and how many ran the job
+  unsigned ran;         // what the call says, and how many ran the job
+  bool pooled = false;  // the threads of a pool of 16
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -62,16 +66,21 @@ int startUnder(const testing::SystemUser& user, const LimitCase& c) {
   std::atomic<unsigned> ran{0};
   std::latch started(1);
   unsigned said = 0;
+  WorkerPool pool(16);
+  WorkerPool* const from = c.pooled ? &pool : nullptr;
   if (c.alongside) {
     const std::thread::id caller = std::this_thread::get_id();
     // The caller runs the job once every worker is started.
-    said = runAlongside(c.asked, [&] {
-      ++ran;
-      if (std::this_thread::get_id() == caller) started.count_down();
-      started.wait();
-    });
+    said = runAlongside(
+        c.asked,
+        [&] {
+          ++ran;
+          if (std::this_thread::get_id() == caller) started.count_down();
+          started.wait();
+        },
+        from);
   } else {
-    Workers workers;
+    Workers workers(from);
     said = workers.start(c.asked, [&] {
       ++ran;
       started.wait();
@@ -106,10 +115,87 @@ const LimitCase kLimits[] = {
     {"AlongsideTheCallerUnderALimit", 3, true, 8, 4},
     {"AlongsideTheCallerAloneWithNoRoom", 0, true, 4, 1},
     {"AlongsideOnOneThreadStartsNone", std::nullopt, true, 1, 1},
+    {"FromAPool", std::nullopt, false, 6, 6, true},
+    {"FromAPoolUnderALimit", 3, false, 8, 3, true},
+    {"FromAPoolAlongsideTheCallerWithNoRoom", 0, true, 4, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Limits, WorkersLimitTest, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Many owners in turn, as the directories of a tree are, share the pool's threads: the process
+// gains no more threads than the pool holds.
+TEST(WorkerPoolTest, OwnersInTurnReuseThePoolsThreads) {
+  std::thread([] {}).join();  // ThreadSanitizer's own thread, which comes with the first, is there
+  const unsigned before = threadsNow();
+  WorkerPool pool(3);
+  std::mutex mutex;
+  std::set<std::thread::id> ran;
+  for (int owner = 0; owner < 50; ++owner) {
+    runAlongside(
+        4,
+        [&] {
+          const std::lock_guard lock(mutex);
+          ran.insert(std::this_thread::get_id());
+        },
+        &pool);
+    Workers workers(&pool);
+    workers.start(3, [&] {
+      const std::lock_guard lock(mutex);
+      ran.insert(std::this_thread::get_id());
+    });
+  }
+  EXPECT_LE(pool.started(), 3u);
+  EXPECT_LE(ran.size(), 4u);  // the caller's among them
+  EXPECT_LE(threadsNow(), before + 3);
+}
+
+// A pool whose threads are all busy lends none: the owner does the work itself, and a thread
+// given back serves the next owner.
+TEST(WorkerPoolTest, ABusyPoolLendsNoneAndAFreedThreadServesTheNext) {
+  WorkerPool pool(2);
+  std::latch release(1);
+  Workers busy(&pool);
+  EXPECT_EQ(busy.start(5, [&] { release.wait(); }), 2u);
+  Workers next(&pool);
+  EXPECT_EQ(next.start(1, [] {}), 0u);
+  release.count_down();
+  busy.join();
+  EXPECT_TRUE(busy.empty());
+  std::atomic<int> ran{0};
+  EXPECT_EQ(next.start(2, [&] { ++ran; }), 2u);
+  next.join();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(pool.started(), 2u);
+}
+
+// A job lent to a pool's thread is asked to stop through its token, and may start more of its
+// owner's; the owner's stop waits for them all.
+TEST(WorkerPoolTest, AJobStopsThroughItsTokenAndMayStartMore) {
+  WorkerPool pool(4);
+  std::atomic<int> stopped{0};
+  std::mutex mutex;
+  Workers workers(&pool);
+  const Workers::Job wait = [&](std::stop_token stop) {
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, stop, [] { return false; });
+    ++stopped;
+  };
+  std::latch more(1);
+  workers.start(1, [&](std::stop_token stop) {
+    {
+      const std::lock_guard lock(mutex);
+      workers.start(2, wait);
+    }
+    more.count_down();
+    wait(stop);
+  });
+  more.wait();
+  workers.stop();
+  EXPECT_EQ(stopped, 3);
+  EXPECT_TRUE(workers.empty());
+}
 
 }  // namespace
 }  // namespace mp3tohtml

@@ -19,6 +19,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/temp_dir.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml {
 namespace {
@@ -63,7 +64,8 @@ struct BatchBench {
   TempDir dir;
   PosixFileSystem files;
   std::unique_ptr<Directory> directory = files.openDirectory(dir.path()).directory;
-  SyncedPageBatch batch{1024, 4};
+  WorkerPool pool{3};
+  SyncedPageBatch batch{1024, &pool};
 };
 
 TEST(SyncedPageBatchTest, NothingIsInPlaceBeforeTheBatchCommits) {
@@ -90,7 +92,8 @@ TEST(SyncedPageBatchTest, ADirectoryReachedByItsPathOnlyIsWrittenToo) {
   TempDir dir;
   testing::ForwardingFileSystem files;
   const std::unique_ptr<Directory> directory = files.openDirectory(dir.path()).directory;
-  SyncedPageBatch batch(1024, 4);
+  WorkerPool pool{3};
+  SyncedPageBatch batch(1024, &pool);
   const std::unique_ptr<PageFile> page = batch.newFile(*directory);
   ASSERT_TRUE(page->open(dir.path(), "index.html"));
   ASSERT_TRUE(page->write("page"));
@@ -249,7 +252,7 @@ TEST(SyncedPageBatchTest, RoomIsSharedOutOfTheDescriptors) {
   };
   for (const Case& c : {Case{20016, 8, 5000, 5000, 8}, Case{20016, 5000, 5000, 5000, 1250}, Case{24, 15, 2, 2, 1},
                         Case{6, 4, 2, 1, 1}}) {
-    const PageBatch::Room room = SyncedPageBatch(c.descriptors, 4).room(c.threads);
+    const PageBatch::Room room = SyncedPageBatch(c.descriptors).room(c.threads);
     EXPECT_EQ(room.files, c.files) << c.descriptors;
     EXPECT_EQ(room.directories, c.directories) << c.descriptors;
     EXPECT_EQ(room.threads, c.threadsGiven) << c.descriptors;
@@ -262,7 +265,8 @@ TEST(SyncedPageBatchTest, ManyGroupsPutInPlaceTogetherEachKeepTheirOwnStatus) {
   constexpr int kGroups = 200;
   TempDir dir;
   PosixFileSystem files;
-  SyncedPageBatch batch{4096, 4};
+  WorkerPool pool{3};
+  SyncedPageBatch batch{4096, &pool};
   std::vector<std::unique_ptr<Directory>> directories;
   std::vector<std::unique_ptr<PageFile>> written;
   std::vector<CommitGroup> groups;

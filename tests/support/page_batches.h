@@ -111,7 +111,7 @@ class RefusingPageBatch final : public PageBatch {
 
  private:
   std::mutex mutex_;
-  SyncedPageBatch real_{descriptorLimit(), 4};
+  SyncedPageBatch real_{descriptorLimit()};
 };
 
 }  // namespace mp3tohtml::testing

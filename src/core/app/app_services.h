@@ -2,6 +2,8 @@
 
 namespace mp3tohtml {
 
+class WorkerPool;
+
 class FileSystem;
 class Dialogs;
 class Shell;
@@ -20,7 +22,7 @@ struct AppServices {
   Clock& clock;
   PageFile& page;
   PageFile* playlist = nullptr;             // index.m3u, written when playlists are on
-  unsigned cpus = 1;                        // the CPUs a run may keep busy
+  WorkerPool* pool = nullptr;               // a run's threads besides its own; none: it keeps one CPU busy
   PageBatch* batch = nullptr;               // the pages of a recursive run
   StreamFactsCache* streamFacts = nullptr;  // what streams were read as in earlier runs; none: all are read
 };

@@ -86,11 +86,12 @@ void MainLogic::play() { playSelectedFile(state_, services_.shell); }
 
 GenerationResult MainLogic::autoHtml(Progress& progress) {
   // The command line's pool of threads gathers the entries' facts; the page is the same either way.
-  const FactsSourceFactory facts = factsSourceFor(services_.cpus);
+  const FactsSourceFactory facts = factsSourceFor(services_.pool);
   VisibleReasons messages(services_.messages);
   PageOpening opening(services_.shell);
   const RunServices run{services_.files,       services_.clock, facts,
-                        services_.streamFacts, services_.batch, services_.cpus};
+                        services_.streamFacts, services_.batch, services_.pool ? services_.pool->most() + 1 : 1,
+                        services_.pool};
   const AutoHtmlServices autoHtml{run, PageFiles{services_.page, services_.playlist}, opening, messages};
   GenerationResult result = runAutoHtml(state_, options_, header_, autoHtml, progress);
   // What a recursive run left alone or could not write, in one box once the run is over.

@@ -2,11 +2,106 @@
 
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace mp3tohtml {
 
+WorkerPool::~WorkerPool() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  handed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+unsigned WorkerPool::started() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<unsigned>(threads_.size());
+}
+
+bool WorkerPool::lend(std::function<void()> task) {
+  std::unique_lock lock(mutex_);
+  if (idle_ > tasks_.size()) {
+    tasks_.push_back(std::move(task));
+    lock.unlock();
+    handed_.notify_one();
+    return true;
+  }
+  if (threads_.size() >= most_) return false;
+  try {
+    threads_.reserve(threads_.size() + 1);  // so that a thread once started is always held
+    tasks_.push_back(std::move(task));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  try {
+    threads_.emplace_back([this] { serve(); });
+  } catch (const std::system_error&) {
+    tasks_.pop_back();  // no thread to be had: the owner does the work
+    return false;
+  } catch (const std::bad_alloc&) {
+    tasks_.pop_back();  // the same, short of memory for a thread's start
+    return false;
+  }
+  return true;
+}
+
+void WorkerPool::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    handed_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
+    --idle_;
+    if (tasks_.empty()) return;
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+  }
+}
+
+Workers& Workers::operator=(Workers&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pool_ = other.pool_;
+    lent_ = std::move(other.lent_);
+    threads_ = std::move(other.threads_);
+  }
+  return *this;
+}
+
 unsigned Workers::start(unsigned count, const Job& job) {
   unsigned started = 0;
+  if (pool_) {
+    try {
+      if (!lent_) lent_ = std::make_shared<Lent>();
+      for (; started < count; ++started) {
+        const std::shared_ptr<Lent> lent = lent_;
+        {
+          const std::lock_guard lock(lent->mutex);
+          ++lent->running;
+        }
+        auto task = [lent, job] {
+          job(lent->stop.get_token());
+          const std::lock_guard lock(lent->mutex);
+          if (--lent->running == 0) lent->ended.notify_all();
+        };
+        if (!pool_->lend(task)) {
+          const std::lock_guard lock(lent->mutex);
+          --lent->running;
+          break;
+        }
+        const std::lock_guard lock(lent->mutex);
+        ++lent->started;
+      }
+    } catch (const std::bad_alloc&) {
+      // No room for the job's copy: those started do the work.
+    }
+    return started;
+  }
   try {
     threads_.reserve(threads_.size() + count);  // so that a thread once started is always held
     for (; started < count; ++started) threads_.emplace_back(job);
@@ -26,18 +121,33 @@ unsigned Workers::start(unsigned count, const std::function<void()>& job) {
   }
 }
 
+unsigned Workers::size() const {
+  if (lent_) {
+    const std::lock_guard lock(lent_->mutex);
+    return lent_->started;
+  }
+  return static_cast<unsigned>(threads_.size());
+}
+
 void Workers::stop() {
+  if (lent_) lent_->stop.request_stop();
   for (std::jthread& thread : threads_) thread.request_stop();
   join();
 }
 
 void Workers::join() {
+  if (lent_) {
+    std::unique_lock lock(lent_->mutex);
+    lent_->ended.wait(lock, [this] { return lent_->running == 0; });
+    lent_->started = 0;
+    if (lent_->stop.stop_requested()) lent_->stop = std::stop_source();
+  }
   for (std::jthread& thread : threads_) thread.join();
   threads_.clear();
 }
 
-unsigned runAlongside(unsigned threads, const std::function<void()>& job) {
-  Workers helpers;
+unsigned runAlongside(unsigned threads, const std::function<void()>& job, WorkerPool* pool) {
+  Workers helpers(pool);
   const unsigned started = threads > 1 ? helpers.start(threads - 1, job) : 0;
   job();
   helpers.join();

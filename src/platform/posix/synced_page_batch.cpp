@@ -36,8 +36,8 @@ constexpr std::size_t kFewFiles = 8;
 
 }  // namespace
 
-SyncedPageBatch::SyncedPageBatch(std::size_t descriptors, unsigned placers)
-    : descriptors_(descriptors), placers_(std::max(placers, 1u)) {}
+SyncedPageBatch::SyncedPageBatch(std::size_t descriptors, WorkerPool* pool)
+    : descriptors_(descriptors), pool_(pool), placers_(pool ? pool->most() + 1 : 1) {}
 
 // A file waiting for the commit holds its temporary and its directory. A quarter of the rest goes
 // to the files' temporaries, a quarter to their directories, a quarter to directories waiting
@@ -93,7 +93,7 @@ void SyncedPageBatch::placeInParallel(std::size_t count, const std::function<voi
   const auto placeSome = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) placeOne(i);
   };
-  runAlongside(static_cast<unsigned>(std::min<std::size_t>(placers_, count / kGroupsAThread)), placeSome);
+  runAlongside(static_cast<unsigned>(std::min<std::size_t>(placers_, count / kGroupsAThread)), placeSome, pool_);
 }
 
 IoStatus SyncedPageBatch::place(const CommitGroup& group, const std::map<const BatchedPageFile*, int>& unsynced) {

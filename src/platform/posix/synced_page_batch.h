@@ -15,6 +15,7 @@
 namespace mp3tohtml {
 
 class BatchedPageFile;
+class WorkerPool;
 
 // The page batch of the posix platform. Its files write into the very directory a PosixDirectory
 // holds (any other Directory: the one its path names); a commit makes its files durable, then
@@ -26,9 +27,9 @@ class BatchedPageFile;
 class SyncedPageBatch final : public PageBatch {
  public:
   // The room is shared out of the descriptors the process may hold (descriptorLimit()): at most a
-  // quarter of them for the temporaries. Its renames are made on up to `placers` threads at once,
-  // one for each CPU the run may keep busy.
-  SyncedPageBatch(std::size_t descriptors, unsigned placers);
+  // quarter of them for the temporaries. Its renames are made on the calling thread and those of
+  // `pool` that are idle.
+  explicit SyncedPageBatch(std::size_t descriptors, WorkerPool* pool = nullptr);
   ~SyncedPageBatch() override { settle(); }
   SyncedPageBatch(const SyncedPageBatch&) = delete;
   SyncedPageBatch& operator=(const SyncedPageBatch&) = delete;
@@ -49,6 +50,7 @@ class SyncedPageBatch final : public PageBatch {
   static IoStatus place(const CommitGroup& group, const std::map<const BatchedPageFile*, int>& unsynced);
 
   std::size_t descriptors_;
+  WorkerPool* pool_;
   unsigned placers_;
   std::string root_;
   std::map<dev_t, FileDescriptor> unsettled_;  // file systems with renames not yet synced, one descriptor on each

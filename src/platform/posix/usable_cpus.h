@@ -34,10 +34,10 @@ std::optional<AddressSpace> addressSpaceLimit();
 // The stack a thread is given under the limit: a 128th of the room the limit leaves, at least 1 MiB,
 // at most the one it gets anyway.
 std::uint64_t stackWithin(const AddressSpace& space);
-// The most CPUs, from 1 to `cpus`, whose threads fit in what `space` leaves: a run on n CPUs may
-// hold n² + 2n + 4 threads at once (a tree's n workers each with a facts pool of n, the batch's
-// placers, the cache's own), and their stacks of stackWithin take at most a quarter of the room,
-// so that half of it stays for the pages themselves whatever the count.
+// The most CPUs, from 1 to `cpus`, whose threads fit in what `space` leaves: n² + 2n + 4 stacks of
+// stackWithin are counted for n CPUs, far more than a run on them holds (its pool of n - 1, its own
+// thread, the cache's writer), and they take at most a quarter of the room, so that half of it
+// stays for the pages themselves whatever the count.
 unsigned cpusWithin(const AddressSpace& space, unsigned cpus);
 // How many malloc arenas fit in another quarter of the room, 1 to `cpus`: glibc maps 64 MiB for
 // each arena beyond the first, twice that while it makes one.

@@ -19,14 +19,15 @@ namespace mp3tohtml {
 // them, each entry then checked against the whole stamp of the file asked for.
 class SqliteStreamFactsCache::KeptEntries {
  public:
-  KeptEntries(SqliteStreamFactsCache& cache, const DirectoryIdentity& where) : cache_(cache), where_(where) {}
+  KeptEntries(SqliteStreamFactsCache& cache, const DirectoryIdentity& where)
+      : cache_(cache), where_(where), fetchers_(cache.settings_.pool) {}
   ~KeptEntries() {
     // The first fetcher may have started the others.
     for (;;) {
       Workers fetchers;
       {
         const std::lock_guard lock(mutex_);
-        fetchers = std::exchange(fetchers_, Workers());
+        fetchers = std::exchange(fetchers_, Workers(cache_.settings_.pool));
       }
       if (fetchers.empty()) break;
     }

@@ -34,6 +34,7 @@ struct StreamFactsCacheSettings {
   std::size_t mostFetched = 262'144;
   // Told once, of the first failure ("PATH: reason"), on whichever thread meets it.
   std::function<void(const std::string&)> warn;
+  WorkerPool* pool = nullptr;  // where the fetches ahead get their threads; none: threads of their own
 };
 
 // The cache in an SQLite file in write-ahead-log mode, so that runs at once read it side by side

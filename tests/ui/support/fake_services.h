@@ -15,6 +15,7 @@
 #include "ports/messages.h"
 #include "ports/shell.h"
 #include "support/generator_fakes.h"
+#include "threads/workers.h"
 
 namespace mp3tohtml::testing {
 
@@ -45,8 +46,10 @@ struct FakeApp {
   RecordingMessages messages;
   AtomicPageFile playlist;
   // A few CPUs whatever the machine's, so that the windows' runs go through the pools of threads.
-  SyncedPageBatch batch{descriptorLimit(), 4};
-  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, 4, &batch}, "/home/listener"};
+  WorkerPool pool{3};
+  SyncedPageBatch batch{descriptorLimit(), &pool};
+  MainLogic logic{AppServices{files, dialogs, shell, messages, clock, page, &playlist, &pool, &batch},
+                  "/home/listener"};
 };
 
 // A choice of the file `name` in `directory` (no trailing "/").

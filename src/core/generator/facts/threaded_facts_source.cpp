@@ -15,7 +15,7 @@ constexpr unsigned kMostThreads = 16;
 
 ThreadedFactsSource::ThreadedFactsSource(Directory& directory, const FactsPlan& plan, ThreadedFactsConfig config)
     : directory_(directory), names_(plan.names), wanted_(plan.wanted), skipPartial_(plan.skipPartial), plan_(plan),
-      rowMakers_(plan.rowMakers), walkRows_(rowMakers_ ? rowMakers_() : nullptr) {
+      rowMakers_(plan.rowMakers), walkRows_(rowMakers_ ? rowMakers_() : nullptr), workers_(config.pool) {
   const std::size_t listShare = (names_.size() + kWindows - 1) / kWindows;  // a short list takes no more room
   windowSize_ = std::clamp<std::size_t>(config.window / kWindows, 1, std::max<std::size_t>(1, listShare));
   room_.resize(kWindows * windowSize_);
@@ -144,10 +144,11 @@ FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {
   };
 }
 
-FactsSourceFactory factsSourceFor(unsigned cpus) {
-  if (cpus <= 1) return makeSerialFactsSource;
+FactsSourceFactory factsSourceFor(WorkerPool* pool) {
+  if (!pool || pool->most() == 0) return makeSerialFactsSource;
   ThreadedFactsConfig config;
-  config.threads = std::min(cpus, kMostThreads);
+  config.threads = std::min(pool->most(), kMostThreads);
+  config.pool = pool;
   return threadedFactsSourceFactory(config);
 }
 

@@ -14,8 +14,9 @@
 namespace mp3tohtml {
 
 struct ThreadedFactsConfig {
-  unsigned threads = 0;       // besides the walk's, which gathers too while it waits for a window
-  std::size_t window = 4096;  // entries gathered ahead of the walk or read by it, at most
+  unsigned threads = 0;        // besides the walk's, which gathers too while it waits for a window
+  std::size_t window = 4096;   // entries gathered ahead of the walk or read by it, at most
+  WorkerPool* pool = nullptr;  // where the threads come from; none: threads of the source's own
 };
 
 // Gathers the entries' facts a window of list positions at a time, a few windows ahead of the
@@ -99,8 +100,9 @@ class ThreadedFactsSource final : public FactsSource {
 };
 
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
-// For a run that may keep `cpus` threads busy: the walk's thread alone on one CPU, where a pool
-// only takes turns with it; a pool of that many threads otherwise (at most 16).
-FactsSourceFactory factsSourceFor(unsigned cpus);
+// For a run whose threads are those of `pool` and its own: the walk's thread alone when the pool
+// has none, where they would only take turns with it; as many of the pool's as it has otherwise,
+// those that are idle when a directory's walk starts.
+FactsSourceFactory factsSourceFor(WorkerPool* pool);
 
 }  // namespace mp3tohtml

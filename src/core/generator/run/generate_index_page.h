@@ -18,6 +18,7 @@ class PageFile;
 class PageBatch;
 class Clock;
 class StreamFactsCache;
+class WorkerPool;
 
 // The page's name when none is given.
 inline constexpr std::string_view kDefaultPageName = "index.html";
@@ -44,7 +45,8 @@ struct RunServices {
   // The pages of a recursive run, which needs one; its pages that have not changed are left alone.
   // The starting page goes through it too then, and the run's PageFiles are not written.
   PageBatch* batch = nullptr;
-  unsigned threads = 1;  // a recursive run works on this many directories at once
+  unsigned threads = 1;        // a recursive run works on this many directories at once
+  WorkerPool* pool = nullptr;  // the run's threads besides the caller's; none: threads of their own
 };
 
 // The files one page is written to.

@@ -83,7 +83,8 @@ class PageTree::Work {
         treeId_(library_ ? libraryTreeId(run.files.resolvedPath(start.directory)) : std::string()),
         absolutePrefix_(start.options.advanced.linkPrefix == "/"
                             ? std::string()
-                            : encodeLinkPrefix(start.options.advanced.linkPrefix, true)) {
+                            : encodeLinkPrefix(start.options.advanced.linkPrefix, true)),
+        helpers_(run.pool) {
     root_.path = start.directory;
     root_.directory = &top;
   }
@@ -100,7 +101,13 @@ class PageTree::Work {
     expand(root_);
     if (root_.unsettled == 0) return;
     for (auto& child : root_.children) plans_.push_back(child.get());
-    runAlongside(threads, [this] { work(); });
+    helpersMost_ = threads > 0 ? threads - 1 : 0;
+    {
+      const Lock lock(mutex_);
+      recruit();
+    }
+    work(false);
+    helpers_.join();
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -184,7 +191,9 @@ class PageTree::Work {
     node.unplanned = node.unsettled = node.children.size();
   }
 
-  void work() {
+  // On the calling thread until the tree is through; on a helper until it finds nothing to do, so
+  // that its thread goes back to the pool, where a large directory's facts may have it.
+  void work(bool helper) {
     Lock lock(mutex_);
     for (;;) {
       if (stop_ || root_.unsettled == 0) break;
@@ -202,11 +211,27 @@ class PageTree::Work {
         plans_.pop_back();
         ++held_;  // the directory it opens, until it turns out to open none
         perform(lock, [&] { plan(*node); });
+      } else if (helper) {
+        --helping_;
+        return;
       } else {
         changed_.wait(lock);
       }
     }
+    if (helper) --helping_;
     changed_.notify_all();
+  }
+
+  // Helpers for what could start now and finds no thread of the tree free to take it. The caller
+  // holds the lock.
+  void recruit() {
+    if (stop_ || root_.unsettled == 0 || helping_ >= helpersMost_) return;
+    const std::size_t ready =
+        (mayPlan() ? plans_.size() : 0) + (mayWrite() ? pages_.size() : 0) + (mayCommit() ? 1 : 0);
+    const std::size_t free = helping_ + 1 - running_;
+    if (ready <= free) return;
+    const auto wanted = static_cast<unsigned>(std::min<std::size_t>(ready - free, helpersMost_ - helping_));
+    helping_ += helpers_.start(wanted, [this] { work(true); });
   }
 
   bool mayWrite() const { return !pages_.empty() && filesOpen_ + filesPerPage_ <= room_; }
@@ -233,6 +258,7 @@ class PageTree::Work {
     }
     lock.lock();
     --running_;
+    recruit();
     changed_.notify_all();
   }
 
@@ -427,6 +453,9 @@ class PageTree::Work {
   bool committing_ = false;
   bool stop_ = false;
   std::exception_ptr error_;
+  unsigned helpersMost_ = 0;
+  unsigned helping_ = 0;  // helpers in work()
+  Workers helpers_;       // last: joined before what they use goes
 };
 
 PageExtras treePageExtras(const std::vector<Subdirectory>& level, std::string relativeAddress,
