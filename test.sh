@@ -45,7 +45,8 @@ fi
 # line that runs them all.
 threaded=(workers_test threaded_facts_test threaded_facts_skip_test threaded_facts_start_test page_tree_test
   synced_page_batch_test sqlite_stream_facts_cache_test cached_stream_facts_test accurate_info_race_test
-  generate_index_page_test page_watch_test cli_recursive_test cli_cache_test cli_batched_sync_test cli_watch_test)
+  generate_index_page_test page_watch_test cli_recursive_test cli_cache_test cli_batched_sync_test cli_watch_test
+  cli_library_test)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TOHTML_TSAN=ON -DMP3TOHTML_GUI=OFF \
   -DMP3TOHTML_WERROR=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target mp3tohtml "${threaded[@]}"

@@ -303,6 +303,26 @@ TEST_F(PageWatchTest, TheStartingDirectoryFoundReplacedEndsTheWatch) {
   EXPECT_EQ(reports.pages, std::vector<Written>{});
 }
 
+// A modern page holds the library below it: the pages above those that changed are written
+// too, each once a pass, after every page below them.
+TEST_F(PageWatchTest, WithLibrariesThePagesAboveComeOnceAPassAfterThoseBelow) {
+  options.advanced.recursive = true;
+  options.advanced.style = PageStyle::modern;
+  const std::string a = dir.mkdir("a");
+  const std::string deep = dir.mkdir("a/deep");
+  const std::string b = dir.mkdir("b");
+  changes.add(entry(100, deep, "y.mp3"));
+  changes.add(entry(100, b, "z.mp3"));
+  changes.add(entry(3000, b, "w.mp3"));
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(reports.pages, (std::vector<Written>{{pageOf(deep), 350},
+                                                 {pageOf(b), 350},
+                                                 {pageOf(a), 350},
+                                                 {pageOf(top()), 350},
+                                                 {pageOf(b), 3250},
+                                                 {pageOf(top()), 3250}}));
+}
+
 TEST_F(PageWatchTest, AStopIsTakenAfterThePageBeingWritten) {
   options.advanced.recursive = true;
   const std::string a = dir.mkdir("a");

@@ -102,8 +102,9 @@ void PageWatch::writeDue() {
     end_ = pages_.rewrite(*directory);
     if (end_) return;
     take(watch_.changes.wait(std::chrono::milliseconds(0)));
-    if (interrupted()) return;
+    if (interrupted()) break;
   }
+  if (!end_) end_ = pages_.finishPass();
 }
 
 void PageWatch::rescan() {

@@ -155,32 +155,49 @@ void WatchedPages::drop(WatchedDirectory& directory) {
 }
 
 std::optional<std::string> WatchedPages::rewrite(WatchedDirectory& directory) {
-  return guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, directory);
+  // Written now, after every directory below it that changed with it.
+  above_.erase(directory.watch);
+  std::optional<std::string> gone =
+      guarded(recursive() ? &WatchedPages::rewriteBelow : &WatchedPages::rewriteFlat, directory);
+  // Without libraries a page changes no other: each goes in place as it is written.
+  if (!library_) commitWritten();
+  return gone;
+}
+
+std::optional<std::string> WatchedPages::finishPass() {
+  std::optional<std::string> gone;
+  if (!above_.empty() && tree_.top()) gone = guarded(&WatchedPages::rewriteAbove, *tree_.top());
+  above_.clear();
+  commitWritten();
+  return gone;
 }
 
 void WatchedPages::rewriteAll() {
+  above_.clear();
   if (WatchedDirectory* top = tree_.top()) guarded(&WatchedPages::rewriteFlat, *top);
+  commitWritten();
 }
 
 // Whatever stops a page leaves the old one, reported; the next change tries again.
 std::optional<std::string> WatchedPages::guarded(void (WatchedPages::*write)(Directory&, WatchedDirectory&),
                                                  WatchedDirectory& directory) {
+  const std::size_t before = waiting_.size();
   try {
     const OpenedTop top = openTop();
     if (top.gone) return top.gone;
     const PageConfinement confined(run_, files_, request_.directory);
     (this->*write)(*top.directory, directory);
-    commitWritten();
     return std::nullopt;
   } catch (const ReadingStopped& stopped) {
     watch_.reports.report(stopped.what());
   } catch (const std::bad_alloc&) {
     watch_.reports.report("out of memory");
   }
-  for (Waiting& page : waiting_) {
-    if (page.page) abandonPage(PageFiles{*page.page, page.playlist.get()});
+  // The pages of this write go; those of the writes before it in the pass stay for the batch.
+  for (std::size_t i = before; i < waiting_.size(); ++i) {
+    if (waiting_[i].page) abandonPage(PageFiles{*waiting_[i].page, waiting_[i].playlist.get()});
   }
-  waiting_.clear();
+  waiting_.resize(std::min(before, waiting_.size()));
   abandonPage(files_);
   return std::nullopt;
 }
@@ -222,6 +239,27 @@ void WatchedPages::markUnwritten(WatchedDirectory& node,
 }
 
 void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
+  WatchedDirectory* above = directory.parent;
+  rewriteAt(top, directory);
+  if (!library_) return;
+  for (; above; above = above->parent) above_.insert(above->watch);
+}
+
+// The pages above those written in this pass, each once, deepest first, as if each had changed.
+void WatchedPages::rewriteAbove(Directory& top, WatchedDirectory&) {
+  std::vector<std::pair<unsigned, WatchId>> pages;
+  for (const WatchId watch : above_) {
+    if (const WatchedDirectory* node = tree_.find(watch)) pages.emplace_back(node->depth, watch);
+  }
+  above_.clear();
+  std::sort(pages.begin(), pages.end(), std::greater<>());
+  for (const auto& [depth, watch] : pages) {
+    // A page written before may have dropped it.
+    if (WatchedDirectory* node = tree_.find(watch)) rewriteAt(top, *node);
+  }
+}
+
+void WatchedPages::rewriteAt(Directory& top, WatchedDirectory& directory) {
   if (&directory == tree_.top()) return rewriteTop(top);
   // Reached from the starting directory one real directory at a time, as the pages' run reaches it.
   std::vector<const WatchedDirectory*> way;
@@ -237,29 +275,18 @@ void WatchedPages::rewriteBelow(Directory& top, WatchedDirectory& directory) {
   }
   WatchedDirectory& above = *directory.parent;
   writeSubdirectory(*parent, placeOf(above), &above, directory.name, &directory);
-  if (library_) rewriteAbove(top, held, above);
 }
 
-// The pages from `above` up to the top's, each of whose libraries holds the directory that
-// changed: those whose bytes stay the same are left as they are.
-void WatchedPages::rewriteAbove(Directory& top, std::vector<std::unique_ptr<Directory>>& way, WatchedDirectory& above) {
-  WatchedDirectory* node = &above;
-  for (auto at = way.rbegin(); at != way.rend() && node; ++at, node = node->parent) rewriteHere(**at, *node);
-  if (node == tree_.top()) rewriteHere(top, *node);
-}
-
-void WatchedPages::rewriteTop(Directory& top) { rewriteHere(top, *tree_.top()); }
-
-void WatchedPages::rewriteHere(Directory& directory, WatchedDirectory& node) {
-  node.pageFailed = true;  // until it is written
-  const ListResult files = directory.listFiles();
-  const ListResult below = files.error.empty() ? directory.listDirectories() : ListResult{};
+void WatchedPages::rewriteTop(Directory& top) {
+  tree_.top()->pageFailed = true;  // until it is written
+  const ListResult files = top.listFiles();
+  const ListResult below = files.error.empty() ? top.listDirectories() : ListResult{};
   const std::string& error = files.error.empty() ? below.error : files.error;
   if (!error.empty()) {
     watch_.reports.report(error);
     return;
   }
-  writePage(directory, placeOf(node), &node, files.names, below.names);
+  writePage(top, placeOf(*tree_.top()), tree_.top(), files.names, below.names);
 }
 
 void WatchedPages::writeSubdirectory(Directory& parent, const Place& parentPlace, WatchedDirectory* parentNode,

@@ -34,14 +34,16 @@ class WatchedPages {
   std::optional<std::string> watchAgain();
 
   // The page of a watched directory, from what the directory holds now; the reason when the
-  // starting directory turns out to be gone.
+  // starting directory turns out to be gone. With the library below each page, the pages above
+  // it are written at the pass's end, and it goes in place with them.
   std::optional<std::string> rewrite(WatchedDirectory& directory);
+  // Ends a pass of rewrite() calls: the pages above those it wrote, each once, and then all of
+  // them put in place in one batch; the reason when the starting directory is gone.
+  std::optional<std::string> finishPass();
   // Every page, as a run of the same options writes them.
   void rewriteAll();
   // The pages of a run of the same options over the tree, as if this had written them.
   void learn(const GenerationResult& run);
-  // The pages waiting to go into place, put there in one batch, and told.
-  void commitWritten();
 
   // Stops watching the directory and all below it.
   void drop(WatchedDirectory& directory);
@@ -82,8 +84,9 @@ class WatchedPages {
   void tell(const GenerationResult& result);
   PageLibrary libraryBelow(const WatchedDirectory& node) const;
   void addToLibrary(PageLibrary& library, const WatchedDirectory& parent, const WatchedDirectory& child) const;
-  void rewriteAbove(Directory& top, std::vector<std::unique_ptr<Directory>>& way, WatchedDirectory& above);
-  void rewriteHere(Directory& directory, WatchedDirectory& node);
+  void rewriteAbove(Directory& top, WatchedDirectory&);
+  void rewriteAt(Directory& top, WatchedDirectory& directory);
+  void commitWritten();
   void markUnwritten(WatchedDirectory& node, const std::map<std::string, std::string, std::less<>>& written) const;
   Place placeBelow(const Place& parent, std::string_view name) const;
   static Place placeOf(const WatchedDirectory& node);
@@ -106,6 +109,7 @@ class WatchedPages {
     WatchId watch = -1;
   };
   std::vector<Waiting> waiting_;
+  std::set<WatchId> above_;  // the directories whose pages hold those written in this pass
 };
 
 }  // namespace mp3tohtml
