@@ -1,7 +1,8 @@
 // A modern page of many rows, whose script draws those in view from the page's data: 100,000 rows
 // sort, filter, scroll and follow the keyboard, each drawn row says where it is in the table, and
-// axe-core finds no fault; a page of 5,100 rows keeps every row reachable without the script, with the script refused
-// (a proxy's change to it), and with its data spoilt; in Chromium, Firefox and WebKit.
+// axe-core finds no fault, from disk and over HTTP, light, dark and 390 px wide; a page of 5,100
+// rows keeps every row reachable without the script, with the script refused (a proxy's change to
+// it), and with its data spoilt; in Chromium, Firefox and WebKit.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -10,7 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { inEveryEngine } from './engines.mjs';
-import { writeModernPage } from './modern_harness.mjs';
+import { serveTree, writeModernPage } from './modern_harness.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -28,9 +29,11 @@ function makeRows(count) {
 
 let large;
 let middle;
+let server;
 
-before(() => {
+before(async () => {
   large = makeRows(100000);
+  server = await serveTree(large);
   middle = makeRows(5100);
   const page = fs.readFileSync(path.join(middle, 'index.html'), 'utf8');
   const altered = (from, to) => {
@@ -42,7 +45,8 @@ before(() => {
   fs.writeFileSync(path.join(middle, 'spoilt.html'), altered('"rows":[', '"rows":[{'));
 });
 
-after(() => {
+after(async () => {
+  await server?.close();
   for (const dir of [large, middle]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -95,6 +99,23 @@ inEveryEngine('a page of many rows', (engine) => {
         return rows[rows.length - 1].getBoundingClientRect().bottom <= window.innerHeight;
       }), true, 'the last row in view');
 
+      await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
+      const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      assert.deepEqual(violations, []);
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('over HTTP, dark and 390 px wide: drawn rows fit the width, and axe-core finds no fault', async () => {
+    const tab = await engine.open(server.url('index.html'), { colorScheme: 'dark', width: 390, height: 800 });
+    try {
+      await tab.waitFor(() => document.documentElement.dataset.ready === 'true', undefined, { timeout: 120000 });
+      assert.deepEqual((await drawn(tab)).slice(0, 1), [[name(0), 2]]);
+      assert.deepEqual(await tab.evaluate(() => [document.documentElement.scrollWidth <= window.innerWidth,
+        getComputedStyle(document.body).backgroundColor !== 'rgb(255, 255, 255)']), [true, true], 'width, scheme');
       await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
       const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
