@@ -58,8 +58,8 @@
   // textOf(item, key) is the text of a cell, valueOf(item, key) what its column sorts by,
   // hrefOf(item) the file's address as the page writes it and addressOf(item) resolved.
   // Most pages carry their rows as the table's own markup. A page of many rows carries them as
-  // data too (#rows-data): the script turns the written rows into one unparsed text before the
-  // browser builds them (#written-rows) and draws only the rows in view.
+  // data too (#rows-data): once this script has started, a one-line script before the rows turns
+  // them into one unparsed text (#written-rows), and this one draws only the rows in view.
   const cellOf = (row, key) => row.querySelector(`.c-${key}`);
   const linkOf = (row) => cellOf(row, 'name').firstElementChild;
 
@@ -209,6 +209,8 @@
     const written = document.getElementById('written-rows');
     const block = document.getElementById('rows-data');
     const drawn = written !== null && block !== null;
+    // Read before anything changes, so that spoilt data leaves the page as written.
+    const data = drawn ? readData(block) : null;
     const columns = sortColumns(table);
     let body;
     let items;
@@ -216,7 +218,7 @@
       body = document.createElement('tbody');
       body.id = 'rows';
       table.append(body);
-      items = readData(block).map((at, index) => ({
+      items = data.map((at, index) => ({
         index,
         at,
         from: dataRows,
