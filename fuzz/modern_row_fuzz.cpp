@@ -1,7 +1,8 @@
 // The modern page's row writer on a fuzzed name and five tag texts. Input: six texts, each up to
 // the next NUL: the name, then artist, title, album, year and genre. The row must be well-formed
 // UTF-8 holding no control or bidirectional formatting character, its markup must be the markup of
-// a row with plain texts (no <, > or " of a text ever raw), and every & must start an entity.
+// a row with plain texts (no <, > or " of a text ever raw), and every & must start an entity; the
+// row as data must be well-formed, without a raw "<", and no text's quote may end its string.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   facts.seconds = 61;
   facts.bitrateKbps = 128;
   const std::string plain = rows.fileRow("n", 1, facts);
+  const std::string plainEntry = rows.dataRow("n", facts);
   facts.artist = texts[1];
   facts.title = texts[2];
   facts.album = texts[3];
@@ -85,6 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char markup : {'<', '>', '"'}) {
     check(countOf(row, markup) == countOf(plain, markup), "a text's markup reached the row", row);
   }
+  // The same row as data: one JSON array, which no text can end or leave, nor the element it is in.
+  const std::string entry = rows.dataRow(texts[0], facts);
+  std::string wellFormed;
+  mp3tohtml::appendWellFormedUtf8(wellFormed, entry);
+  check(wellFormed == entry, "ill-formed UTF-8 in the data", entry);
+  check(entry.find_first_of(std::string_view("<\0\n\r\t", 5)) == std::string::npos, "a raw < or control", entry);
+  std::size_t quotes = 0;
+  for (std::size_t pos = 0; pos < entry.size(); ++pos) {
+    if (entry[pos] == '\\') ++pos;
+    else quotes += entry[pos] == '"';
+  }
+  check(quotes == countOf(plainEntry, '"'), "a text's quote ended its string", entry);
   const std::string directory = rows.directoryRow(texts[0], "sub/");
   checkShown(directory);
   for (const char markup : {'<', '>', '"'}) {
