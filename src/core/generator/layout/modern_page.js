@@ -645,7 +645,7 @@
       const parent = entry[0] === -1 ? null : dirs[entry[0]];
       const address = absolute || !parent ? entry[1] : parent.address + entry[1];
       const names = parent ? [...parent.names, entry[2]] : [entry[2]];
-      dirs.push({ address, page: address + data.page, names, row: null });
+      dirs.push({ address, page: address + data.page, names });
     }
     const tracks = [];
     for (const entry of data.tracks) {
