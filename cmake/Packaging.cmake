@@ -41,9 +41,10 @@ for a whole tree of directories.
 This package holds the mp3tohtml command, for servers and scripts; it needs
 no display. With --watch it keeps the pages current as files arrive, go and
 change, also as the systemd service mp3tohtml-watch@.")
-# The watch service's user: its postinst makes it, with systemd-sysusers or else adduser, and
-# the options file of the service is a conffile (CPack lists none by itself).
-set(CPACK_DEBIAN_MP3TOHTML_PACKAGE_DEPENDS adduser)
+# The watch service's user: its postinst makes it, with systemd-sysusers or else adduser.
+# libsqlite3 is loaded when a cache is first opened, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_MP3TOHTML_PACKAGE_DEPENDS "adduser, libsqlite3-0 (>= 3.20.0)")
+# The options file of the service is a conffile (CPack lists none by itself).
 file(WRITE ${PROJECT_BINARY_DIR}/debian/mp3tohtml/conffiles "/etc/default/mp3tohtml-watch\n")
 configure_file(${PROJECT_SOURCE_DIR}/data/mp3tohtml.postinst ${PROJECT_BINARY_DIR}/debian/mp3tohtml/postinst COPYONLY)
 set(CPACK_DEBIAN_MP3TOHTML_PACKAGE_CONTROL_EXTRA

@@ -90,6 +90,7 @@ const ThreadCase kThreadCases[] = {
     {"ATreeOfManyLargeDirectories", 24, 600, false},
     {"OneLargeDirectory", 0, 3000, false},
     {"ATreeOfSmallDirectories", 60, 5, false},
+    {"OneSmallDirectory", 0, 1000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CliThreadsTest, ::testing::ValuesIn(kThreadCases),

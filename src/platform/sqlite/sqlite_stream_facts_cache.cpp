@@ -8,7 +8,6 @@
 #include <utility>
 #include <variant>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "platform/sqlite/cache_file.h"
@@ -18,12 +17,7 @@ namespace mp3tohtml {
 
 SqliteStreamFactsCache::SqliteStreamFactsCache(StreamFactsCacheSettings settings)
     : settings_(std::move(settings)), fileName_(settings_.path.substr(settings_.path.rfind('/') + 1)),
-      today_(daysSince1970()) {
-  // Before SQLite starts: without its count of the memory it holds, its allocations take no lock
-  // that the threads' lookups would queue on. Refused, and harmless, once SQLite has started.
-  static std::once_flag configured;
-  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-}
+      today_(daysSince1970()) {}
 
 // The readers close first, so that the writer's connection, the last, folds the log into the file.
 SqliteStreamFactsCache::~SqliteStreamFactsCache() { idleReaders_.clear(); }

@@ -17,6 +17,9 @@ struct ThreadedFactsConfig {
   unsigned threads = 0;        // besides the walk's, which gathers too while it waits for a window
   std::size_t window = 4096;   // entries gathered ahead of the walk or read by it, at most
   WorkerPool* pool = nullptr;  // where the threads come from; none: threads of the source's own
+  // A list shorter than this whose files are measured and not opened is read on the walk's thread
+  // alone: a measure costs a microsecond or two, a thread's start and hand-over tens.
+  std::size_t measuredAlone = 0;
 };
 
 // Gathers the entries' facts a window of list positions at a time, a few windows ahead of the
@@ -101,8 +104,9 @@ class ThreadedFactsSource final : public FactsSource {
 
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
 // For a run whose threads are those of `pool` and its own: the walk's thread alone when the pool
-// has none, where they would only take turns with it; as many of the pool's as it has otherwise,
-// those that are idle when a directory's walk starts.
+// has none, where they would only take turns with it, or for a directory of fewer than 2,048
+// entries only measured; as many of the pool's as are idle when a directory's walk starts
+// otherwise.
 FactsSourceFactory factsSourceFor(WorkerPool* pool);
 
 }  // namespace mp3tohtml
