@@ -19,11 +19,13 @@ const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const name = (i) => `track ${String(i).padStart(6, '0')}.mp3`;
 const sizeOf = (i) => i % 10;
 
-// Empty and nearly empty files: the page's rows are what counts here, not what they play.
-function makeRows(count) {
+// Empty and nearly empty files: the page's rows are what counts here, not what they play. Folders
+// below make it a tree's page, their rows above the files'.
+function makeRows(count, folders = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mp3tohtml-large-'));
   for (let i = 0; i < count; ++i) fs.writeFileSync(path.join(dir, name(i)), Buffer.alloc(sizeOf(i), 0x61));
-  writeModernPage(dir);
+  for (const folder of folders) fs.mkdirSync(path.join(dir, folder));
+  writeModernPage(dir, folders.length ? ['--recursive'] : []);
   return dir;
 }
 
@@ -34,7 +36,7 @@ let server;
 before(async () => {
   large = makeRows(100000);
   server = await serveTree(large);
-  middle = makeRows(5100);
+  middle = makeRows(5100, ['a', 'track 000011 more']);
   const page = fs.readFileSync(path.join(middle, 'index.html'), 'utf8');
   const altered = (from, to) => {
     assert.ok(page.includes(from), from);
@@ -121,6 +123,21 @@ inEveryEngine('a page of many rows', (engine) => {
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
       assert.deepEqual(violations, []);
       assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('a folder row and the file rows the filter leaves are numbered in the table as shown', async () => {
+    const tab = await engine.open(`file://${middle}/index.html`);
+    try {
+      await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
+      await tab.fill('#filter', 'track 000011');
+      const shown = await tab.evaluate(() => [...document.querySelectorAll('#files tbody tr')]
+        .filter((row) => row.checkVisibility()).map((row) => [row.querySelector('.c-name').textContent,
+          row.getAttribute('aria-rowindex')]));
+      assert.deepEqual(shown, [['track 000011 more/', '2'], [name(11), '3']]);
+      assert.equal(await tab.evaluate(() => document.getElementById('files').getAttribute('aria-rowcount')), '3');
     } finally {
       await tab.close();
     }

@@ -392,7 +392,9 @@
       if (row === at) at = at.nextElementSibling;
       else body.insertBefore(row, at);
     }
-    const before = 1 + view.dirRows.filter((entry) => entry.shown).length;
+    // The heading is row 1, the folders shown come next.
+    let before = 1;
+    for (const entry of view.dirRows) if (entry.shown) entry.row.setAttribute('aria-rowindex', String(++before));
     wanted.forEach((item, i) => item.row.setAttribute('aria-rowindex', String(before + first + i + 1)));
     view.table.setAttribute('aria-rowcount', String(before + list.length));
     body.style.paddingTop = `${first * height}px`;
@@ -404,7 +406,6 @@
     view.table.classList.add('drawn');
     view.pattern = rowPattern(view.table);
     view.table.tHead.rows[0].setAttribute('aria-rowindex', '1');
-    view.dirRows.forEach((entry, i) => entry.row.setAttribute('aria-rowindex', String(i + 2)));
     draw(view);
     // Every row is as high as the first.
     const first = view.body.rows[0];
