@@ -64,9 +64,19 @@ export async function serveTree(root) {
         return;
       }
       const type = TYPES[path.extname(bytes.toString('latin1')).toLowerCase()] ?? 'application/octet-stream';
-      // Players ask for ranges; one reply of the whole file serves them as well.
-      response.writeHead(200, { 'Content-Type': type, 'Content-Length': stat.size });
-      fs.createReadStream(file).pipe(response);
+      // Players ask for ranges, and Chromium seeks only in a file served by them.
+      const range = /^bytes=(\d+)-(\d*)$/.exec(request.headers.range ?? '');
+      const first = range ? Number(range[1]) : 0;
+      const last = range && range[2] !== '' ? Math.min(Number(range[2]), stat.size - 1) : stat.size - 1;
+      if (range && first >= stat.size) {
+        response.writeHead(416, { 'Content-Range': `bytes */${stat.size}` }).end();
+        return;
+      }
+      const head = { 'Content-Type': type, 'Content-Length': last - first + 1, 'Accept-Ranges': 'bytes' };
+      if (range) head['Content-Range'] = `bytes ${first}-${last}/${stat.size}`;
+      response.writeHead(range ? 206 : 200, head);
+      if (stat.size === 0) response.end();
+      else fs.createReadStream(file, { start: first, end: last }).pipe(response);
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -341,6 +341,10 @@ class ModernLayout final : public PageLayout {
                        : R"(<section class="player js-only" aria-label="Player">)");
     if (script_) {
       page.line(R"(<p class="now" id="now" aria-live="polite"></p>)");
+      // Offers the script fills in from the page's own tracks: where the visitor left off, and the
+      // moment a link names.
+      page.line(R"(<button type="button" id="resume" class="js-only offer" hidden></button>)");
+      page.line(R"(<button type="button" id="play-from" class="js-only offer" hidden></button>)");
       page.line(R"(<button type="button" id="play-all" class="js-only">Play all</button>)");
       // A page of a tree plays the folders below it too, from its library.
       if (context_.extras.recognised) {
@@ -359,6 +363,11 @@ class ModernLayout final : public PageLayout {
       page.line(R"(<button type="button" id="next" class="js-only">Next</button>)");
       page.line(R"(<button type="button" id="shuffle" class="js-only" aria-pressed="false">Shuffle</button>)");
       page.line(R"(<audio id="audio" class="js-only" controls preload="none"></audio>)");
+      page.line(R"(<button type="button" id="copy-link" class="js-only" hidden>Copy link</button>)");
+      // Where the clipboard cannot be written, the link waits here, selected, to be copied by hand.
+      page.line(R"(<p class="share js-only" id="share" hidden><label for="link">Press Ctrl+C</label> )"
+                R"(<input type="text" id="link" readonly></p>)");
+      page.line(R"(<p class="copied js-only" id="copied" role="status"></p>)");
     }
     page.line("</section>");
   }

@@ -260,6 +260,9 @@
       current: null, // the item playing
       pending: 0, // the frame a drawing waits for
       applied: null, // the fragment last read or written
+      moment: null, // the link's moment last applied
+      byHref: null, // the playable items by their addresses as written
+      player: null,
     };
   }
 
@@ -613,6 +616,7 @@
     showSort(view);
     showFilter(view);
     showFound(view);
+    applyMoment(view);
   }
 
   function startFragment(view) {
@@ -954,12 +958,15 @@
     if (!track) {
       player.audio.pause();
       player.now.textContent = '';
+      showOffers(player);
+      forget(player);
       return;
     }
     showState(player.view, track);
-    player.audio.src = trackAddress(track);
+    load(player, track);
     describe(player, track);
-    resume(player.audio);
+    startAudio(player);
+    showOffers(player);
   }
 
   function step(player, forward) {
@@ -985,7 +992,7 @@
 
   function playOrPause(player) {
     if (!player.current) return playAll(player);
-    if (player.audio.paused) return resume(player.audio);
+    if (player.audio.paused) return startAudio(player);
     return player.audio.pause();
   }
 
@@ -1050,6 +1057,10 @@
       queue: null,
       failures: 0,
       stepOn: 0,
+      spare: null, // the element that loads the next track while this one plays
+      tree: null, // { id, top } from the library block
+      heard: false, // whether the visitor has played anything since the page opened
+      savedAt: 0,
     };
     player.queue = makeQueue(view, 'here', null);
     view.found?.body.addEventListener('click', (event) => {
@@ -1078,14 +1089,365 @@
       player.shuffle.setAttribute('aria-pressed', String(!shuffled(player)));
       reshuffle(player);
     });
+    player.spare = makeSpare(audio);
     audio.addEventListener('ended', () => step(player, true));
     audio.addEventListener('error', () => failed(player));
     audio.addEventListener('playing', () => {
       player.failures = 0;
       if (player.current) markUnplayable(view, player.current, false);
+      prepareNext(player);
+      rememberNow(player, true);
     });
+    audio.addEventListener('timeupdate', () => rememberNow(player, false));
+    audio.addEventListener('pause', () => rememberNow(player, true));
     startMediaSession(player);
+    startSharing(player);
     return player;
+  }
+
+  // The next track without a wait: while one plays, a second, silent element out of the page loads
+  // the next, so that the player's own element finds it in the browser's media cache when it
+  // comes. (Playing the second element instead saves a little more, but WebKit stalls a track
+  // loaded ahead and played later, and Safari lets only the element the visitor started sound.)
+  // Without a track an element loads nothing; with one, it loads it whole.
+  function makeSpare(audio) {
+    audio.preload = 'auto';
+    const spare = document.createElement('audio');
+    spare.preload = 'auto';
+    spare.muted = true;
+    return spare;
+  }
+
+  const fullAddress = (track) => new URL(trackAddress(track), location.href).href;
+
+  function load(player, track) {
+    player.audio.src = fullAddress(track);
+  }
+
+  function startAudio(player) {
+    player.heard = true;
+    resume(player.audio);
+  }
+
+  function upcoming(player) {
+    const queue = refreshQueue(player);
+    return queue.tracks[queue.at + 1] ?? null;
+  }
+
+  function prepareNext(player) {
+    const next = upcoming(player);
+    if (!next || next === player.current) return;
+    const address = fullAddress(next);
+    if (player.spare.src !== address) player.spare.src = address;
+  }
+
+  // A moment in the form of the Length column: m:ss, or h:mm:ss from an hour on.
+  function readClock(text) {
+    const parts = /^(?:(\d{1,3}):([0-5]\d)|(\d{1,3}):([0-5]\d):([0-5]\d))$/.exec(text);
+    if (!parts) return null;
+    if (parts[1] !== undefined) return Number(parts[1]) * 60 + Number(parts[2]);
+    return Number(parts[3]) * 3600 + Number(parts[4]) * 60 + Number(parts[5]);
+  }
+
+  const lengthOf = (track) => (isLibraryTrack(track) ? track.seconds : track.from.value(track, 'length'));
+
+  function trackLine(track) {
+    const { title, artist } = trackTexts(track);
+    return artist ? `${artist} – ${title}` : title;
+  }
+
+  // A track's address as its own page writes it; a link names a row by it, letter for letter.
+  const trackHref = (track) => (isLibraryTrack(track) ? track.href : hrefOf(track));
+
+  function itemByHref(view, href) {
+    view.byHref ??= new Map(view.items.filter((item) => item.playable).map((item) => [hrefOf(item), item]));
+    return view.byHref.get(href) ?? null;
+  }
+
+  // "play=NAME&t=m:ss" in the fragment, read as written: NAME is an address, already encoded,
+  // and is compared undecoded. Other keys are the sort's and the filter's, or no one's.
+  function momentIn(hash) {
+    let named = null;
+    let at = null;
+    for (const part of hash.slice(1).split('&')) {
+      if (part.startsWith('play=')) named = part.slice('play='.length);
+      else if (part.startsWith('t=')) at = part.slice('t='.length);
+    }
+    return named === null ? null : { play: named, at: at === null ? null : readClock(at.replace(/%3a/gi, ':')) };
+  }
+
+  const pageAddress = () => location.href.split('#')[0];
+
+  // The link names the track on its own folder's page.
+  function linkTo(player) {
+    const track = player.current;
+    const page = isLibraryTrack(track) ? new URL(track.dir.page, location.href).href : pageAddress();
+    return `${page}#play=${trackHref(track)}&t=${playTime(player.audio.currentTime)}`;
+  }
+
+  // The offers and the link's controls stand for the track there is now.
+  function showOffers(player) {
+    player.resumeOffer.hidden = true;
+    player.playFrom.hidden = true;
+    player.share.hidden = true;
+    player.copied.textContent = '';
+    player.copyLink.hidden = !player.current;
+  }
+
+  function showLink(player, link) {
+    player.link.value = link;
+    player.share.hidden = false;
+    player.link.focus();
+    player.link.select();
+  }
+
+  // The Clipboard API exists only in a secure context, and may still be refused: the link is then
+  // shown, selected, for the visitor to copy.
+  function copyLink(player) {
+    if (!player.current) return;
+    const link = linkTo(player);
+    player.share.hidden = true;
+    player.copied.textContent = '';
+    if (!window.isSecureContext || !navigator.clipboard?.writeText) return showLink(player, link);
+    return navigator.clipboard.writeText(link).then(
+      () => {
+        player.copied.textContent = 'Link copied';
+      },
+      () => showLink(player, link),
+    );
+  }
+
+  function seekTo(audio, at) {
+    const apply = () => {
+      if (Math.abs(audio.currentTime - at) > 0.25) audio.currentTime = at;
+    };
+    if (audio.readyState >= 1) apply();
+    else audio.addEventListener('loadedmetadata', apply, { once: true });
+    // WebKit now and then drops a seek made as the metadata comes: it is made again with the data.
+    audio.addEventListener('canplay', apply, { once: true });
+  }
+
+  // A track of the queue made ready at a moment, to be started by the visitor: browsers start
+  // sound only after a gesture.
+  function cue(player, queue, at, offer, text, onStart = () => {}) {
+    const track = queue.tracks[queue.at];
+    clearTimeout(player.stepOn);
+    player.audio.pause();
+    const before = player.current;
+    player.queue = queue;
+    player.current = track;
+    player.view.current = track;
+    if (before) showState(player.view, before);
+    showState(player.view, track);
+    load(player, track);
+    describe(player, track);
+    seekTo(player.audio, at);
+    showOffers(player);
+    offer.textContent = text;
+    offer.hidden = false;
+    offer.onclick = () => {
+      showOffers(player);
+      if (player.current !== track) return;
+      onStart();
+      if (player.audio.readyState === 0 || Math.abs(player.audio.currentTime - at) > 1) seekTo(player.audio, at);
+      startAudio(player);
+    };
+    scrollToTrack(player.view, track);
+  }
+
+  // A row drawn from data is drawn when it comes into sight: the page scrolls to where it stands.
+  function scrollToTrack(view, track) {
+    if (track.row) return track.row.scrollIntoView({ block: 'center' });
+    const at = view.drawn ? view.list.indexOf(track) : -1;
+    if (at === -1) return undefined;
+    const top = view.body.getBoundingClientRect().top + window.scrollY + at * view.rowHeight;
+    return window.scrollTo({ top: Math.max(0, top - window.innerHeight / 2) });
+  }
+
+  // A link's moment: the row it names, and the time when it lies within the track.
+  function applyMoment(view) {
+    const player = view.player;
+    const moment = momentIn(location.hash);
+    const said = moment && `${moment.play} ${moment.at}`;
+    if (!player || !moment || said === view.moment) return false;
+    view.moment = said;
+    const item = itemByHref(view, moment.play);
+    if (!item) return false;
+    const length = lengthOf(item);
+    const at = moment.at !== null && (length === null || moment.at < length) ? moment.at : 0;
+    cue(player, makeQueue(view, 'here', null, item), at, player.playFrom, `Play from ${playTime(at)}`);
+    return true;
+  }
+
+  function startSharing(player) {
+    const found = (id) => document.getElementById(id);
+    Object.assign(player, {
+      resumeOffer: found('resume'),
+      playFrom: found('play-from'),
+      copyLink: found('copy-link'),
+      share: found('share'),
+      link: found('link'),
+      copied: found('copied'),
+    });
+    player.copyLink.addEventListener('click', () => copyLink(player));
+    window.addEventListener('pagehide', () => rememberNow(player, true));
+  }
+
+  // Resume: where the player is, kept per tree in the browser's storage: the queue's scope, its
+  // order or shuffle, the track and the moment. What is stored is read as untrusted: it names a
+  // track, which is used only if it is one of this page's own, and never gives a text.
+  const STATE_LIMIT = 65536;
+
+  function readTree() {
+    try {
+      const data = JSON.parse(document.getElementById('library').textContent);
+      if (typeof data.tree !== 'string' || !/^[0-9a-f]{16}$/.test(data.tree)) return null;
+      if (typeof data.top !== 'string') return null;
+      return { id: data.tree, top: new URL('.', new URL(data.top, location.href)).href };
+    } catch {
+      return null;
+    }
+  }
+
+  const stateKey = (tree) => `mp3tohtml-resume-${tree.id}`;
+
+  // A track's address from the tree's top directory, the same from every page of the tree.
+  function treePath(tree, track) {
+    const address = fullAddress(track);
+    return address.startsWith(tree.top) ? address.slice(tree.top.length) : null;
+  }
+
+  // The stored track as one of this page's: a row, or a track of the library below.
+  function trackAtPath(view, tree, path) {
+    const wanted = new URL(path, tree.top);
+    if (wanted.href !== tree.top + path) return null;
+    const here = pageAddress().replace(/[^/]*$/, '');
+    // As this page writes its addresses: from its directory, or from the server's root.
+    const written = [wanted.pathname + wanted.search];
+    if (wanted.href.startsWith(here)) written.unshift(wanted.href.slice(here.length));
+    view.byAddress ??= new Map(libraryTracks().map((track) => [track.address, track]));
+    for (const address of written) {
+      const found = itemByHref(view, address) ?? view.byAddress.get(address);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  function remember(player) {
+    const { tree, current, audio, queue } = player;
+    if (!tree || !current || !player.heard) return;
+    const track = treePath(tree, current);
+    if (track === null) return;
+    const { sort } = player.view;
+    const state = {
+      v: 1,
+      tree: tree.id,
+      track,
+      at: Math.floor(audio.currentTime * 10) / 10,
+      scope: queue.scope,
+      seed: queue.seed,
+      begin: queue.begin,
+      sort: sort ? `${sort.key}-${sort.descending ? 'desc' : 'asc'}` : null,
+    };
+    try {
+      localStorage.setItem(stateKey(tree), JSON.stringify(state));
+    } catch {
+      // storage full, or not this page's to use: the place is not kept
+    }
+    player.savedAt = performance.now();
+  }
+
+  // Every few seconds while playing, and at once when it pauses or the page goes.
+  function rememberNow(player, now) {
+    if (!player.current) return;
+    if (now || performance.now() - player.savedAt > 4000) remember(player);
+  }
+
+  function forget(player) {
+    if (!player.tree) return;
+    try {
+      localStorage.removeItem(stateKey(player.tree));
+    } catch {
+      // storage not this page's to use
+    }
+  }
+
+  const isCount = (value) => Number.isInteger(value) && value >= 0 && value < 2 ** 32;
+
+  function storedState(tree) {
+    let text = null;
+    try {
+      text = localStorage.getItem(stateKey(tree));
+    } catch {
+      return null;
+    }
+    if (text === null) return null;
+    let state = null;
+    try {
+      state = text.length <= STATE_LIMIT ? JSON.parse(text) : null;
+    } catch {
+      state = null;
+    }
+    const valid =
+      state !== null &&
+      typeof state === 'object' &&
+      state.v === 1 &&
+      state.tree === tree.id &&
+      typeof state.track === 'string' &&
+      Number.isFinite(state.at) &&
+      state.at >= 0 &&
+      (state.scope === 'here' || state.scope === 'below') &&
+      (state.seed === null || isCount(state.seed)) &&
+      isCount(state.begin) &&
+      (state.sort === null || typeof state.sort === 'string');
+    if (valid) return state;
+    // Not ours to read: it goes, and the next place kept takes its key.
+    try {
+      localStorage.removeItem(stateKey(tree));
+    } catch {
+      // left as it is
+    }
+    return null;
+  }
+
+  // The stored queue made again from this page's tracks: the same scope, order or shuffle, as far
+  // as this page reaches; a track of the library is below.
+  function resumedQueue(view, state, track) {
+    const scope = isLibraryTrack(track) ? 'below' : state.scope;
+    if (state.seed === null) return makeQueue(view, scope, null, track);
+    const order = shuffledTracks(scopeTracks(view, scope), state.seed);
+    const begin = state.begin < order.length ? state.begin : 0;
+    const tracks = rotated(order, begin);
+    const at = tracks.indexOf(track);
+    if (at !== -1) return { scope, seed: state.seed, begin, tracks, at };
+    const queue = makeQueue(view, scope, state.seed, track);
+    queue.at = 0;
+    return queue;
+  }
+
+  function offerResume(view) {
+    const player = view.player;
+    player.tree = readTree();
+    if (!player.tree) return;
+    const state = storedState(player.tree);
+    const track = state && trackAtPath(view, player.tree, state.track);
+    if (!track) return;
+    const length = lengthOf(track);
+    if (length !== null && state.at >= length) return;
+    const of = length === null ? '' : ` of ${playTime(length)}`;
+    const text = `Resume: ${trackLine(track)}, ${playTime(state.at)}${of}`;
+    // The table's order and the shuffle come back with the visitor's click, not before.
+    const shown = makeQueue(view, isLibraryTrack(track) ? 'below' : 'here', null, track);
+    cue(player, shown, state.at, player.resumeOffer, text, () => {
+      const given = /^([a-z]+)-(asc|desc)$/.exec(state.sort ?? '');
+      if (given && view.columns.has(given[1])) {
+        view.sort = { key: given[1], descending: given[2] === 'desc' };
+        showSort(view);
+        writeFragment(view, false);
+      }
+      player.shuffle.setAttribute('aria-pressed', String(state.seed !== null));
+      player.queue = resumedQueue(view, state, track);
+    });
   }
 
   // "Download playlist" saves one that plays wherever it is saved: built at the click from the
@@ -1167,7 +1529,9 @@
     startDownload(view);
     document.addEventListener('keydown', (event) => onKey(event, view.filter, player));
     startTheme();
+    view.player = player;
     applyFragment(view);
+    if (player && !player.current) offerResume(view);
     forgetWritten();
     root.dataset.ready = 'true';
   }
