@@ -100,6 +100,9 @@ inEveryEngine('a page of many rows', (engine) => {
         const rows = document.querySelectorAll('#rows tr');
         return rows[rows.length - 1].getBoundingClientRect().bottom <= window.innerHeight;
       }), true, 'the last row in view');
+      // Filtered there, the rows left are drawn at once.
+      await tab.fill('#filter', 'track 04711');
+      assert.deepEqual((await drawn(tab)).map(([text]) => text), Array.from({ length: 10 }, (_, i) => name(47110 + i)));
 
       await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
       const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations

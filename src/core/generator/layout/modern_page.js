@@ -378,8 +378,10 @@
     const { list, body } = view;
     const height = view.rowHeight;
     const top = body.getBoundingClientRect().top;
-    const first = Math.max(0, Math.min(list.length, Math.floor(-top / height) - AROUND));
-    const last = Math.min(list.length, first + Math.ceil(window.innerHeight / height) + 2 * AROUND);
+    const count = Math.ceil(window.innerHeight / height) + 2 * AROUND;
+    // Scrolled past the rows a filter leaves, the last of them, until the page is as short.
+    const first = Math.max(0, Math.min(list.length - count, Math.floor(-top / height) - AROUND));
+    const last = Math.min(list.length, first + count);
     const wanted = list.slice(first, last);
     const keep = new Set(wanted);
     for (const row of Array.from(body.rows)) {
