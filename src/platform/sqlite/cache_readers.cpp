@@ -59,8 +59,9 @@ std::unique_ptr<SqliteStreamFactsCache::Reader> SqliteStreamFactsCache::openRead
     return nullptr;
   }
   reader->db.setBusyTimeout(kBusyTimeoutMs);
-  // The file's pages read where they lie in the page cache, not copied into each connection's.
-  if (SqliteStatus s = reader->db.execute("PRAGMA mmap_size = 1073741824"); !s.ok()) {
+  // A reader scans a directory's entries once, in order: a few pages of its own do. Mapped, the
+  // whole file read stayed in the run's resident memory (12 of 63 MB at 100,000 files).
+  if (SqliteStatus s = reader->db.execute("PRAGMA cache_size = -256"); !s.ok()) {
     fail(s);
     return nullptr;
   }

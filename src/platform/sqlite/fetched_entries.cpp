@@ -1,8 +1,13 @@
 #include "platform/sqlite/fetched_entries.h"
 
+#include <algorithm>
+
 namespace mp3tohtml {
 
 namespace {
+
+// The facts of some thousand entries.
+constexpr std::size_t kBlock = 64 * 1024;
 
 // The top bits of a multiplicative hash: the inode tells a directory's files apart, the rest
 // only disks.
@@ -17,8 +22,13 @@ std::size_t slotOf(const FileKey& key, unsigned bits) {
 
 void FetchedEntries::add(const FileKey& key, const EntryStamp& stamp, bool seenBeforeToday,
                          std::span<const std::uint8_t> facts) {
-  entries_.push_back(Entry{key, stamp, bytes_.size(), static_cast<std::uint32_t>(facts.size()), seenBeforeToday});
-  bytes_.insert(bytes_.end(), facts.begin(), facts.end());
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < facts.size()) {
+    blocks_.emplace_back().reserve(std::max(kBlock, facts.size()));
+  }
+  std::vector<std::uint8_t>& block = blocks_.back();
+  const std::uint8_t* const at = block.data() + block.size();
+  block.insert(block.end(), facts.begin(), facts.end());
+  entries_.push_back(Entry{key, stamp, at, static_cast<std::uint32_t>(facts.size()), seenBeforeToday});
 }
 
 // At least two slots an entry, so that a search ends soon at a free one.
@@ -36,7 +46,7 @@ void FetchedEntries::seal() {
 
 void FetchedEntries::clear() {
   entries_ = {};
-  bytes_ = {};
+  blocks_ = {};
   slots_ = {};
 }
 
@@ -54,7 +64,7 @@ std::optional<FetchedEntries::Found> FetchedEntries::find(const FileKey& key, co
     const Entry& entry = entries_[taken - 1];
     if (entry.key != key) continue;
     if (entry.stamp != stamp) return std::nullopt;
-    return Found{entry.seenBeforeToday, std::span(bytes_).subspan(entry.offset, entry.length)};
+    return Found{entry.seenBeforeToday, std::span(entry.facts, entry.length)};
   }
 }
 

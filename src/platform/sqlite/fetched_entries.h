@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,12 +53,14 @@ class FetchedEntries {
   struct Entry {
     FileKey key;
     EntryStamp stamp;
-    std::size_t offset = 0;  // of its facts in bytes_
+    const std::uint8_t* facts = nullptr;  // in one of blocks_
     std::uint32_t length = 0;
     bool seenBeforeToday = false;
   };
-  std::vector<Entry> entries_;
-  std::vector<std::uint8_t> bytes_;
+  // Held in pieces that never move: a vector that doubles as a fetch grows holds half again to
+  // twice what it needs, and the blocks it leaves stay in the heap.
+  std::deque<Entry> entries_;
+  std::vector<std::vector<std::uint8_t>> blocks_;
   // Each entry's index + 1 at its key's hash or, taken, at the next free slot after it; 0: free.
   std::vector<std::uint32_t> slots_;
   unsigned slotBits_ = 0;
