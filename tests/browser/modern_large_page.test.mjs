@@ -1,8 +1,9 @@
 // A modern page of many rows, whose script draws those in view from the page's data: 100,000 rows
 // sort, filter, scroll and follow the keyboard, each drawn row says where it is in the table, and
 // axe-core finds no fault, from disk and over HTTP, light, dark and 390 px wide; a page of 5,100
-// rows keeps every row reachable without the script, with the script refused (a proxy's change to
-// it), and with its data spoilt; in Chromium, Firefox and WebKit.
+// rows keeps every row reachable without the script, with the script or the line that hides the
+// written rows refused (a proxy's change to them), and with its data spoilt; in Chromium, Firefox
+// and WebKit.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -45,6 +46,8 @@ before(async () => {
   // One byte of the script changed, as a proxy that rewrites pages might: its hash no longer holds.
   fs.writeFileSync(path.join(middle, 'refused.html'), altered("root.classList.add('js');", "root.classList.add('js') "));
   fs.writeFileSync(path.join(middle, 'spoilt.html'), altered('"rows":[', '"rows":[{'));
+  // The one-line script before the rows refused alone: the page's script finds them parsed.
+  fs.writeFileSync(path.join(middle, 'unwritten.html'), altered('draws==="rows")', 'draws=== "rows")'));
 });
 
 after(async () => {
@@ -146,15 +149,17 @@ inEveryEngine('a page of many rows', (engine) => {
     }
   });
 
-  test('every row of 5,100 is reachable without the script, with it refused, and with its data spoilt', async () => {
-    for (const [page, options] of [['index.html', { scripts: false }], ['refused.html', {}], ['spoilt.html', {}]]) {
+  test('every row of 5,100 is reachable without the script, with it or its writer refused, with its data spoilt', async () => {
+    const pages = [['index.html', { scripts: false }], ['refused.html', {}], ['spoilt.html', {}], ['unwritten.html', {}]];
+    for (const [page, options] of pages) {
       const tab = await engine.open(`file://${middle}/${page}`, options);
       try {
         await tab.waitFor(() => document.readyState === 'complete');
         // The spoilt page's script has started, and shows the rows as written when it stops.
         if (page === 'spoilt.html') await tab.waitFor(() => document.getElementById('written-rows') === null);
+        if (page === 'unwritten.html') await tab.waitFor(() => document.documentElement.dataset.ready === 'true');
         const rows = await tab.evaluate(() => {
-          const all = [...document.querySelectorAll('#rows tr')];
+          const all = [...document.querySelectorAll('#files tbody:not(#dirs) tr')];
           const last = all.at(-1).querySelector('.c-name a');
           last.scrollIntoView();
           return { count: all.length, last: last.getAttribute('href'), shown: last.checkVisibility() };
