@@ -16,6 +16,9 @@ const TRACKS = [
 
 let dir;
 let server;
+// A page of more rows than it writes as markup, drawn from its data, a track far down.
+let large;
+let largeServer;
 
 before(async () => {
   dir = makeTree(TRACKS.map((track) => ({
@@ -24,11 +27,16 @@ before(async () => {
   })));
   writeModernPage(dir);
   server = await serveTree(dir);
+  large = makeTree([...Array.from({ length: 5100 }, (_, i) => ({ name: Buffer.from(`${String(i).padStart(4, '0')}.mp3`),
+    data: Buffer.alloc(1) })), { name: Buffer.from('Far Down.mp3'), data: lameMp3(3, 32) }]);
+  writeModernPage(large);
+  largeServer = await serveTree(large);
 });
 
 after(async () => {
   await server?.close();
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  await largeServer?.close();
+  for (const tree of [dir, large]) if (tree) fs.rmSync(tree, { recursive: true, force: true });
 });
 
 // The row the player holds, the offers shown, the audio's place, and any element a fragment
@@ -155,6 +163,24 @@ inEveryEngine('a link to a moment', (engine) => {
           [current, at === null ? null : `Play from 0:0${at}`, null, 0], fragment);
         if (at === null) assert.equal(seen.at, 0, fragment);
       }
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('on a page that draws its rows from data, a link finds its row through the data', async () => {
+    const tab = await engine.open(`${largeServer.url('index.html')}#play=Far%20Down.mp3&t=0:02`);
+    try {
+      await ready(tab);
+      assert.equal(await tab.evaluate(() => document.getElementById('rows-data') !== null), true, 'drawn from data');
+      await cued(tab, 2);
+      const seen = await tab.waitFor(() => {
+        const row = document.querySelector('#rows tr[aria-current]');
+        return row && [row.querySelector('.c-name a').getAttribute('href'), row.checkVisibility(),
+          document.getElementById('play-from').textContent];
+      });
+      assert.deepEqual(seen, ['Far%20Down.mp3', true, 'Play from 0:02']);
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();

@@ -77,8 +77,10 @@ async function playPast(tab, href, seconds) {
 }
 
 inEveryEngine('resume', (engine) => {
-  test('the place is kept over a reload and offered on the pages whose tracks hold it', async () => {
-    const tab = await engine.open(server.url('index.html'));
+  // From disk every page shares one storage of the browser's: the tree's id keeps trees apart.
+  for (const [label, address] of [['over HTTP', (page) => server.url(page)], ['from disk', (page) => `file://${dir}/${page}`]]) {
+  test(`${label}: the place is kept over a reload and offered on the pages whose tracks hold it`, async () => {
+    const tab = await engine.open(address('index.html'));
     try {
       await ready(tab);
       assert.equal(await offer(tab), null, 'nothing kept yet');
@@ -87,7 +89,7 @@ inEveryEngine('resume', (engine) => {
       await playPast(tab, 'Long%20Way.mp3', 2);
       // The page goes at once: the place is the one kept as it goes, not a few seconds' older one.
       const left = await tab.evaluate(() => document.getElementById('audio').currentTime);
-      await tab.goto(server.url('index.html'));
+      await tab.goto(address('index.html'));
       await ready(tab);
       const said = await offer(tab);
       assert.match(said, /^Resume: Ann \u2013 Long Way, 0:0\d of 0:30$/);
@@ -102,7 +104,7 @@ inEveryEngine('resume', (engine) => {
       ['c-name', 'descending', true]);
 
       // A page below the top does not hold that track: no offer. Its own track is offered above.
-      await tab.goto(server.url('Side%20B/Deep/index.html'));
+      await tab.goto(address('Side%20B/Deep/index.html'));
       await ready(tab);
       assert.equal(await offer(tab), null);
       await playPast(tab, 'Deep%20Cut.mp3', 1.2);
@@ -111,18 +113,32 @@ inEveryEngine('resume', (engine) => {
         audio.pause();
         return audio.currentTime;
       });
-      await tab.goto(server.url('index.html'));
+      await tab.goto(address('index.html'));
       await ready(tab);
       assert.equal(await offer(tab), `Resume: Cy \u2013 Deep Cut, 0:0${Math.floor(deep)} of 0:20`);
       await tab.click('#resume');
       const there = await playingAt(tab);
       assert.ok(Math.abs(there - deep) < 1, `resumed at ${there}, left at ${deep}`);
       assert.match(await playingTrack(tab), /^Cy \u2013 Deep Cut/);
+
+      // A track of a folder below links to its own folder's page.
+      const moment = await tab.evaluate(() => {
+        const audio = document.getElementById('audio');
+        audio.pause();
+        return Math.floor(audio.currentTime);
+      });
+      await tab.evaluate(() => {
+        Object.defineProperty(navigator, 'clipboard', { value: undefined });
+      });
+      await tab.click('#copy-link');
+      assert.equal(await tab.evaluate(() => document.getElementById('link').value),
+        `${address('Side%20B/Deep/index.html')}#play=Deep%20Cut.mp3&t=0:${String(moment).padStart(2, '0')}`);
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();
     }
   });
+  }
 
   test('stored state that is not this tree\'s, not a track of its pages, or not as written, is inert', async () => {
     const tab = await engine.open(server.url('index.html'));

@@ -953,6 +953,7 @@
 
   function play(player, track) {
     clearTimeout(player.stepOn);
+    player.release();
     const before = player.current;
     player.current = track;
     player.view.current = track;
@@ -1063,6 +1064,7 @@
       tree: null, // { id, top } from the library block
       heard: false, // whether the visitor has played anything since the page opened
       savedAt: 0,
+      release: () => {}, // lets the player go from a moment it waits at
     };
     player.queue = makeQueue(view, 'here', null);
     view.found?.body.addEventListener('click', (event) => {
@@ -1219,14 +1221,25 @@
     );
   }
 
-  function seekTo(audio, at) {
-    const apply = () => {
-      if (Math.abs(audio.currentTime - at) > 0.25) audio.currentTime = at;
+  // The player waits at a moment until the visitor plays or takes the controls. WebKit now and
+  // then drops a seek made as the file loads: it is made again while the player waits.
+  const HOLD = ['loadedmetadata', 'canplay', 'canplaythrough', 'seeked', 'timeupdate'];
+
+  function holdAt(player, at) {
+    const audio = player.audio;
+    const hold = () => {
+      if (audio.readyState >= 1 && !audio.seeking && Math.abs(audio.currentTime - at) > 0.25) audio.currentTime = at;
     };
-    if (audio.readyState >= 1) apply();
-    else audio.addEventListener('loadedmetadata', apply, { once: true });
-    // WebKit now and then drops a seek made as the metadata comes: it is made again with the data.
-    audio.addEventListener('canplay', apply, { once: true });
+    const release = () => {
+      for (const type of HOLD) audio.removeEventListener(type, hold);
+      for (const type of ['playing', 'pointerdown', 'keydown']) audio.removeEventListener(type, release);
+      player.release = () => {};
+    };
+    player.release();
+    player.release = release;
+    for (const type of HOLD) audio.addEventListener(type, hold);
+    for (const type of ['playing', 'pointerdown', 'keydown']) audio.addEventListener(type, release);
+    hold();
   }
 
   // A track of the queue made ready at a moment, to be started by the visitor: browsers start
@@ -1243,7 +1256,7 @@
     showState(player.view, track);
     load(player, track);
     describe(player, track);
-    seekTo(player.audio, at);
+    holdAt(player, at);
     showOffers(player);
     offer.textContent = text;
     offer.hidden = false;
@@ -1251,7 +1264,6 @@
       showOffers(player);
       if (player.current !== track) return;
       onStart();
-      if (player.audio.readyState === 0 || Math.abs(player.audio.currentTime - at) > 1) seekTo(player.audio, at);
       startAudio(player);
     };
     scrollToTrack(player.view, track);
