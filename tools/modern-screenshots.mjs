@@ -1,5 +1,6 @@
-// Headless Chromium views of a modern page: light, dark, a phone's 390 px, a row playing, a
-// search of the folders below, and a page of a recursive run with its breadcrumb, of a sample
+// Headless Chromium views of a modern page: light, dark, a phone's 390 px, a row playing, the
+// offer to resume, a search of the folders below, and a page of a recursive run with its
+// breadcrumb, of a sample
 // made here (MP3s by lame, a cover drawn by the browser).
 //   node tools/modern-screenshots.mjs CLI OUT_DIR
 import { execFileSync } from 'node:child_process';
@@ -88,6 +89,22 @@ await shot('modern-playing.png', `${top}#sort=title-asc`, wide, async (page) => 
   await page.waitForTimeout(500); // the player's own clock is drawn a little later
   await page.mouse.move(0, 0);
 });
+// The offer to resume: a row played for a while, and the page opened again.
+{
+  const context = await browser.newContext({ timezoneId: 'UTC', ...wide });
+  const page = await context.newPage();
+  await page.goto(top, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  await page.locator('#rows tr', { has: page.getByRole('link', { name: 'Morning Song.mp3' }) })
+    .getByRole('button').click();
+  await page.waitForFunction(() => document.getElementById('audio').currentTime > 3);
+  await page.evaluate(() => document.getElementById('audio').pause());
+  await page.goto(top, { waitUntil: 'load' });
+  await page.waitForFunction(() => !document.getElementById('resume').hidden);
+  await page.screenshot({ path: path.join(out, 'modern-resume.png') });
+  await context.close();
+  console.log(`wrote ${path.join(out, 'modern-resume.png')}`);
+}
 // What a search of everything below finds: this folder's row, and the folder below's with its link.
 await shot('modern-search.png', `${top}#in=below&q=morning`, { viewport: { width: 1280, height: 640 } });
 await shot('modern-recursive.png', server.url('Live%20Recordings/index.html'), { viewport: { width: 1280, height: 420 } });

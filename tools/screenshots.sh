@@ -3,7 +3,7 @@
 # directory's page into build/screenshots/: form1.png ... form5.png, form5-modern.png, cdmain.png,
 # unexpected-error.png, page-not-shown.png, page.png, page-advanced.png (the same directory with a subdirectory, standard links, UTF-8, a playlist),
 # and the modern page's modern-light.png, modern-dark.png, modern-phone.png, modern-playing.png,
-# modern-search.png and modern-recursive.png.
+# modern-resume.png, modern-search.png and modern-recursive.png.
 #   tools/screenshots.sh [BUILD_DIR]   (default build/release, built here when missing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

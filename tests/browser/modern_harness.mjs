@@ -50,7 +50,8 @@ const TYPES = { '.html': 'text/html; charset=utf-8', '.mp3': 'audio/mpeg', '.m3u
 
 // Serves root on 127.0.0.1 (a port the system picks) as a static server does, byte paths decoded
 // from their escapes; every path asked for is kept in `asked`.
-export async function serveTree(root) {
+// `host` another of the machine's addresses: a page from it over plain HTTP is no secure context.
+export async function serveTree(root, host = '127.0.0.1') {
   const asked = [];
   const server = http.createServer((request, response) => {
     const target = new URL(request.url, 'http://localhost').pathname;
@@ -79,10 +80,10 @@ export async function serveTree(root) {
       else fs.createReadStream(file, { start: first, end: last }).pipe(response);
     });
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(0, host, resolve));
   return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    url: (page) => `http://127.0.0.1:${server.address().port}/${page}`,
+    origin: `http://${host}:${server.address().port}`,
+    url: (page) => `http://${host}:${server.address().port}/${page}`,
     asked,
     close: () => new Promise((resolve) => {
       server.close(resolve);

@@ -2,6 +2,7 @@
 // on the playing track, the link opened again, and fragments that name nothing or nearly a row.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import { after, before, test } from 'node:test';
 
 import { inEveryEngine } from './engines.mjs';
@@ -184,6 +185,34 @@ inEveryEngine('a link to a moment', (engine) => {
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();
+    }
+  });
+
+  // An address of the machine other than loopback, as a server on the network has.
+  const outward = Object.values(os.networkInterfaces()).flat().find((a) => a.family === 'IPv4' && !a.internal);
+  test('over plain HTTP from another address, the link waits selected in a field', {
+    skip: outward ? false : 'no network address other than loopback',
+  }, async () => {
+    const plain = await serveTree(dir, outward.address);
+    const tab = await engine.open(`${plain.url('index.html')}#play=Short.mp3&t=0:03`);
+    try {
+      await ready(tab);
+      assert.equal(await tab.evaluate(() => window.isSecureContext), false);
+      await cued(tab, 3);
+      await tab.click('#play-from');
+      await tab.waitFor(() => !document.getElementById('audio').paused);
+      await tab.evaluate(() => document.getElementById('audio').pause());
+      await tab.click('#copy-link');
+      const link = await tab.evaluate(() => {
+        const field = document.getElementById('link');
+        return document.activeElement === field && field.selectionEnd === field.value.length && field.value;
+      });
+      assert.match(link, new RegExp(`^${plain.url('index.html').replaceAll('.', '\\.')}#play=Short\\.mp3&t=0:0[34]$`));
+      assert.equal(await tab.evaluate(() => document.getElementById('copied').textContent), '');
+      assert.deepEqual(await tab.problems(), []);
+    } finally {
+      await tab.close();
+      await plain.close();
     }
   });
 });

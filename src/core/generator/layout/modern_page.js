@@ -1269,13 +1269,15 @@
     scrollToTrack(player.view, track);
   }
 
-  // A row drawn from data is drawn when it comes into sight: the page scrolls to where it stands.
+  // A row drawn from data is drawn when it comes into sight: the page scrolls to where it stands,
+  // as it does to a row of the markup, only if it is out of sight.
   function scrollToTrack(view, track) {
-    if (track.row) return track.row.scrollIntoView({ block: 'center' });
+    if (track.row) return track.row.scrollIntoView({ block: 'nearest' });
     const at = view.drawn ? view.list.indexOf(track) : -1;
     if (at === -1) return undefined;
-    const top = view.body.getBoundingClientRect().top + window.scrollY + at * view.rowHeight;
-    return window.scrollTo({ top: Math.max(0, top - window.innerHeight / 2) });
+    const top = view.body.getBoundingClientRect().top + at * view.rowHeight;
+    if (top >= 0 && top + view.rowHeight <= window.innerHeight) return undefined;
+    return window.scrollTo({ top: Math.max(0, window.scrollY + top - window.innerHeight / 2) });
   }
 
   // A link's moment: the row it names, and the time when it lies within the track.
