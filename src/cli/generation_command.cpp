@@ -106,7 +106,7 @@ int runGenerationCommand(const CommandLine& line, Clock& clock, WorkerPool& pool
   std::optional<SyncedPageBatch> batch;
   if (line.options.advanced.recursive || line.watch) {
     run.batch = &batch.emplace(descriptorLimit(), &pool);
-    run.threads = pool.most() + 1;
+    run.threads = pool.working() + 1;
   }
   ProgressLine progress(listed.names.size());
 

@@ -64,8 +64,11 @@ int run(int argc, char* argv[]) {
   }
   // Before any thread starts: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.
-  // The run's own thread keeps one CPU busy, the pool's the others.
-  WorkerPool pool(usableCpus() - 1);
+  // The run's own thread keeps one CPU busy, the pool's the others, and as many again wait for the
+  // cache's reads meanwhile: a tree of 10,000 small directories read through a warm cache took a
+  // tenth longer when its fetches ahead found no thread.
+  const unsigned cpus = usableCpus();
+  WorkerPool pool(cpus - 1, cpus - 1);
   std::unique_ptr<Clock> clock;
   if (epoch.status == EpochStatus::valid) {
     clock = std::make_unique<FixedUtcClock>(epoch.seconds);

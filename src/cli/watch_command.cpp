@@ -48,7 +48,7 @@ int runWatchCommand(const CommandLine& line, Clock& clock, WorkerPool& pool, con
       line, [](const std::string& text) { printCacheWarning(text); }, &pool);
   // Every page of the watch goes through the batch, so that one that has not changed is left alone.
   SyncedPageBatch batch(descriptorLimit(), &pool);
-  const RunServices run{files, clock, factsSourceFor(&pool), cache.get(), &batch, pool.most() + 1, &pool};
+  const RunServices run{files, clock, factsSourceFor(&pool), cache.get(), &batch, pool.working() + 1, &pool};
   SteadyClock steady;
   PrintedReports reports;
   WatchServices watching{changes, steady, reports};

@@ -59,8 +59,10 @@ int main(int argc, char* argv[]) {
   mp3tohtml::raiseDescriptorLimit();
   // Before Qt starts a thread: under an address-space limit this also caps the malloc arenas and
   // the threads' stacks.
-  // The run's own thread keeps one CPU busy, the pool's the others.
-  mp3tohtml::WorkerPool pool(mp3tohtml::usableCpus() - 1);
+  // The run's own thread keeps one CPU busy, the pool's the others, and as many again wait for the
+  // cache's reads meanwhile.
+  const unsigned cpus = mp3tohtml::usableCpus();
+  mp3tohtml::WorkerPool pool(cpus - 1, cpus - 1);
   // Qt is given none of the arguments: a directory named like one of its options stays a directory.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

@@ -1,6 +1,6 @@
-// The threads a run starts, as strace sees them: one pool for the whole run, no larger than the
-// CPUs it may use less the run's own, whatever the number of directories of a tree, and none for a
-// directory small enough to be read on one thread.
+// The threads a run starts, as strace sees them: one pool for the whole run, sized by the CPUs it
+// may use (twice those less the run's own), whatever the number of directories of a tree, and
+// none for a directory small enough to be read on one thread.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,7 +83,7 @@ TEST_P(CliThreadsTest, ARunStartsNoMoreThreadsThanItsPoolWhateverItsDirectories)
   int exitCode = -1;
   const int started = threadsStarted(cpus, args, exitCode);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_LE(started, c.none ? 0 : static_cast<int>(cpus.size()) - 1);
+  EXPECT_LE(started, c.none ? 0 : 2 * (static_cast<int>(cpus.size()) - 1));
 }
 
 const ThreadCase kThreadCases[] = {

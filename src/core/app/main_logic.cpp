@@ -90,7 +90,7 @@ GenerationResult MainLogic::autoHtml(Progress& progress) {
   VisibleReasons messages(services_.messages);
   PageOpening opening(services_.shell);
   const RunServices run{services_.files,       services_.clock, facts,
-                        services_.streamFacts, services_.batch, services_.pool ? services_.pool->most() + 1 : 1,
+                        services_.streamFacts, services_.batch, services_.pool ? services_.pool->working() + 1 : 1,
                         services_.pool};
   const AutoHtmlServices autoHtml{run, PageFiles{services_.page, services_.playlist}, opening, messages};
   GenerationResult result = runAutoHtml(state_, options_, header_, autoHtml, progress);

@@ -12,16 +12,19 @@
 namespace mp3tohtml {
 
 // The threads of a whole run, shared by every owner of Workers made with it: a thread is started
-// only when a job finds none idle, at most `most` of them, and then kept, waiting without CPU, for
-// the jobs after, so that a tree of any number of directories starts no more than `most`. A small
-// run that never wants one starts none.
+// only when a job finds none idle, at most most() of them, and then kept, waiting without CPU, for
+// the jobs after, so that a tree of any number of directories starts no more than that. A small
+// run that never wants one starts none. Of them, `working` are for jobs that compute, as many as
+// the CPUs the run may keep busy beside its own thread; `waiting` more are for jobs that mostly
+// wait (a cache's fetches ahead) meanwhile.
 class WorkerPool {
  public:
-  explicit WorkerPool(unsigned most) : most_(most) {}
+  explicit WorkerPool(unsigned working, unsigned waiting = 0) : working_(working), most_(working + waiting) {}
   ~WorkerPool();  // the jobs handed out are through by then: every Workers joins before it goes
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  unsigned working() const { return working_; }
   unsigned most() const { return most_; }
   // Threads started so far.
   unsigned started() const;
@@ -33,6 +36,7 @@ class WorkerPool {
   bool lend(std::function<void()> task);
   void serve();
 
+  const unsigned working_;
   const unsigned most_;
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable handed_;

@@ -37,7 +37,7 @@ constexpr std::size_t kFewFiles = 8;
 }  // namespace
 
 SyncedPageBatch::SyncedPageBatch(std::size_t descriptors, WorkerPool* pool)
-    : descriptors_(descriptors), pool_(pool), placers_(pool ? pool->most() + 1 : 1) {}
+    : descriptors_(descriptors), pool_(pool), placers_(pool ? pool->working() + 1 : 1) {}
 
 // A file waiting for the commit holds its temporary and its directory. A quarter of the rest goes
 // to the files' temporaries, a quarter to their directories, a quarter to directories waiting

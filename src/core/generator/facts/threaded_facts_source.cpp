@@ -149,9 +149,9 @@ FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {
 }
 
 FactsSourceFactory factsSourceFor(WorkerPool* pool) {
-  if (!pool || pool->most() == 0) return makeSerialFactsSource;
+  if (!pool || pool->working() == 0) return makeSerialFactsSource;
   ThreadedFactsConfig config;
-  config.threads = std::min(pool->most(), kMostThreads);
+  config.threads = std::min(pool->working(), kMostThreads);
   config.pool = pool;
   config.measuredAlone = kMeasuredAlone;
   return threadedFactsSourceFactory(config);
