@@ -262,6 +262,7 @@
       applied: null, // the fragment last read or written
       moment: null, // the link's moment last applied
       byHref: null, // the playable items by their addresses as written
+      byAddress: null, // the library's tracks by their addresses from this page
       player: null,
     };
   }
@@ -1341,12 +1342,11 @@
     // As this page writes its addresses: from its directory, or from the server's root.
     const written = [wanted.pathname + wanted.search];
     if (wanted.href.startsWith(here)) written.unshift(wanted.href.slice(here.length));
+    const own = written.map((address) => itemByHref(view, address)).find(Boolean);
+    if (own) return own;
+    // The library is read only for a track that is not a row here: on a top page it is large.
     view.byAddress ??= new Map(libraryTracks().map((track) => [track.address, track]));
-    for (const address of written) {
-      const found = itemByHref(view, address) ?? view.byAddress.get(address);
-      if (found) return found;
-    }
-    return null;
+    return written.map((address) => view.byAddress.get(address)).find(Boolean) ?? null;
   }
 
   function remember(player) {
