@@ -146,6 +146,7 @@ inEveryEngine('a link to a moment', (engine) => {
       ...['0:05', '0:5', '9:99', '-0:01', '1:02:03:04', '0:01.5', '1e3', '', '%00'].map((t) =>
         [`#play=Short.mp3&t=${t}`, 'Short.mp3', 0]),
       ['#play=Short.mp3', 'Short.mp3', 0],
+      ['#q=nothing%20like%20it&play=Short.mp3&t=0:01', 'Short.mp3', 1],
       ...['short.mp3', 'Short.mp', 'Short.mp3x', './Short.mp3', 'Long%2520Way.mp3', 'Long+Way.mp3',
         'Long%20way.mp3', '%3Cimg%20src=x%20onerror=alert(1)%3E', '<svg onload=alert(2)>', '"><b>x</b>',
         '__proto__', 'constructor', ''].map((name) => [`#play=${name}&t=0:01`, null, null]),

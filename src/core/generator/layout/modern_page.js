@@ -1245,8 +1245,8 @@
 
   // A track of the queue made ready at a moment, to be started by the visitor: browsers start
   // sound only after a gesture.
-  function cue(player, queue, at, offer, text, onStart = () => {}) {
-    const track = queue.tracks[queue.at];
+  // The track need not be one the filter shows: the queue then goes on from its start.
+  function cue(player, queue, track, at, offer, text, onStart = () => {}) {
     clearTimeout(player.stepOn);
     player.audio.pause();
     const before = player.current;
@@ -1292,7 +1292,7 @@
     if (!item) return false;
     const length = lengthOf(item);
     const at = moment.at !== null && (length === null || moment.at < length) ? moment.at : 0;
-    cue(player, makeQueue(view, 'here', null, item), at, player.playFrom, `Play from ${playTime(at)}`);
+    cue(player, makeQueue(view, 'here', null, item), item, at, player.playFrom, `Play from ${playTime(at)}`);
     return true;
   }
 
@@ -1454,7 +1454,7 @@
     const text = `Resume: ${trackLine(track)}, ${playTime(state.at)}${of}`;
     // The table's order and the shuffle come back with the visitor's click, not before.
     const shown = makeQueue(view, isLibraryTrack(track) ? 'below' : 'here', null, track);
-    cue(player, shown, state.at, player.resumeOffer, text, () => {
+    cue(player, shown, track, state.at, player.resumeOffer, text, () => {
       const given = /^([a-z]+)-(asc|desc)$/.exec(state.sort ?? '');
       if (given && view.columns.has(given[1])) {
         view.sort = { key: given[1], descending: given[2] === 'desc' };
