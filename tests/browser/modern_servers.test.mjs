@@ -126,13 +126,19 @@ inEveryEngine('the modern page served and from disk', (engine, hooks) => {
         // WebKit's driver reports no traffic: there the page's own record of what it fetched, and
         // the servers' logs, are the witnesses.
         assert.deepEqual((await tab.requests()).filter((url) => !url.startsWith(base)), [], 'the browser\'s requests');
-        assert.deepEqual(await tab.problems(), [], 'script or console errors, policy violations');
+        // The player loads the next track ahead, the one python cannot serve among them: its 404,
+        // and the console's line for it, are the only failures allowed there.
+        const unservable = kind === 'python' ? ['/music/bad%FF%20byte.mp3 404'] : [];
+        const problems = await tab.problems();
+        const notFound = 'console: Failed to load resource: the server responded with a status of 404 (File not found)';
+        assert.deepEqual(problems.filter((line) => !(unservable.length && line === notFound)), [],
+          'script or console errors, policy violations');
         if (kind !== 'disk') {
           const asked = servers[kind].asked();
           assert.ok(asked.some((line) => line.startsWith('/music/Track%202.mp3 ')), asked.join('\n'));
           assert.ok(asked.some((line) => line.startsWith('/music/sub/Deep.mp3 ')), asked.join('\n'));
           assert.deepEqual(asked.filter((line) => !line.startsWith('/music/')), [], 'what the server was asked');
-          const failed = asked.filter((line) => !/ (200|206|304)$/.test(line));
+          const failed = asked.filter((line) => !/ (200|206|304)$/.test(line) && !unservable.includes(line));
           assert.deepEqual(failed, [], 'what the server could not answer');
         }
         const playlist = await tab.evaluate(() => document.querySelector('a[download]').getAttribute('href'));
