@@ -92,11 +92,11 @@ inEveryEngine('the library below a page', (engine, hooks) => {
         const tab = await engine.open(pageOf(kind, DEEP));
         try {
           await tab.waitFor(ready);
-          // Below the deepest folder there is nothing of the sibling's.
-          await chooseScope(tab, 'below');
+          // Below the deepest folder there is nothing: it offers only itself and the whole library.
+          assert.deepEqual(await tab.evaluate(() => Array.from(document.getElementById('scope').options,
+            (option) => option.value)), ['here', 'all']);
           await tab.fill('#filter', 'sibling song');
-          assert.deepEqual(await results(tab), { count: '0 of 1 tracks', rows: [] });
-          assert.match(await tab.evaluate(() => location.hash), /in=below/);
+          assert.deepEqual(await results(tab), { count: '0 of 1 files', rows: [] });
           // The whole library is the top page's, with the query.
           await chooseScope(tab, 'all');
           await at(tab, `${pageOf(kind, 'index.html')}#in=all&q=sibling+song`);
@@ -108,8 +108,8 @@ inEveryEngine('the library below a page', (engine, hooks) => {
           // root for an icon on going back to any page whose address a script changed.)
           if (kind === 'disk') {
             await tab.back();
-            await at(tab, `${pageOf(kind, DEEP)}#q=sibling+song&in=below`);
-            assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'below');
+            await at(tab, `${pageOf(kind, DEEP)}#q=sibling+song`);
+            assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'here');
           }
           // An address naming the whole library on a subpage opens the top page's.
           await tab.goto(`${pageOf(kind, DEEP)}#in=all&q=sibling+song`);

@@ -148,6 +148,30 @@ TEST(CliLibraryTest, PagesWithoutTheScriptAndClassicPagesHaveNoBlock) {
   }
 }
 
+// A page offers to search and play below it only where the library holds a track there, and the
+// whole library only below the top.
+TEST(CliLibraryTest, APageOffersOnlyTheScopesThatFindMoreThanItsOwnRows) {
+  const LibraryTree tree;
+  struct Offer {
+    const char* page;
+    bool below;
+    bool all;
+  };
+  const ChildResult result = tree.run({"--recursive", "--style", "modern"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const Offer& offer :
+       {Offer{"/index.html", true, false}, Offer{"/Rock & Roll/index.html", true, true},
+        Offer{"/Rock & Roll/80s/index.html", false, true}, Offer{"/empty/index.html", false, true}}) {
+    const std::string page = readFile(tree.top + offer.page);
+    const auto has = [&](const char* markup) { return page.find(markup) != std::string::npos; };
+    EXPECT_EQ(has(R"(id="play-below")"), offer.below) << offer.page;
+    EXPECT_EQ(has(R"(id="shuffle-below")"), offer.below) << offer.page;
+    EXPECT_EQ(has(R"(<option value="below">)"), offer.below) << offer.page;
+    EXPECT_EQ(has(R"(<option value="all">)"), offer.all) << offer.page;
+    EXPECT_EQ(has(R"(id="scope")"), offer.below || offer.all) << offer.page;
+  }
+}
+
 // The id is the top directory's however its path is spelled, from run to run, on every page of
 // the tree; another tree has another.
 TEST(CliLibraryTest, TheTreeIdIsStableAndOwnToTheTree) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -125,7 +126,7 @@ class ModernLayout final : public PageLayout {
   explicit ModernLayout(const PageContext& context)
       : context_(context), options_(context.request.options), texts_(context.request.texts),
         script_(options_.javascript), drawnRows_(script_ && context.rowsAtMost > kMarkupRowsAtMost),
-        rows_(std::string(context.addressPrefix), script_) {
+        tracksBelow_(hasTracks(context.extras.library)), rows_(std::string(context.addressPrefix), script_) {
     if (const std::optional<std::string_view> cover = coverOf(context.request.listing)) {
       cover_ = context.addressPrefix;
       appendLinkSegment(cover_, *cover, true);
@@ -304,13 +305,22 @@ class ModernLayout final : public PageLayout {
     return line;
   }
 
-  // Where the filter looks, on a page of a tree: the whole library is the top page's below.
+  static bool hasTracks(const PageLibrary* library) {
+    if (!library) return false;
+    const auto& folders = library->folders();
+    return std::any_of(folders.begin(), folders.end(), [](const LibraryFolder& f) { return !f.tracks.empty(); });
+  }
+
+  // Where the filter looks, on a page of a tree: the whole library is the top page's below. A
+  // choice that would find nothing more than this folder's rows is not offered.
   void writeScopes(PageWriter& page) const {
+    const bool above = !context_.extras.trail.empty();
+    if (!tracksBelow_ && !above) return;
     page.line(R"(<span class="scope"><label for="scope">In</label>)");
     page.line(R"(<select id="scope" autocomplete="off">)");
     page.line(R"(<option value="here">This folder</option>)");
-    page.line(R"(<option value="below">Everything below</option>)");
-    if (!context_.extras.trail.empty()) page.line(R"(<option value="all">Whole library</option>)");
+    if (tracksBelow_) page.line(R"(<option value="below">Everything below</option>)");
+    if (above) page.line(R"(<option value="all">Whole library</option>)");
     page.line("</select></span>");
   }
 
@@ -347,7 +357,7 @@ class ModernLayout final : public PageLayout {
       page.line(R"(<button type="button" id="play-from" class="js-only offer" hidden></button>)");
       page.line(R"(<button type="button" id="play-all" class="js-only">Play all</button>)");
       // A page of a tree plays the folders below it too, from its library.
-      if (context_.extras.recognised) {
+      if (tracksBelow_) {
         page.line(R"(<button type="button" id="play-below" class="js-only">Play everything below</button>)");
         page.line(R"(<button type="button" id="shuffle-below" class="js-only">Shuffle everything below</button>)");
       }
@@ -445,6 +455,7 @@ class ModernLayout final : public PageLayout {
   const PageTexts& texts_;
   bool script_;
   bool drawnRows_;         // the script draws the rows in view from the rows' data
+  bool tracksBelow_;       // the library holds a track of a folder below
   ModernRowBuilder rows_;  // the directories'
   std::string cover_;      // the cover picture's address, when the directory has one
   bool directoriesOpen_ = false;
