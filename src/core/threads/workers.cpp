@@ -22,18 +22,18 @@ unsigned WorkerPool::started() const {
 
 bool WorkerPool::lend(std::function<void()> task) {
   std::unique_lock lock(mutex_);
-  if (idle_ > tasks_.size()) {
-    tasks_.push_back(std::move(task));
-    lock.unlock();
-    handed_.notify_one();
-    return true;
-  }
-  if (threads_.size() >= most_) return false;
+  const bool idle = idle_ > tasks_.size();
+  if (!idle && threads_.size() >= most_) return false;
   try {
-    threads_.reserve(threads_.size() + 1);  // so that a thread once started is always held
+    if (!idle) threads_.reserve(threads_.size() + 1);  // so that a thread once started is always held
     tasks_.push_back(std::move(task));
   } catch (const std::bad_alloc&) {
     return false;
+  }
+  if (idle) {
+    lock.unlock();
+    handed_.notify_one();
+    return true;
   }
   try {
     threads_.emplace_back([this] { serve(); });
@@ -80,22 +80,22 @@ unsigned Workers::start(unsigned count, const Job& job) {
       if (!lent_) lent_ = std::make_shared<Lent>();
       for (; started < count; ++started) {
         const std::shared_ptr<Lent> lent = lent_;
-        {
-          const std::lock_guard lock(lent->mutex);
-          ++lent->running;
-        }
-        auto task = [lent, job] {
+        std::function<void()> task = [lent, job] {  // made before it counts: a copy may find no memory
           job(lent->stop.get_token());
           const std::lock_guard lock(lent->mutex);
           if (--lent->running == 0) lent->ended.notify_all();
         };
-        if (!pool_->lend(task)) {
+        {
+          const std::lock_guard lock(lent->mutex);
+          ++lent->running;
+          ++lent->started;
+        }
+        if (!pool_->lend(std::move(task))) {
           const std::lock_guard lock(lent->mutex);
           --lent->running;
+          --lent->started;
           break;
         }
-        const std::lock_guard lock(lent->mutex);
-        ++lent->started;
       }
     } catch (const std::bad_alloc&) {
       // No room for the job's copy: those started do the work.
