@@ -151,7 +151,7 @@ FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config) {
 FactsSourceFactory factsSourceFor(WorkerPool* pool) {
   if (!pool || pool->working() == 0) return makeSerialFactsSource;
   ThreadedFactsConfig config;
-  config.threads = std::min(pool->working(), kMostThreads);
+  config.threads = std::min(pool->working() + 1, kMostThreads);
   config.pool = pool;
   config.measuredAlone = kMeasuredAlone;
   return threadedFactsSourceFactory(config);
