@@ -104,9 +104,9 @@ class ThreadedFactsSource final : public FactsSource {
 
 FactsSourceFactory threadedFactsSourceFactory(ThreadedFactsConfig config);
 // For a run whose threads are those of `pool` and its own: the walk's thread alone when the pool
-// has none, where they would only take turns with it, or for a directory of fewer than 2,048
-// entries only measured; as many of the pool's as are idle when a directory's walk starts
-// otherwise.
+// has none for work that computes, where they would only take turns with it, or for a directory
+// of fewer than 2,048 entries only measured; otherwise one more than those (at most 16), as the
+// walk mostly waits for them, of the pool's that are idle when a directory's walk starts.
 FactsSourceFactory factsSourceFor(WorkerPool* pool);
 
 }  // namespace mp3tohtml
