@@ -104,13 +104,11 @@ inEveryEngine('the library below a page', (engine, hooks) => {
             'Sibling', 'Sibling/index.html']] };
           assert.deepEqual(await results(tab), found);
           assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'below');
-          // Back on the deep page, its own scope is shown again. (From disk: Firefox asks a server's
-          // root for an icon on going back to any page whose address a script changed.)
-          if (kind === 'disk') {
-            await tab.back();
-            await at(tab, `${pageOf(kind, DEEP)}#q=sibling+song`);
-            assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'here');
-          }
+          // Back on the deep page, its own scope is shown again; over nginx, asking nothing outside the
+          // tree (checked below).
+          await tab.back();
+          await at(tab, `${pageOf(kind, DEEP)}#q=sibling+song`);
+          assert.equal(await tab.evaluate(() => document.getElementById('scope').value), 'here');
           // An address naming the whole library on a subpage opens the top page's.
           await tab.goto(`${pageOf(kind, DEEP)}#in=all&q=sibling+song`);
           await at(tab, `${pageOf(kind, 'index.html')}#in=all&q=sibling+song`);

@@ -47,6 +47,13 @@
     showTheme(button);
   }
 
+  // Icon: Firefox, told that a page it keeps for Back is hidden, forgets the page's own icon, and
+  // on the way back asks the server's root for /favicon.ico, outside the tree. It is told by the
+  // event going on past the window; the page's own listeners still hear it.
+  window.addEventListener('pagehide', (event) => {
+    if (event.persisted) event.stopPropagation();
+  });
+
   // The table model, which sorting, the filter and the player work on, whichever way the page
   // carries its rows:
   //   view.items   every file row in the order written; an item is { index, playable, text,
