@@ -195,24 +195,28 @@ inEveryEngine('a link to a moment', (engine) => {
     skip: outward ? false : 'no network address other than loopback',
   }, async () => {
     const plain = await serveTree(dir, outward.address);
-    const tab = await engine.open(`${plain.url('index.html')}#play=Short.mp3&t=0:03`);
     try {
-      await ready(tab);
-      assert.equal(await tab.evaluate(() => window.isSecureContext), false);
-      await cued(tab, 3);
-      await tab.click('#play-from');
-      await tab.waitFor(() => !document.getElementById('audio').paused);
-      await tab.evaluate(() => document.getElementById('audio').pause());
-      await tab.click('#copy-link');
-      const link = await tab.evaluate(() => {
-        const field = document.getElementById('link');
-        return document.activeElement === field && field.selectionEnd === field.value.length && field.value;
-      });
-      assert.match(link, new RegExp(`^${plain.url('index.html').replaceAll('.', '\\.')}#play=Short\\.mp3&t=0:0[34]$`));
-      assert.equal(await tab.evaluate(() => document.getElementById('copied').textContent), '');
-      assert.deepEqual(await tab.problems(), []);
+      const tab = await engine.open(`${plain.url('index.html')}#play=Short.mp3&t=0:03`);
+      try {
+        await ready(tab);
+        assert.equal(await tab.evaluate(() => window.isSecureContext), false);
+        await cued(tab, 3);
+        await tab.click('#play-from');
+        await tab.waitFor(() => !document.getElementById('audio').paused);
+        await tab.evaluate(() => document.getElementById('audio').pause());
+        await tab.click('#copy-link');
+        const link = await tab.evaluate(() => {
+          const field = document.getElementById('link');
+          return document.activeElement === field && field.selectionEnd === field.value.length && field.value;
+        });
+        assert.match(link, new RegExp(`^${plain.url('index.html').replaceAll('.', '\\.')}#play=Short\\.mp3&t=0:0[34]$`));
+        assert.equal(await tab.evaluate(() => document.getElementById('copied').textContent), '');
+        assert.deepEqual(await tab.problems(), []);
+      } finally {
+        await tab.close();
+      }
     } finally {
-      await tab.close();
+      // A server left listening would keep the run from ending.
       await plain.close();
     }
   });
