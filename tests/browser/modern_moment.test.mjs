@@ -109,6 +109,8 @@ inEveryEngine('a link to a moment', (engine) => {
       await tab.goto('about:blank');
       await tab.goto(link);
       await ready(tab);
+      // What the page kept before goes: the page the link opened keeps its own place.
+      await tab.evaluate(() => localStorage.clear());
       await cued(tab, at);
       const opened = await shown(tab);
       assert.deepEqual(opened, { current: 'Long%20Way.mp3', playFrom: `Play from 0:0${at}`, resume: null, at,
@@ -129,6 +131,12 @@ inEveryEngine('a link to a moment', (engine) => {
       const still = await shown(tab);
       assert.deepEqual([still.current, still.playFrom, still.at > at], ['Long%20Way.mp3', null, true]);
       assert.equal(await tab.evaluate(() => document.getElementById('audio').paused), false);
+
+      // A page opened by a link keeps its place too.
+      await tab.goto(page());
+      await ready(tab);
+      assert.match(await tab.evaluate(() => document.getElementById('resume').textContent),
+        /^Resume: Ann \u2013 Long Way, 0:0\d of 0:08$/);
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();

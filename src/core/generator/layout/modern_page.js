@@ -1250,9 +1250,9 @@
     hold();
   }
 
-  // A track of the queue made ready at a moment, to be started by the visitor: browsers start
-  // sound only after a gesture.
-  // The track need not be one the filter shows: the queue then goes on from its start.
+  // A track made ready at a moment, to be started by the visitor: browsers start sound only after
+  // a gesture. The track need not be one of the queue's (a row the filter hides): the queue then
+  // goes on from its start.
   function cue(player, queue, track, at, offer, text, onStart = () => {}) {
     clearTimeout(player.stepOn);
     player.audio.pause();
@@ -1314,6 +1314,7 @@
       copied: found('copied'),
     });
     player.copyLink.addEventListener('click', () => copyLink(player));
+    player.tree = readTree();
     window.addEventListener('pagehide', () => rememberNow(player, true));
   }
 
@@ -1322,9 +1323,16 @@
   // track, which is used only if it is one of this page's own, and never gives a text.
   const STATE_LIMIT = 65536;
 
+  // The tree's id and top, from the head of the library block as the program writes it: on a
+  // top page the block holds every track of the tree, and is read whole only when the library is
+  // wanted. A block written otherwise is read whole.
   function readTree() {
+    const block = document.getElementById('library');
+    const text = block?.firstChild;
+    if (!text || text.nodeType !== Node.TEXT_NODE) return null;
+    const head = /^\{"v":1,"tree":"([0-9a-f]{16})","top":"([^"\\]*)"/.exec(text.substringData(0, 4096));
     try {
-      const data = JSON.parse(document.getElementById('library').textContent);
+      const data = head ? { tree: head[1], top: head[2] } : JSON.parse(block.textContent);
       if (typeof data.tree !== 'string' || !/^[0-9a-f]{16}$/.test(data.tree)) return null;
       if (typeof data.top !== 'string') return null;
       return { id: data.tree, top: new URL('.', new URL(data.top, location.href)).href };
@@ -1450,7 +1458,6 @@
 
   function offerResume(view) {
     const player = view.player;
-    player.tree = readTree();
     if (!player.tree) return;
     const state = storedState(player.tree);
     const track = state && trackAtPath(view, player.tree, state.track);
