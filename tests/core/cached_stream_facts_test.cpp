@@ -55,6 +55,7 @@ class OneFileSystem final : public testing::PathFileSystem {
     ++opens;
     if (wanted.tail) {
       facts.tail.fill('f');
+      if (tagAtEnd) std::copy_n("TAG", 3, facts.tail.begin());
       facts.tailCount = facts.tail.size();
     }
     if (wanted.head) {
@@ -73,6 +74,7 @@ class OneFileSystem final : public testing::PathFileSystem {
   }
 
   bool canOpen = true;
+  bool tagAtEnd = false;
   std::int64_t mtimeAge = 3 * kSecond;
   std::int64_t ctimeAge = 3 * kSecond;
   int streamReads = 0;
@@ -95,6 +97,7 @@ class MapCache final : public DirectoryFactsCache {
 };
 
 constexpr FactsWanted kBitrate{.head = true, .audio = true};
+constexpr FactsWanted kStreamAndTail{.tail = true, .audio = true};
 
 FileFacts readThrough(OneFileSystem& files, DirectoryFactsCache* cache) {
   DirectoryOpening opened = files.openDirectory("/music");
@@ -133,6 +136,25 @@ TEST(CachedStreamFactsTest, AStreamReadIsKeptUnderTheStampOfItsFile) {
   EXPECT_EQ(cache.entries[0].second.headCount, 4u);
   EXPECT_EQ(cache.entries[0].second.tailCount, 128u);
   EXPECT_EQ(facts.tailCount, 0u) << "no tail was wanted";
+}
+
+// No page reads a file's last bytes unless they are an ID3v1 tag: others are kept as zeros,
+// which a large directory's fetch holds in two bytes.
+TEST(CachedStreamFactsTest, OnlyATagIsKeptOfTheLastBytes) {
+  for (const bool tagAtEnd : {false, true}) {
+    SCOPED_TRACE(tagAtEnd);
+    OneFileSystem files;
+    files.tagAtEnd = tagAtEnd;
+    MapCache cache;
+    DirectoryOpening opened = files.openDirectory("/music");
+    const FileFacts facts = readEntryFacts(*opened.directory, "song.mp3", kStreamAndTail, &cache);
+    EXPECT_EQ(facts.tail[5], 'f') << "the run shows what it read";
+    ASSERT_EQ(cache.entries.size(), 1u);
+    const KeptFacts& stored = cache.entries[0].second;
+    EXPECT_EQ(stored.tailCount, 128u);
+    EXPECT_EQ(stored.tail[0], tagAtEnd ? 'T' : 0);
+    EXPECT_EQ(stored.tail[127], tagAtEnd ? 'f' : 0);
+  }
 }
 
 TEST(CachedStreamFactsTest, AFileThatCannotBeOpenedHasNoStreamWhateverTheCacheHolds) {

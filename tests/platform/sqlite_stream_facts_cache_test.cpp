@@ -543,8 +543,9 @@ TEST(SqliteStreamFactsCacheTest, ANewCacheAnotherRunWritesIsWaitedFor) {
 
 TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
   // 1: a first layout; 2: the streams' columns required, so only MP3s were kept; 3: no directory;
-  // 4: the reader's version in each entry, and an index by the day seen.
-  for (const char* earlierVersion : {"1", "2", "3", "4"}) {
+  // 4: the reader's version in each entry, and an index by the day seen; 5: last bytes that are
+  // no tag kept as they were.
+  for (const char* earlierVersion : {"1", "2", "3", "4", "5"}) {
     SCOPED_TRACE(earlierVersion);
     TempDir dir;
     const std::string path = dir.write("facts.sqlite3", std::string_view());
@@ -562,7 +563,7 @@ TEST(SqliteStreamFactsCacheTest, ACacheOfAnEarlierVersionIsMadeAgainQuietly) {
     cache->endRun();
     EXPECT_EQ(warnings.told, std::vector<std::string>{});
     EXPECT_EQ(CacheFile(path).integer("SELECT count(*) FROM stream_facts"), 1);
-    EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 5);
+    EXPECT_EQ(CacheFile(path).integer("PRAGMA user_version"), 6);
   }
 }
 

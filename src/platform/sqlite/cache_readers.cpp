@@ -109,9 +109,12 @@ bool SqliteStreamFactsCache::fetch(const DirectoryIdentity& where, const std::op
       fail({CacheTrouble::corrupt, "an entry does not hold what was stored"});
       break;
     }
-    entries.add(FileKey{fetch.integer(0), fetch.integer(1), fetch.integer(2), fetch.integer(3)},
-                EntryStamp{fetch.integer(4), fetch.integer(5), fetch.integer(6)}, fetch.integer(7) < today,
-                fetch.bytes(8));
+    if (!entries.add(FileKey{fetch.integer(0), fetch.integer(1), fetch.integer(2), fetch.integer(3)},
+                     EntryStamp{fetch.integer(4), fetch.integer(5), fetch.integer(6)}, fetch.integer(7) < today,
+                     fetch.bytes(8))) {
+      more = true;
+      break;
+    }
   }
   if (code != SQLITE_ROW && code != SQLITE_DONE) fail(reader->db.failure(code));
   fetch.reset();

@@ -15,7 +15,7 @@ namespace mp3tohtml {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x6d703368;  // "mp3h", so that no other program's database is taken for one
-constexpr std::int64_t kSchemaVersion = 5;           // an older cache is emptied and made again
+constexpr std::int64_t kSchemaVersion = 6;           // an older cache is emptied and made again
 
 // One entry a file of a directory, the facts packed (packed_facts.h): what another stamp or reader
 // stored for it is replaced. A directory's entries lie side by side, in the order of the key.
@@ -53,9 +53,9 @@ CREATE TABLE expiry_walk (
   inode INTEGER
 );
 PRAGMA application_id = 1836069736;
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;
 )";
-static_assert(kApplicationId == 1836069736 && kSchemaVersion == 5, "the schema's pragmas say the same");
+static_assert(kApplicationId == 1836069736 && kSchemaVersion == 6, "the schema's pragmas say the same");
 
 constexpr const char* kFindReader = "SELECT id FROM readers WHERE version = ?1";
 constexpr const char* kAddReader = "INSERT OR IGNORE INTO readers (version) VALUES (?1)";

@@ -3,7 +3,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,37 +30,43 @@ struct EntryStamp {
 // Entries of one directory as a fetch read them, in the table's order, each with its facts'
 // packed bytes; found by key through a table of their keys' hashes. Read by many threads once
 // sealed.
+// A large directory's entries are held all at once beside its rows, so each is a record of some
+// 20 bytes and its facts with their runs of zeros (an ID3v1 tag's padding, the high bytes of the
+// packed numbers) folded, in blocks that never move: a vector that doubles as a fetch grows holds
+// half again to twice what it needs, and the blocks it leaves stay in the heap.
 class FetchedEntries {
  public:
   struct Found {
     bool seenBeforeToday = false;
-    std::span<const std::uint8_t> facts;
+    std::vector<std::uint8_t> facts;
   };
 
-  // After every entry added before: the fetch reads them in order.
-  void add(const FileKey& key, const EntryStamp& stamp, bool seenBeforeToday, std::span<const std::uint8_t> facts);
+  // After every entry added before: the fetch reads them in order. False when no more can be
+  // held (some 4 GiB): the entry is not.
+  bool add(const FileKey& key, const EntryStamp& stamp, bool seenBeforeToday, std::span<const std::uint8_t> facts);
   // Every entry added: they may be found.
   void seal();
   void clear();
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return count_; }
   std::optional<FileKey> lastKey() const;
+  // What the entries take in the heap.
+  std::size_t bytesHeld() const;
 
   // The entry of this key when it was made of a file of this stamp.
   std::optional<Found> find(const FileKey& key, const EntryStamp& stamp) const;
 
  private:
-  struct Entry {
-    FileKey key;
-    EntryStamp stamp;
-    const std::uint8_t* facts = nullptr;  // in one of blocks_
-    std::uint32_t length = 0;
-    bool seenBeforeToday = false;
-  };
-  // Held in pieces that never move: a vector that doubles as a fetch grows holds half again to
-  // twice what it needs, and the blocks it leaves stay in the heap.
-  std::deque<Entry> entries_;
+  struct Record;
+  Record recordAt(std::uint32_t location) const;
+
   std::vector<std::vector<std::uint8_t>> blocks_;
-  // Each entry's index + 1 at its key's hash or, taken, at the next free slot after it; 0: free.
+  std::size_t count_ = 0;
+  std::optional<FileKey> last_;
+  // The device and file system of the first entry, which nearly every other shares.
+  std::int64_t device_ = 0;
+  std::int64_t fileSystem_ = 0;
+  // Each entry's block << 16 | offset, + 1, at its key's hash or, taken, at the next free slot
+  // after it; 0: free.
   std::vector<std::uint32_t> slots_;
   unsigned slotBits_ = 0;
 };

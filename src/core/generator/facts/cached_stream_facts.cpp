@@ -1,5 +1,8 @@
 #include "generator/facts/cached_stream_facts.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -28,6 +31,10 @@ FileFacts asWanted(FileFacts facts, FactsWanted wanted) {
 bool readWhole(const FileFacts& facts, bool streamWanted) {
   return facts.opened && facts.length && (facts.audio || !streamWanted) &&
          facts.tailCount == (*facts.length >= facts.tail.size() ? facts.tail.size() : 0);
+}
+
+bool startsWithTagId(const std::array<std::uint8_t, 128>& tail, std::size_t count) {
+  return count == tail.size() && tail[0] == 'T' && tail[1] == 'A' && tail[2] == 'G';
 }
 
 }  // namespace
@@ -66,7 +73,11 @@ FileFacts readEntryFacts(Directory& directory, std::string_view name, FactsWante
   whole.stamp = true;
   FileFacts read = directory.readFacts(name, whole);
   if (readWhole(read, wanted.audio) && read.stamp && stampIsSettled(*read.stamp, read.stampedAtNs)) {
-    cache->store(*read.stamp, KeptFacts{read.head, read.headCount, read.tail, read.tailCount, read.audio});
+    KeptFacts kept{read.head, read.headCount, read.tail, read.tailCount, read.audio};
+    // No page reads last bytes that are no ID3v1 tag: kept as zeros, which a fetch of a large
+    // directory holds in two bytes.
+    if (!startsWithTagId(kept.tail, kept.tailCount)) kept.tail = {};
+    cache->store(*read.stamp, kept);
   }
   return asWanted(std::move(read), wanted);
 }
