@@ -29,7 +29,7 @@ struct StreamFactsCacheSettings {
   // written, and tells only of a file that is corrupt or locked.
   bool chosen = false;
   bool makeDirectories = false;  // the directories up to the file are made (as 0700) when missing
-  // Entries of one directory held at once (some 200 bytes each); a file beyond them is looked up
+  // Entries of one directory held at once (some 80 bytes each); a file beyond them is looked up
   // by itself.
   std::size_t mostFetched = 262'144;
   // Told once, of the first failure ("PATH: reason"), on whichever thread meets it.
