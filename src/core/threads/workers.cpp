@@ -20,7 +20,7 @@ unsigned WorkerPool::started() const {
   return static_cast<unsigned>(threads_.size());
 }
 
-bool WorkerPool::lend(std::function<void()> task) {
+bool WorkerPool::lend(Task task) {
   std::unique_lock lock(mutex_);
   const bool idle = idle_ > tasks_.size();
   if (!idle && threads_.size() >= most_) return false;
@@ -44,21 +44,27 @@ bool WorkerPool::lend(std::function<void()> task) {
     tasks_.pop_back();  // the same, short of memory for a thread's start
     return false;
   }
+  // Idle from now: a thread that has not yet begun to run still takes a task handed out after.
+  ++idle_;
   return true;
 }
 
 void WorkerPool::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++idle_;
     handed_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
     --idle_;
     if (tasks_.empty()) return;
-    std::function<void()> task = std::move(tasks_.front());
+    Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    task();
-    task = nullptr;
+    task.work();
+    task.work = nullptr;
+    lock.lock();
+    ++idle_;
+    lock.unlock();
+    task.done();
+    task.done = nullptr;
     lock.lock();
   }
 }
@@ -80,11 +86,12 @@ unsigned Workers::start(unsigned count, const Job& job) {
       if (!lent_) lent_ = std::make_shared<Lent>();
       for (; started < count; ++started) {
         const std::shared_ptr<Lent> lent = lent_;
-        std::function<void()> task = [lent, job] {  // made before it counts: a copy may find no memory
-          job(lent->stop.get_token());
-          const std::lock_guard lock(lent->mutex);
-          if (--lent->running == 0) lent->ended.notify_all();
-        };
+        // Made before it counts: a copy may find no memory.
+        WorkerPool::Task task{[lent, job] { job(lent->stop.get_token()); },
+                              [lent] {
+                                const std::lock_guard lock(lent->mutex);
+                                if (--lent->running == 0) lent->ended.notify_all();
+                              }};
         {
           const std::lock_guard lock(lent->mutex);
           ++lent->running;

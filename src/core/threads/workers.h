@@ -31,17 +31,23 @@ class WorkerPool {
 
  private:
   friend class Workers;
+  // What a thread of the pool runs: the work, then, once the thread counts as idle again, what
+  // tells its owner the work is through, so that an owner who has heard it finds the thread free.
+  struct Task {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
   // Hands `task` to an idle thread, or to a new one while there are fewer than most(); false
   // when there is neither.
-  bool lend(std::function<void()> task);
+  bool lend(Task task);
   void serve();
 
   const unsigned working_;
   const unsigned most_;
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable handed_;
-  std::deque<std::function<void()>> tasks_;  // handed out, not yet taken
-  unsigned idle_ = 0;
+  std::deque<Task> tasks_;  // handed out, not yet taken
+  unsigned idle_ = 0;       // threads not at work, those started but not yet running among them
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };
