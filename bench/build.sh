@@ -34,3 +34,16 @@ build_revision() {
     -DMP3TOHTML_TESTS=OFF >/dev/null
   build_cli "$here/build/bench-$revision"
 }
+
+# bench_files DIR N [MODE]: DIR holds N files of make_bench_files (of its MODE), made once and
+# made again only when make_bench_files makes other files; its stamp DIR.stamp keeps the
+# version and what make_bench_files printed of them.
+bench_files_version=1  # raise when make_bench_files makes other files
+bench_files() {
+  local stamp=$1.stamp
+  if [ -f "$stamp" ] && [ "$(cut -d' ' -f1 "$stamp")" = "$bench_files_version" ]; then return; fi
+  rm -rf "$1"
+  echo "making $2 files in $1" >&2
+  echo "$bench_files_version $("$build/bench/make_bench_files" "$1" "$2" "${@:3}")" >"$stamp"
+  sleep 2  # the cache trusts only stamps 2 s old
+}

@@ -16,23 +16,13 @@ rounds=${ROUNDS:-7}
 n=${FILES:-100000}
 cli=$build/src/cli/mp3tohtml
 timeit=$build/bench/timeit
-generator_version=1  # raise when make_bench_files makes other files
 export SOURCE_DATE_EPOCH=1700000000
 
 mkdir -p "$data"
-made() {  # made DIR MODE: the directory of $n files of make_bench_files' MODE
-  local stamp=$1.stamp
-  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
-    rm -rf "$1"
-    echo "making $n files in $1" >&2
-    echo "$generator_version $("$build/bench/make_bench_files" "$1" "$n" "$2")" >"$stamp"
-    sleep 2  # the cache trusts only stamps 2 s old
-  fi
-}
 dir=$data/streams-$n
 mp3s=$data/mp3-streams-$n
-made "$dir" streams
-made "$mp3s" mp3-streams
+bench_files "$dir" "$n" streams
+bench_files "$mp3s" "$n" mp3-streams
 caches=$(mktemp -d)
 trap 'rm -rf "$caches"' EXIT
 streams=(--accurate-info --bitrate --id3-popup)

@@ -15,19 +15,13 @@ before=$here/build/bench-$revision/src/cli/mp3tohtml
 cli=$build/src/cli/mp3tohtml
 data=${BENCH_DATA:-$here/build/bench-data}
 rounds=${ROUNDS:-11}
-generator_version=1  # as bench/run.sh has it: the same directories
 export SOURCE_DATE_EPOCH=1700000000
 mkdir -p "$data"
 
 echo "large page benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $(nproc), $rounds rounds, before: $revision"
 for n in 100000 5000; do
   dir=$data/$n
-  stamp=$data/$n.stamp
-  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
-    rm -rf "$dir"
-    echo "making $n files in $dir"
-    echo "$generator_version $("$build/bench/make_bench_files" "$dir" "$n")" >"$stamp"
-  fi
+  bench_files "$dir" "$n"
   mapfile -t lines < <("$build/bench/timeit" "$rounds" \
     "$cli" --style modern -o bench-large-now.html "$dir" ::: \
     "$before" --style modern -o bench-large-before.html "$dir")

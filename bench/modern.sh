@@ -16,19 +16,13 @@ data=${BENCH_DATA:-$here/build/bench-data}
 rounds=${ROUNDS:-11}
 sizes=${SIZES:-"10000 100000"}
 cli=$build/src/cli/mp3tohtml
-generator_version=1  # as bench/run.sh has it: the same directories
 export SOURCE_DATE_EPOCH=1700000000
 mkdir -p "$data"
 
 echo "modern page benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), nproc $(nproc), $rounds rounds, $(uname -r)"
 for n in $sizes; do
   dir=$data/$n
-  stamp=$data/$n.stamp
-  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
-    rm -rf "$dir"
-    echo "making $n files in $dir"
-    echo "$generator_version $("$build/bench/make_bench_files" "$dir" "$n")" >"$stamp"
-  fi
+  bench_files "$dir" "$n"
   mapfile -t lines < <("$build/bench/timeit" "$rounds" \
     "$cli" --style modern -o bench-modern.html "$dir" ::: \
     "$cli" --accurate-info --bitrate -o bench-classic-stream.html "$dir")

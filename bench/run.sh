@@ -30,8 +30,6 @@ sizes=${SIZES:-"1000 10000 100000"}
 cli=$build/src/cli/mp3tohtml
 limit=$build/bench/limit
 timeit=$build/bench/timeit
-maker=$build/bench/make_bench_files
-generator_version=1  # raise when make_bench_files makes other files
 accurate_up_to=${ACCURATE_UP_TO:-10000}
 mkdir -p "$data"
 export SOURCE_DATE_EPOCH=1700000000  # the same creation line in every page
@@ -57,13 +55,8 @@ argv_of() {
 declare -A median peak round_peak names_bytes page_bytes column
 for n in $sizes; do
   dir=$data/$n
-  stamp=$data/$n.stamp
-  if [ ! -f "$stamp" ] || [ "$(cut -d' ' -f1 "$stamp")" != "$generator_version" ]; then
-    rm -rf "$dir"
-    echo "making $n files in $dir"
-    echo "$generator_version $("$maker" "$dir" "$n")" >"$stamp"
-  fi
-  names_bytes[$n]=$(cut -d' ' -f3 "$stamp")
+  bench_files "$dir" "$n"
+  names_bytes[$n]=$(cut -d' ' -f3 "$dir.stamp")
   tree_out=$data/tree-$n.html
 
   # One name per command, in the order timeit gets them; a revision's runs beside this tree's.
