@@ -10,11 +10,10 @@ import { after, before, test } from 'node:test';
 
 import { BIDI_CONTROLS, HOSTILE, PLAIN } from './fixtures.mjs';
 import { inEveryEngine } from './engines.mjs';
-import { lameMp3, makeTree, serveTree, writeModernPage } from './modern_harness.mjs';
+import { axeViolations, lameMp3, makeTree, serveTree, writeModernPage } from './modern_harness.mjs';
 import { COVER_JPEG, songEntries } from './modern_fixtures.mjs';
 
 const require = createRequire(import.meta.url);
-const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const VNU = require.resolve('vnu-jar/build/dist/vnu.jar');
 
 const trees = {};
@@ -125,15 +124,6 @@ inEveryEngine('the modern page by others\' checks', (engine) => {
       }
     }
   });
-
-  async function axeViolations(tab) {
-    // A line comment may end the library.
-    await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
-    return tab.evaluate(async () => {
-      const results = await window.axe.run(document);
-      return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    });
-  }
 
   for (const scheme of ['light', 'dark']) {
     test(`axe-core finds no violation in the ${scheme} scheme`, async () => {

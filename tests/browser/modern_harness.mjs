@@ -3,12 +3,25 @@
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
 import { freePort } from './engines.mjs';
 import { generatePage } from './harness.mjs';
+
+const AXE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// What axe-core finds wrong in the tab's page, a line a rule: its id and the elements it names.
+export async function axeViolations(tab) {
+  // A line comment may end the library.
+  await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
+  return tab.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+}
 
 // `seconds` of silence, mono 44.1 kHz, at a constant bitrate: lame's own Xing frame tells TagLib
 // the length.

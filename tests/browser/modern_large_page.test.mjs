@@ -6,16 +6,13 @@
 // and WebKit.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { inEveryEngine } from './engines.mjs';
-import { serveTree, writeModernPage } from './modern_harness.mjs';
+import { axeViolations, serveTree, writeModernPage } from './modern_harness.mjs';
 
-const require = createRequire(import.meta.url);
-const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 const name = (i) => `track ${String(i).padStart(6, '0')}.mp3`;
 const sizeOf = (i) => i % 10;
@@ -107,10 +104,7 @@ inEveryEngine('a page of many rows', (engine) => {
       await tab.fill('#filter', 'track 04711');
       assert.deepEqual((await drawn(tab)).map(([text]) => text), Array.from({ length: 10 }, (_, i) => name(47110 + i)));
 
-      await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
-      const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
-        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-      assert.deepEqual(violations, []);
+      assert.deepEqual(await axeViolations(tab), []);
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();
@@ -124,10 +118,7 @@ inEveryEngine('a page of many rows', (engine) => {
       assert.deepEqual((await drawn(tab)).slice(0, 1), [[name(0), 2]]);
       assert.deepEqual(await tab.evaluate(() => [document.documentElement.scrollWidth <= window.innerWidth,
         getComputedStyle(document.body).backgroundColor !== 'rgb(255, 255, 255)']), [true, true], 'width, scheme');
-      await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
-      const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
-        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-      assert.deepEqual(violations, []);
+      assert.deepEqual(await axeViolations(tab), []);
       assert.deepEqual(await tab.problems(), []);
     } finally {
       await tab.close();

@@ -5,13 +5,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { inEveryEngine } from './engines.mjs';
 import { HOSTILE } from './fixtures.mjs';
-import { id3v2, lameMp3, makeTree, startNginx, writeModernPage } from './modern_harness.mjs';
+import { axeViolations, id3v2, lameMp3, makeTree, startNginx, writeModernPage } from './modern_harness.mjs';
 
 // Folder by folder, in the order the pages list them: each MP3's name and title.
 const FOLDERS = [
@@ -26,7 +25,6 @@ const HOSTILE_FOLDER = 'Hostile <i>&amp;"x"';
 const HOSTILE_TRACKS = HOSTILE.filter((entry) => /\.mp3$/.test(entry.name.toString('latin1')));
 const TRACKS = FOLDERS.reduce((sum, [, tracks]) => sum + tracks.length, 0) + HOSTILE_TRACKS.length;
 
-const AXE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 let root;
 let music;
@@ -238,9 +236,7 @@ inEveryEngine('the library below a page', (engine, hooks) => {
         width: 390, height: 844 });
       try {
         await tab.waitFor(() => document.querySelectorAll('#found-rows tr').length === 2);
-        await tab.evaluateSource(`(function () {\n${AXE}\n;return true; })()`);
-        assert.deepEqual(await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
-          `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)), []);
+        assert.deepEqual(await axeViolations(tab), []);
         // WebKit's narrowest window holds the tab as a frame of 390 px.
         assert.deepEqual(await tab.evaluate(() => [window.innerWidth, document.documentElement.scrollWidth]),
           [390, 390]);
