@@ -47,3 +47,25 @@ bench_files() {
   echo "$bench_files_version $("$build/bench/make_bench_files" "$1" "$2" "${@:3}")" >"$stamp"
   sleep 2  # the cache trusts only stamps 2 s old
 }
+
+# bench_tree DIR DIRS FILES [MODE]: DIRS directories of FILES files each of make_bench_files (of
+# its MODE), made once: up to 100 of them side by side (albumNN), more as artistNN/albumNN; with
+# DIRS 0, the files in DIR itself.
+bench_tree() {
+  [ -d "$1" ] && return
+  rm -rf "$1.tmp"
+  mkdir -p "$1.tmp"
+  if [ "$2" = 0 ]; then
+    "$build/bench/make_bench_files" "$1.tmp" "$3" "${@:4}" >/dev/null
+  else
+    local d sub
+    for ((d = 0; d < $2; ++d)); do
+      sub=$(printf 'album%02d' "$d")
+      [ "$2" -gt 100 ] && sub=$(printf 'artist%02d/album%02d' $((d / 100)) $((d % 100)))
+      mkdir -p "$1.tmp/$sub"
+      "$build/bench/make_bench_files" "$1.tmp/$sub" "$3" "${@:4}" >/dev/null
+    done
+  fi
+  mv "$1.tmp" "$1"
+  sleep 2  # the cache trusts only stamps 2 s old
+}

@@ -17,35 +17,19 @@ build_revision "${BASE:-b57940c}"
 base_cli=$here/build/bench-$revision/src/cli/mp3tohtml
 cli=$build/src/cli/mp3tohtml
 limit=$build/bench/limit
-maker=$build/bench/make_bench_files
 rounds=${ROUNDS:-9}
 data=${BENCH_DATA:-$here/build/bench-data}
 export SOURCE_DATE_EPOCH=1700000000
 
-made() {  # made DIR DIRS FILES [MODE]: DIRS directories (0: none, the files in DIR) of FILES files
-  [ -d "$1" ] && return
-  mkdir -p "$1.tmp"
-  if [ "$2" = 0 ]; then
-    "$maker" "$1.tmp" "$3" ${4:-} >/dev/null
-  else
-    for ((d = 0; d < $2; ++d)); do
-      local sub=$1.tmp/$(printf 'artist%02d/album%02d' $((d / 100)) $((d % 100)))
-      mkdir -p "$sub"
-      "$maker" "$sub" "$3" ${4:-} >/dev/null
-    done
-  fi
-  mv "$1.tmp" "$1"
-  sleep 2 # the cache trusts only stamps 2 s old
-}
 # The names bench/tree.sh and bench/cache.sh give the same directories.
 wide=$data/tree-100x1000
 small=$data/dir-1000
 deep=$data/tree-10000x10-streams
 flat=$data/streams-100000
-made "$wide" 100 1000
-made "$small" 0 1000
-made "$deep" 10000 10 streams
-made "$flat" 0 100000 streams
+bench_tree "$wide" 100 1000
+bench_tree "$small" 0 1000
+bench_tree "$deep" 10000 10 streams
+bench_tree "$flat" 0 100000 streams
 caches=$(mktemp -d)
 trap 'rm -rf "$caches"' EXIT
 out=$data/shapes.html

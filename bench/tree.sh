@@ -15,43 +15,18 @@ set -euo pipefail
 . "$(dirname "$0")/build.sh" mp3tohtml limit make_bench_files timeit
 cli=$build/src/cli/mp3tohtml
 limit=$build/bench/limit
-maker=$build/bench/make_bench_files
 rounds=${ROUNDS:-5}
 data=${BENCH_DATA:-$here/build/bench-data}
 export SOURCE_DATE_EPOCH=1700000000
 
 tree_dir=$data/tree-10000x10-streams  # MP3s of whole frames: TagLib finds a stream in each
-if [ ! -d "$tree_dir" ]; then
-  mkdir -p "$tree_dir.tmp"
-  for a in $(seq -w 0 99); do
-    for b in $(seq -w 0 99); do
-      mkdir -p "$tree_dir.tmp/artist$a/album$b"
-      "$maker" "$tree_dir.tmp/artist$a/album$b" 10 streams >/dev/null
-    done
-  done
-  mv "$tree_dir.tmp" "$tree_dir"
-fi
 wide_dir=$data/tree-100x1000
-if [ ! -d "$wide_dir" ]; then
-  mkdir -p "$wide_dir.tmp"
-  for a in $(seq -w 0 99); do
-    mkdir "$wide_dir.tmp/album$a"
-    "$maker" "$wide_dir.tmp/album$a" 1000 >/dev/null
-  done
-  mv "$wide_dir.tmp" "$wide_dir"
-fi
 small_dir=$data/dir-1000
-if [ ! -d "$small_dir" ]; then
-  mkdir -p "$small_dir.tmp"
-  "$maker" "$small_dir.tmp" 1000 >/dev/null
-  mv "$small_dir.tmp" "$small_dir"
-fi
 flat_dir=$data/dir-100000
-if [ ! -d "$flat_dir" ]; then
-  mkdir -p "$flat_dir.tmp"
-  "$maker" "$flat_dir.tmp" 100000 >/dev/null
-  mv "$flat_dir.tmp" "$flat_dir"
-fi
+bench_tree "$tree_dir" 10000 10 streams
+bench_tree "$wide_dir" 100 1000
+bench_tree "$small_dir" 0 1000
+bench_tree "$flat_dir" 0 100000
 tree_out=$data/tree-10000x10.html
 wide_out=$data/tree-100x1000.html
 small_out=$data/tree-1000.html

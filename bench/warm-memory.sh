@@ -12,21 +12,8 @@ data=${BENCH_DATA:-$here/build/bench-data}
 export SOURCE_DATE_EPOCH=1700000000
 dir=$data/streams-100000
 tree=$data/tree-10000x10-streams
-if [ ! -d "$dir" ]; then
-  "$build/bench/make_bench_files" "$dir" 100000 streams >/dev/null
-  sleep 2  # the cache trusts only stamps 2 s old
-fi
-if [ ! -d "$tree" ]; then
-  mkdir -p "$tree.tmp"
-  for a in $(seq -w 0 99); do
-    for b in $(seq -w 0 99); do
-      mkdir -p "$tree.tmp/artist$a/album$b"
-      "$build/bench/make_bench_files" "$tree.tmp/artist$a/album$b" 10 streams >/dev/null
-    done
-  done
-  mv "$tree.tmp" "$tree"
-  sleep 2
-fi
+bench_tree "$dir" 0 100000 streams
+bench_tree "$tree" 10000 10 streams
 clis=(new)
 declare -A cli=([new]=$build/src/cli/mp3tohtml)
 if [ -n "${BASE:-}" ]; then
