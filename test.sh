@@ -58,7 +58,10 @@ done
 command -v npm >/dev/null || tools/ensure-packages.sh npm
 # No install scripts: the checker's jar runs on Debian's Java, and nothing is fetched besides the packages.
 (cd tests/browser && npm ci --ignore-scripts --no-audit --no-fund --silent)
-MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test tests/browser/
+# Each file drives three browsers at once: at most six files at a time, so that a many-core
+# machine does not starve them.
+browser_files=$((jobs > 7 ? 6 : (jobs > 1 ? jobs - 1 : 1)))
+MP3TOHTML_CLI="$here/build/test/src/cli/mp3tohtml" node --test --test-concurrency="$browser_files" tests/browser/
 # The modern page's script and style, linted by ESLint and laid out as Prettier lays them out.
 (cd tools/lint && npm ci --ignore-scripts --no-audit --no-fund --silent)
 tests/page_lint_test.sh "$here"

@@ -108,14 +108,26 @@ function pulseServer() {
   return soundServer;
 }
 
-// WebKitGTK needs a display: an Xvfb of this run's own, on a number it picks itself.
+// WebKitGTK needs a display: an Xvfb of this run's own, on a number it picks itself. One that
+// has ended is started anew by the next call; what it said and how it ended are kept for the
+// engine's failure.
 let display;
+let xServerLog;
+let xServerEnded = null;
 function xServer() {
   display ??= new Promise((resolve, reject) => {
+    xServerLog = path.join(scratch, `xvfb-${Date.now()}.log`);
+    const log = fs.openSync(xServerLog, 'a');
     const child = spawn(need('Xvfb', 'xvfb'), ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+      { stdio: ['ignore', log, log, 'pipe'] });
+    fs.closeSync(log);
     keep(child);
     child.once('error', reject);
+    child.once('exit', (code, signal) => {
+      xServerEnded = `Xvfb ended (${signal ?? `exit ${code}`}) at ${new Date().toISOString()}: ` +
+        fs.readFileSync(xServerLog, 'utf8').slice(-1000);
+      display = undefined;
+    });
     child.stdio[3].setEncoding('utf8');
     child.stdio[3].once('data', (text) => {
       child.stdio[3].destroy();
@@ -526,6 +538,13 @@ class WebKitEngine {
   async newSession(driver, args) {
     if (this.broken) throw this.broken;
     for (let attempt = 1; ; attempt += 1) {
+      // A display that has gone since the driver started: the driver starts again on the new one.
+      const shown = await xServer();
+      if (shown !== driver.env.DISPLAY) {
+        end(driver.child);
+        driver.env.DISPLAY = shown;
+        await this.startDriver(driver);
+      }
       const started = Date.now();
       const abandon = new AbortController();
       const watch = setInterval(() => {
@@ -543,7 +562,8 @@ class WebKitEngine {
         end(driver.child);
         if (attempt === 3) {
           const said = fs.readFileSync(driver.log, 'utf8').slice(-2000);
-          this.broken = new Error(`${error}; after ${Date.now() - started} ms; the driver said: ${said}`);
+          this.broken = new Error(`${error}; after ${Date.now() - started} ms; the driver said: ${said}` +
+            (xServerEnded ? `; ${xServerEnded}` : ''));
           throw this.broken;
         }
         await this.startDriver(driver);
